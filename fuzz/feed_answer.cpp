@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     transport.answer.assign(reinterpret_cast<const char*>(data), size);
     pelko::FeedItemList items(1);
     items[0].article_id = "kept";
-    const pelko::Text rows = pelko::QueryFeed("鼠标", "20", items);
+    const pelko::Text rows = pelko::QueryFeed("鼠标", "20", items).AsText();
     if (rows == "-1" || rows == "0") {
         // Nothing usable: the caller's list stays as it was.
         FUZZ_CHECK(items.size() == 1 && items[0].article_id == "kept");

@@ -3,17 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <map>
 
 #include "app/settings.h"
 #include "app/stop_signal.h"
 #include "config/paths.h"
-#include "http/cancel.h"
 #include "monitor/deliveries.h"
-#include "monitor/feed.h"
 #include "monitor/monitor.h"
 #include "monitor/observer.h"
-#include "monitor/window.h"
 #include "textutil/clock_os.h"
 #include "textutil/codepage.h"
 #include "textutil/files_os.h"
@@ -68,37 +64,56 @@ void PrintLine(const Text& line, Severity severity = Severity::Normal) {
 
 Text ReportText(const FeedItem& item) { return "[" + item.article_mall + "] " + item.article_title; }
 
-// The window's boxes and states without a window.  The settings come from
-// config.ini, read again after every wait so a running monitor picks up edits.
-// It prints what each pass did.
-class HeadlessWindow : public Window, public PassObserver {
+// Prints what each pass did, one line an event, as it happens.
+class HeadlessPrinter : public MonitorObserver {
 public:
-    explicit HeadlessWindow(bool once) : once_(once) { Reload(); }
-
-    Text GetText(Control box) override { return texts_[box]; }
-    void SetText(Control box, const Text& text) override { texts_[box] = text; }
-    Text GetCaption(Control button) override { return texts_[button]; }
-    void SetCaption(Control button, const Text& caption) override { texts_[button] = caption; }
-    void SetEnabled(Control control, bool enabled) override { disabled_[control] = !enabled; }
-    bool IsDisabled(Control control) override { return disabled_[control]; }
-    void ProcessEvents() override {}
-    void WaitDispatching(int64_t due100ns) override {
-        if (once_ || IsClosed()) {
-            closed_ = true;
-            return;
-        }
-        int64_t ms = due100ns < 0 ? -due100ns / 10000 : 0;
-        if (SleepUnlessStopped(ms)) closed_ = true;
-        else Reload();
+    void OnEvent(const MonitorEvent& event) override {
+        std::visit(Overloaded{
+                       [](const event::Refused& e) {
+                           Text out = "pelko-monitor: " + AnsiToUtf8(e.message) + "\n";
+                           std::fwrite(out.data(), 1, out.size(), stderr);
+                           std::fflush(stderr);
+                       },
+                       [](const event::PassDone& e) { PassLine(e.summary); },
+                       [](const event::NoPushTarget&) {
+                           PrintLine(Now() + " no push target set: new reports are only remembered");
+                       },
+                       [](const event::KeywordFailed& e) {
+                           PrintLine(Now() + " keyword failed: " + e.keyword + ": " + e.reason, Severity::Warning);
+                       },
+                       [](const event::NewReport& e) {
+                           const FeedItem& item = e.item;
+                           PrintLine(Now() + " new: [" + item.article_mall + "] " + item.article_title + " " +
+                                     item.article_subtitle + " " + item.article_url);
+                       },
+                       [](const event::DeliveryFailed& d) {
+                           PrintLine(Now() + " delivery failed: " + TargetName(d.target) + " " + ReportText(d.item) +
+                                         ": " + d.reason + "; retry " +
+                                         (d.retryAtMs ? "at " + AtText(d.retryAtMs) : Text("at the next pass")),
+                                     Severity::Warning);
+                       },
+                       [](const event::LateDelivery& d) {
+                           PrintLine(Now() + " late delivery: " + TargetName(d.target) + " " + ReportText(d.item) +
+                                     " (" + Ago(WallClockMs() - d.queuedMs) + " after it was found, try " +
+                                     ToText(d.tries) + ")");
+                       },
+                       [](const event::GaveUp& d) {
+                           PrintLine(Now() + " given up: " + TargetName(d.target) + " " + ReportText(d.item) +
+                                         " not delivered within 24 h (tries: " + ToText(d.tries) +
+                                         "; last: " + d.reason + ")",
+                                     Severity::Error);
+                       },
+                       [](const event::Held& e) {
+                           PrintLine(Now() + " holding " + TargetName(e.target) + " until " + AtText(e.untilMs) +
+                                     ": " + e.reason);
+                       },
+                       [](const auto&) {},
+                   },
+                   event);
     }
-    bool IsClosed() override { return closed_ || StopRequested(); }
-    void ShowMessage(const Text& text) override {
-        Text out = "pelko-monitor: " + AnsiToUtf8(text) + "\n";
-        std::fwrite(out.data(), 1, out.size(), stderr);
-        std::fflush(stderr);
-    }
 
-    void OnPassDone(const PassSummary& s) override {
+private:
+    static void PassLine(const PassSummary& s) {
         Text asked;
         for (const Text& k : s.askedKeywords) asked += (asked.empty() ? "" : ", ") + k;
         PrintLine(Now() + " pass: keywords " + ToText(s.keywords) + " (" + asked + ")" +
@@ -106,59 +121,30 @@ public:
                   ", new reports " + ToText(s.newReports) + ", accepted " + ToText(s.accepted) + ", waiting " +
                   ToText(s.waiting));
     }
-    void OnNoPushTarget() override { PrintLine(Now() + " no push target set: new reports are only remembered"); }
-    void OnKeywordFailed(const Text& keyword, const Text& reason) override {
-        PrintLine(Now() + " keyword failed: " + keyword + ": " + reason, Severity::Warning);
-    }
-    void OnNewReport(const FeedItem& item) override {
-        PrintLine(Now() + " new: [" + item.article_mall + "] " + item.article_title + " " + item.article_subtitle +
-                  " " + item.article_url);
-    }
-    void OnDeliveryFailed(const DeliveryEvent& d) override {
-        PrintLine(Now() + " delivery failed: " + TargetName(d.target) + " " + ReportText(d.item) + ": " + d.reason +
-                      "; retry " + (d.retryAtMs ? "at " + AtText(d.retryAtMs) : Text("at the next pass")),
-                  Severity::Warning);
-    }
-    void OnLateDelivery(const DeliveryEvent& d) override {
-        PrintLine(Now() + " late delivery: " + TargetName(d.target) + " " + ReportText(d.item) + " (" +
-                  Ago(WallClockMs() - d.queuedMs) + " after it was found, try " + ToText(d.tries) + ")");
-    }
-    void OnGiveUp(const DeliveryEvent& d) override {
-        PrintLine(Now() + " given up: " + TargetName(d.target) + " " + ReportText(d.item) + " not delivered within " +
-                      "24 h (tries: " + ToText(d.tries) + "; last: " + d.reason + ")",
-                  Severity::Error);
-    }
-    void OnHeld(PushTarget target, const Text& reason, int64_t untilMs) override {
-        PrintLine(Now() + " holding " + TargetName(target) + " until " + AtText(untilMs) + ": " + reason);
-    }
-
-private:
-    void Reload() {
-        // Missing keys keep the defaults of 恢复默认.
-        RestoreDefaults(*this);
-        LoadSettings(*this);
-    }
-
-    bool once_;
-    bool closed_ = false;
-    std::map<Control, Text> texts_{{Control::按钮_开始监控, "开始监控"}};
-    std::map<Control, bool> disabled_;
 };
 
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
+    HeadlessPrinter printer;
+    Monitor monitor(printer);
     // A stop breaks off the request in flight instead of waiting for it.
-    InstallStopHandler(CancelRequests);
-    HeadlessWindow window(options.once);
+    InstallStopHandler([&monitor] { monitor.Stop(); });
+    struct Drop {
+        ~Drop() { DropStopHandler(); }
+    } drop;  // before the monitor goes
     PrintLine("pelko-monitor " PELKO_VERSION " running without a window; " + DescribeDataFolders());
     os::FileStamp stamp;
     if (!os::StatFile(ConfigPath(), stamp))
         PrintLine("no config.ini found at " + DisplayPath(ConfigPath()) +
                   "; running on the defaults with no push target");
-    ToggleMonitoring(window, window);
-    // Monitoring that never began was refused (another monitor holds the folder).
-    return CompareText(window.GetCaption(Control::按钮_开始监控), "开始监控") == 0 ? 3 : 0;
+    // config.ini is read again after every wait, so a running monitor picks up edits.
+    if (!monitor.Start(SettingsFromConfig(), {.once = options.once, .reload = SettingsFromConfig}))
+        return 3;  // another monitor holds the folder
+    // A stop that came before the run began ends it at once.
+    if (StopRequested()) monitor.Stop();
+    monitor.Join();
+    return 0;
 }
 
 }  // namespace pelko

@@ -6,13 +6,11 @@
 #include "app/headless.h"
 #include "app/settings.h"
 #include "app/status_line.h"
-#include "app/test_push.h"
 #include "app/window.h"
+#include "app/window_front.h"
 #include "app/window_thread.h"
 #include "config/paths.h"
-#include "http/cancel.h"
 #include "monitor/deliveries.h"
-#include "monitor/monitor.h"
 #include "textutil/codepage.h"
 #include "textutil/files_os.h"
 
@@ -53,9 +51,9 @@ int UsageError(const pelko::Text& message) {
     return 2;
 }
 
-// The passes run on a worker thread (MonitorRunner), so the window answers
-// while they wait on the network; the worker reaches the widgets through
-// `thread`, which the window drains whenever the worker wakes it.
+// The passes run on the monitor's own thread, so the window answers while
+// they wait on the network; their events reach the window thread through
+// `thread`, which the window drains whenever it is woken.
 int RunWindow() {
     using pelko::Control;
     auto window = pelko::CreateMainWindow();
@@ -68,31 +66,19 @@ int RunWindow() {
             if (log) log(text);
         },
         [&] { return w.GetText(Control::编辑框_间隔时间); }, pelko::WallClockMs);
-    pelko::TestPushButton testPush(w, thread, status);
-    // The worker's events reach the status line on the window thread.
-    pelko::MonitorRunner runner(w, thread, status, pelko::CancelRequests, pelko::ResumeRequests);
-    // The locked 保存设置 is the record of monitoring.
-    auto monitoring = [&] { status.SetMonitoring(w.IsDisabled(Control::按钮_保存设置)); };
+    pelko::WindowFront front(w, thread, status);
     pelko::WindowEvents events{
         .created = [&] { pelko::LoadSettings(w); w.SetText(Control::标签_状态, status.Current()); },
         .restoreDefaults = [&] { pelko::RestoreDefaults(w); },
         .saveSettings = [&] { pelko::SaveSettings(w); },
-        .toggleMonitoring =
-            [&] {
-                runner.Toggle();
-                monitoring();
-            },
-        .testPush = [&] { testPush.Click(); },
-        .everySecond =
-            [&] {
-                monitoring();
-                status.Tick();
-            },
-        .closing = [&] { runner.Shutdown(); },
+        .toggleMonitoring = [&] { front.ToggleMonitoring(); },
+        .testPush = [&] { front.TestPush(); },
+        .everySecond = [&] { status.Tick(); },
+        .closing = [&] { front.Close(); },
         .woken = [&] { thread.Drain(); },
     };
     const int code = window->Run(events);
-    runner.Shutdown();
+    front.Close();
     return code;
 }
 

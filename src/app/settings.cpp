@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include <functional>
 #include <vector>
 
 #include "config/paths.h"
@@ -14,15 +15,32 @@ const char kSection[] = "Pelko";
 struct Binding {
     const char* key;
     Control box;
+    const char* defaultText;  // what 恢复默认 puts in
 };
 
 // File order; load and save both walk it.
 constexpr Binding kBindings[] = {
-    {"关键词", Control::编辑框_关键词},     {"扫描数量", Control::编辑框_扫描数量},
-    {"间隔时间", Control::编辑框_间隔时间}, {"分割符号", Control::编辑框_分割符号},
-    {"推送", Control::编辑框_推送},         {"Server酱", Control::编辑框_Server酱},
-    {"钉钉加签", Control::编辑框_钉钉加签},
+    {"关键词", Control::编辑框_关键词, "Drumvel#绝对值"},
+    {"扫描数量", Control::编辑框_扫描数量, "1"},
+    {"间隔时间", Control::编辑框_间隔时间, "3"},
+    {"分割符号", Control::编辑框_分割符号, "#"},
+    {"推送", Control::编辑框_推送, ""},
+    {"Server酱", Control::编辑框_Server酱, ""},
+    {"钉钉加签", Control::编辑框_钉钉加签, ""},
 };
+
+using BoxReader = std::function<Text(Control)>;
+
+PushSettings PushSettingsOf(const BoxReader& box) {
+    return {box(Control::编辑框_推送), box(Control::编辑框_钉钉加签), box(Control::编辑框_Server酱)};
+}
+
+MonitorSettings SettingsOf(const BoxReader& box) {
+    return {.keywords = SplitKeywords(box(Control::编辑框_关键词), box(Control::编辑框_分割符号)),
+            .scanCount = box(Control::编辑框_扫描数量),
+            .intervalSeconds = TextToInt(box(Control::编辑框_间隔时间)),
+            .push = PushSettingsOf(box)};
+}
 
 }  // namespace
 
@@ -43,13 +61,24 @@ void SaveSettings(Window& window) {
 }
 
 void RestoreDefaults(Window& window) {
-    window.SetText(Control::编辑框_关键词, "Drumvel#绝对值");
-    window.SetText(Control::编辑框_扫描数量, "1");
-    window.SetText(Control::编辑框_间隔时间, "3");
-    window.SetText(Control::编辑框_分割符号, "#");
-    window.SetText(Control::编辑框_推送, "");
-    window.SetText(Control::编辑框_Server酱, "");
-    window.SetText(Control::编辑框_钉钉加签, "");
+    for (const Binding& b : kBindings) window.SetText(b.box, b.defaultText);
+}
+
+MonitorSettings SettingsFromBoxes(Window& window) {
+    return SettingsOf([&](Control c) { return window.GetText(c); });
+}
+
+PushSettings PushSettingsFromBoxes(Window& window) {
+    return PushSettingsOf([&](Control c) { return window.GetText(c); });
+}
+
+MonitorSettings SettingsFromConfig() {
+    const Text path = ConfigPath();
+    return SettingsOf([&](Control c) {
+        for (const Binding& b : kBindings)
+            if (b.box == c) return ReadIniValue(path, kSection, b.key, b.defaultText);
+        return Text();
+    });
 }
 
 }  // namespace pelko

@@ -1,12 +1,21 @@
-// The settings: the boxes of the window and section "Pelko" of ConfigPath().
+// The settings: the boxes of the window and section "Pelko" of ConfigPath(),
+// and the monitor's settings value built from either.
 #pragma once
 
-#include "monitor/window.h"
+#include "app/window.h"
+#include "monitor/monitor.h"
 
 namespace pelko {
 
 void LoadSettings(Window& window);
 void SaveSettings(Window& window);
 void RestoreDefaults(Window& window);
+
+// What a run takes, as the boxes hold it now (the window locks them while
+// it runs, so this is what each pass would read).
+MonitorSettings SettingsFromBoxes(Window& window);
+PushSettings PushSettingsFromBoxes(Window& window);
+// What a windowless run takes: config.ini over the defaults of 恢复默认.
+MonitorSettings SettingsFromConfig();
 
 }  // namespace pelko

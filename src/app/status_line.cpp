@@ -92,6 +92,24 @@ void StatusLine::SetMonitoring(bool monitoring) {
 
 void StatusLine::Tick() { Update(); }
 
+void StatusLine::OnEvent(const MonitorEvent& event) {
+    std::visit(Overloaded{
+                   [&](const event::PassStarted& e) { OnPassStart(e.keywords); },
+                   [&](const event::NoPushTarget&) { OnNoPushTarget(); },
+                   [&](const event::KeywordFailed& e) { OnKeywordFailed(e.keyword, e.reason); },
+                   [&](const event::DeliveryFailed& e) { OnDeliveryFailed(e); },
+                   [&](const event::LateDelivery& e) { OnLateDelivery(e); },
+                   [&](const event::GaveUp& e) { OnGiveUp(e); },
+                   [&](const event::Held& e) { OnHeld(e.target, e.reason, e.untilMs); },
+                   [&](const event::PassDone& e) { OnPassDone(e.summary); },
+                   [&](const event::OutboxChanged& e) { OnOutboxChanged(e.waiting); },
+                   [&](const event::TestPushStarted&) { OnTestPushStarted(); },
+                   [&](const event::TestPushDone& e) { OnTestPushDone(e.answers); },
+                   [](const auto&) {},
+               },
+               event);
+}
+
 void StatusLine::OnTestPushStarted() {
     testPush_ = {"测试推送: 发送中…"};
     Update();

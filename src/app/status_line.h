@@ -13,15 +13,6 @@
 
 namespace pelko {
 
-// One target's answer to a test push.  `who` is the service's name with the
-// masked token or key.
-struct TestPushAnswer {
-    PushTarget target = PushTarget::DingTalk;
-    Text who;
-    bool accepted = false;
-    Text reason;  // why not
-};
-
 // What fits one line of the window, counted in half-width columns (a
 // double-byte character takes two).
 inline constexpr int kStatusColumns = 54;
@@ -29,7 +20,7 @@ inline constexpr int kStatusColumns = 54;
 // `text` cut to `columns`, ending in "…" when cut; never splits a character.
 Text FitColumns(const Text& text, int columns);
 
-class StatusLine : public PassObserver {
+class StatusLine : public MonitorObserver {
 public:
     // `intervalBox` reads the pause box when a pass ends (for the countdown);
     // `clock` gives Unix milliseconds.
@@ -45,15 +36,18 @@ public:
 
     Text Current() const;
 
-    void OnPassStart(const TextArray& keywords) override;
-    void OnNoPushTarget() override;
-    void OnKeywordFailed(const Text& keyword, const Text& reason) override;
-    void OnDeliveryFailed(const DeliveryEvent& delivery) override;
-    void OnLateDelivery(const DeliveryEvent& delivery) override;
-    void OnGiveUp(const DeliveryEvent& delivery) override;
-    void OnHeld(PushTarget target, const Text& reason, int64_t untilMs) override;
-    void OnPassDone(const PassSummary& summary) override;
-    void OnOutboxChanged(int waiting) override;
+    // The monitor's events, on the window thread.
+    void OnEvent(const MonitorEvent& event) override;
+
+    void OnPassStart(const TextArray& keywords);
+    void OnNoPushTarget();
+    void OnKeywordFailed(const Text& keyword, const Text& reason);
+    void OnDeliveryFailed(const DeliveryEvent& delivery);
+    void OnLateDelivery(const DeliveryEvent& delivery);
+    void OnGiveUp(const DeliveryEvent& delivery);
+    void OnHeld(PushTarget target, const Text& reason, int64_t untilMs);
+    void OnPassDone(const PassSummary& summary);
+    void OnOutboxChanged(int waiting);
 
 private:
     Text FirstLine() const;

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace pelko {
 
 // `onStop` runs once when the stop comes, on an ordinary thread (not in a
 // signal handler), while the monitor may be blocked in a request.
-void InstallStopHandler(void (*onStop)() = nullptr);
+void InstallStopHandler(std::function<void()> onStop = {});
+// From now on a stop runs nothing (`onStop` may refer to what is going away);
+// waits for an `onStop` that is running.
+void DropStopHandler();
 bool StopRequested();
 // Sleeps until `milliseconds` have passed or a stop is requested; true when
 // the stop came.  Uses no processor time while it sleeps.

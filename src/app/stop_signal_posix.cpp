@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <thread>
 
@@ -18,6 +19,18 @@ namespace {
 std::atomic<bool> g_stop{false};
 int g_pipe[2] = {-1, -1};
 
+// The work a stop does; run and dropped under the lock, so that DropStopHandler
+// never returns while it runs.
+std::mutex g_onStopMutex;
+std::function<void()> g_onStop;
+
+void RunOnStop() {
+    std::lock_guard<std::mutex> lock(g_onStopMutex);
+    std::function<void()> onStop = std::move(g_onStop);
+    g_onStop = nullptr;
+    if (onStop) onStop();
+}
+
 void OnSignal(int) {
     g_stop.store(true);
     if (g_pipe[1] >= 0) {
@@ -28,18 +41,23 @@ void OnSignal(int) {
 
 }  // namespace
 
-void InstallStopHandler(void (*onStop)()) {
+void InstallStopHandler(std::function<void()> onStop) {
+    const bool watch = static_cast<bool>(onStop);
+    {
+        std::lock_guard<std::mutex> lock(g_onStopMutex);
+        g_onStop = std::move(onStop);
+    }
     if (g_pipe[0] < 0 && pipe(g_pipe) == 0) {
         for (int fd : g_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
-    if (onStop && g_pipe[0] >= 0) {
+    if (watch && g_pipe[0] >= 0) {
         // The handler may only write the pipe; this watcher does the rest.
         // It only polls, so the pipe stays readable for the sleeps too.
-        std::thread([onStop] {
+        std::thread([] {
             struct pollfd p {g_pipe[0], POLLIN, 0};
             while (poll(&p, 1, -1) < 0 && errno == EINTR) {
             }
-            onStop();
+            RunOnStop();
         }).detach();
     }
     struct sigaction sa {};
@@ -49,6 +67,11 @@ void InstallStopHandler(void (*onStop)()) {
     sa.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+}
+
+void DropStopHandler() {
+    std::lock_guard<std::mutex> lock(g_onStopMutex);
+    g_onStop = nullptr;
 }
 
 bool StopRequested() { return g_stop.load(); }

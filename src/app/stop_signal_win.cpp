@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "app/stop_signal.h"
 #include "config/chrono.h"
@@ -13,7 +14,18 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 HANDLE g_event = nullptr;  // manual reset: once set, every later wait ends at once
-std::atomic<void (*)()> g_onStop{nullptr};
+
+// The work a stop does; run and dropped under the lock, so that DropStopHandler
+// never returns while it runs.
+std::mutex g_onStopMutex;
+std::function<void()> g_onStop;
+
+void RunOnStop() {
+    std::lock_guard<std::mutex> lock(g_onStopMutex);
+    std::function<void()> onStop = std::move(g_onStop);
+    g_onStop = nullptr;
+    if (onStop) onStop();
+}
 
 BOOL WINAPI OnConsoleEvent(DWORD type) {
     switch (type) {
@@ -25,7 +37,7 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
         g_stop.store(true);
         if (g_event) SetEvent(g_event);
         // The handler runs on a thread of its own: it may do the work itself.
-        if (auto onStop = g_onStop.exchange(nullptr)) onStop();
+        RunOnStop();
         if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) {
             // Windows ends the process when the handler returns; give the
             // monitor a moment to finish writing what it has.
@@ -39,10 +51,18 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
 
 }  // namespace
 
-void InstallStopHandler(void (*onStop)()) {
-    g_onStop.store(onStop);
+void InstallStopHandler(std::function<void()> onStop) {
+    {
+        std::lock_guard<std::mutex> lock(g_onStopMutex);
+        g_onStop = std::move(onStop);
+    }
     if (!g_event) g_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void DropStopHandler() {
+    std::lock_guard<std::mutex> lock(g_onStopMutex);
+    g_onStop = nullptr;
 }
 
 bool StopRequested() { return g_stop.load(); }

@@ -1,13 +1,54 @@
-// The platform toolkit's main window: the window interface of the logic
-// (monitor/window.h) plus the message loop that raises the four events.
+// The main window as the fronts see it: its controls by name, their texts and
+// states, and the toolkit's message loop that raises the window's events.
+// Backends: FLTK (Linux) and Win32 (Windows).  No toolkit type appears here,
+// and nothing below app/ knows a control.
 #pragma once
 
 #include <functional>
 #include <memory>
 
-#include "monitor/window.h"
+#include "textutil/text.h"
 
 namespace pelko {
+
+enum class Control {
+    分组框1,
+    编辑框_关键词,
+    分组框2,
+    透明标签2,
+    编辑框_扫描数量,
+    透明标签3,
+    编辑框_间隔时间,
+    透明标签4,
+    编辑框_分割符号,
+    按钮_恢复默认,
+    按钮_保存设置,
+    按钮_开始监控,
+    分组框3,
+    透明标签5,
+    编辑框_推送,
+    透明标签1,
+    编辑框_Server酱,
+    编辑框_钉钉加签,  // the signing secret of a DingTalk robot; empty: unsigned
+    透明标签6,
+    按钮_测试推送,
+    标签_状态,  // the status line, set by the program only
+};
+
+// The controls, on the window thread only.
+class Window {
+public:
+    virtual ~Window() = default;
+    // Texts cross here as code page 936.
+    virtual Text GetText(Control box) = 0;
+    virtual void SetText(Control box, const Text& text) = 0;
+    virtual Text GetCaption(Control button) = 0;
+    virtual void SetCaption(Control button, const Text& caption) = 0;
+    virtual void SetEnabled(Control control, bool enabled) = 0;
+    virtual bool IsDisabled(Control control) = 0;
+    // Tells the user something that needs an answer before anything goes on.
+    virtual void ShowMessage(const Text& text) = 0;
+};
 
 // The events the window raises: its creation, the clicks, `everySecond` once
 // a second while the message loop runs, `closing` when the user closes it

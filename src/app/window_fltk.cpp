@@ -34,12 +34,6 @@ namespace {
 constexpr Fl_Font kUiFont = FL_FREE_FONT;
 constexpr int kUiSize = 12;
 
-double MonotonicSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 // A frame with its caption set into the top line, as group boxes look.
 class GroupBox : public Fl_Group {
 public:
@@ -224,30 +218,6 @@ public:
     }
 
     void ShowMessage(const Text& text) override { fl_alert("%s", AnsiToUtf8(text).c_str()); }
-
-    void ProcessEvents() override {
-        if (!closed_) Fl::check();
-    }
-
-    void WaitDispatching(int64_t due100ns) override {
-        if (closed_) return;
-        if (due100ns >= 0) {
-            Fl::check();
-            return;
-        }
-        // <chrono> cannot be compiled under the program's code page (its "µs"
-        // has no GBK form), so the monotonic clock is read directly.
-        double due = MonotonicSeconds() + static_cast<double>(-(due100ns / 10)) / 1e6;
-        // Fl::wait sleeps in select() until an event arrives or the time left
-        // has passed, so this loop never spins.
-        while (!closed_) {
-            double left = due - MonotonicSeconds();
-            if (left <= 0) break;
-            Fl::wait(left < 86400.0 ? left : 86400.0);
-        }
-    }
-
-    bool IsClosed() override { return closed_; }
 
     int Run(const WindowEvents& events) override {
         events_ = events;

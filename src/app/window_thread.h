@@ -1,154 +1,56 @@
-// Work that runs beside the window thread and still reads and sets the
-// window.  The toolkits allow their widgets to be touched from one thread
-// only, so every call of the worker is carried over to the window thread and
-// waited for there; the window itself never waits on the network.
+// Carrying the monitor's events over to the window thread.  The toolkits
+// allow their widgets to be touched from one thread only; the monitor's
+// threads never wait for the window, they only queue work for it here.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
-#include <thread>
 
 #include "monitor/observer.h"
-#include "monitor/window.h"
 
 namespace pelko {
 
-// The calls waiting for the window thread.  `wake` asks the window thread,
-// from any thread, to call Drain soon; each backend does that through its own
-// event loop.
+// The work waiting for the window thread.  `wake` asks the window thread,
+// from any thread, to call Drain soon; each backend does that through its
+// own event loop.
 class WindowThread {
 public:
     explicit WindowThread(std::function<void()> wake);
     WindowThread(const WindowThread&) = delete;
     WindowThread& operator=(const WindowThread&) = delete;
 
-    // Runs `fn` on the window thread and returns once it has run; false,
-    // without running it, once Close has been called.  On the window thread
-    // itself it runs at once.
-    bool Call(const std::function<void()>& fn);
-    // Queues `fn` without waiting for it.
+    // Any thread: queues `fn` without waiting for it; nothing once closed.
     void Post(std::function<void()> fn);
-
     // Window thread: runs every queued call.
     void Drain();
     // Window thread: runs queued calls until `done` holds (checked after
-    // every call and whenever Notify is called), so a worker that still has
-    // calls to make can finish while the window thread waits for it.
+    // every call and whenever something is queued).
     void DrainUntil(const std::function<bool()>& done);
-    // Any thread: wakes DrainUntil to look at its condition again.
-    void Notify();
-    // From now on Call and Post do nothing; queued calls are dropped.
+    // The window is going: queued calls are dropped and later ones ignored.
     void Close();
 
 private:
-    struct Job;
     std::function<void()> wake_;
-    std::thread::id owner_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Job*> jobs_;
+    std::deque<std::function<void()>> jobs_;
     bool closed_ = false;
 };
 
-// Set once to end the worker's waits at once.
-class StopFlag {
+// Hands every event of the monitor, as a copy, to an observer that lives on
+// the window thread.
+class WindowThreadObserver : public MonitorObserver {
 public:
-    void Set();
-    void Reset();
-    bool IsSet() const { return set_.load(); }
-    // Sleeps until `milliseconds` have passed or the flag is set; true when it was set.
-    bool WaitFor(int64_t milliseconds);
+    WindowThreadObserver(MonitorObserver& target, WindowThread& thread) : target_(target), thread_(thread) {}
+    void OnEvent(const MonitorEvent& event) override {
+        thread_.Post([&t = target_, event] { t.OnEvent(event); });
+    }
 
 private:
-    std::atomic<bool> set_{false};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-};
-
-// The window as the worker sees it: reads and writes go to the window thread,
-// the pause between passes sleeps here until its time is up or monitoring is
-// stopped, and "closed" means stopped or the window gone.  Once the window is
-// gone a box reads as it last did, so a report found just then is still
-// queued for the targets that were set and nothing is lost.
-class WorkerWindow : public Window {
-public:
-    WorkerWindow(Window& window, WindowThread& thread, StopFlag& stop) : window_(window), thread_(thread), stop_(stop) {}
-
-    Text GetText(Control box) override;
-    void SetText(Control box, const Text& text) override;
-    Text GetCaption(Control button) override;
-    void SetCaption(Control button, const Text& caption) override;
-    void SetEnabled(Control control, bool enabled) override;
-    bool IsDisabled(Control control) override;
-    void ProcessEvents() override {}
-    void WaitDispatching(int64_t due100ns) override;
-    bool IsClosed() override;
-    void ShowMessage(const Text& text) override;
-
-private:
-    Window& window_;
+    MonitorObserver& target_;
     WindowThread& thread_;
-    StopFlag& stop_;
-    std::map<Control, Text> lastRead_;  // the worker's own
-};
-
-// Carries the worker's observer events to an observer that lives on the
-// window thread; each event travels as a copy and is not waited for.
-class WindowThreadObserver : public PassObserver {
-public:
-    WindowThreadObserver(PassObserver& target, WindowThread& thread) : target_(target), thread_(thread) {}
-
-    void OnPassStart(const TextArray& keywords) override;
-    void OnNoPushTarget() override;
-    void OnKeywordFailed(const Text& keyword, const Text& reason) override;
-    void OnNewReport(const FeedItem& item) override;
-    void OnDeliveryFailed(const DeliveryEvent& delivery) override;
-    void OnLateDelivery(const DeliveryEvent& delivery) override;
-    void OnGiveUp(const DeliveryEvent& delivery) override;
-    void OnHeld(PushTarget target, const Text& reason, int64_t untilMs) override;
-    void OnPassDone(const PassSummary& summary) override;
-    void OnOutboxChanged(int waiting) override;
-
-private:
-    PassObserver& target_;
-    WindowThread& thread_;
-};
-
-// Drives monitoring from the click handler of 按钮_开始监控 while the passes
-// run on a worker thread.  `observer` hears of the passes on the window
-// thread.  `cancelRequests` breaks off the requests in flight and fails those
-// that follow until `resumeRequests`, which a start calls.
-class MonitorRunner {
-public:
-    MonitorRunner(Window& window, WindowThread& thread, PassObserver& observer = NoObserver(),
-                  std::function<void()> cancelRequests = {}, std::function<void()> resumeRequests = {});
-    ~MonitorRunner() { Shutdown(); }
-
-    // Window thread: the click.  Starting and stopping show at once; a stop
-    // also ends the worker's wait and its request in flight.
-    void Toggle();
-    // Window thread: the window is going.  Ends the worker and waits for
-    // it, so every mark and outbox entry it was writing is written; call it
-    // before the widgets are destroyed.
-    void Shutdown();
-    bool Running() const { return running_.load(); }
-
-private:
-    void Join();
-
-    Window& window_;
-    WindowThread& thread_;
-    std::function<void()> cancelRequests_, resumeRequests_;
-    StopFlag stop_;
-    WorkerWindow worker_{window_, thread_, stop_};
-    WindowThreadObserver observer_;
-    std::thread thread_handle_;
-    std::atomic<bool> running_{false};
 };
 
 }  // namespace pelko

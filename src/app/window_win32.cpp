@@ -136,58 +136,6 @@ public:
         MessageBoxW(hwnd_, Wide(text).c_str(), Wide("Pelko爆料监控").c_str(), MB_OK | MB_ICONWARNING);
     }
 
-    void ProcessEvents() override {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            if (msg.message == WM_QUIT) {
-                quitSeen_ = true;  // stays queued for the outer loop
-                return;
-            }
-            if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return;
-            if (msg.message == WM_QUIT) {
-                quitSeen_ = true;
-                PostQuitMessage(static_cast<int>(msg.wParam));
-                return;
-            }
-            Dispatch(msg);
-        }
-    }
-
-    void WaitDispatching(int64_t due100ns) override {
-        if (IsClosed()) return;
-        if (due100ns >= 0) {
-            ProcessEvents();  // no wait, but a stop click must still be seen
-            return;
-        }
-        using Clock = std::chrono::steady_clock;
-        const int64_t ms = due100ns <= -INT64_MAX ? INT64_MAX / 10000 : -due100ns / 10000;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(ms > (INT64_MAX >> 24) ? (INT64_MAX >> 24) : ms);
-
-        HANDLE timer = CreateWaitableTimerA(nullptr, FALSE, nullptr);
-        LARGE_INTEGER due;
-        due.QuadPart = due100ns;
-        bool timed = timer && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
-        while (timed && !IsClosed()) {
-            DWORD r = MsgWaitForMultipleObjects(1, &timer, FALSE, INFINITE, 0xFF);
-            if (r == WAIT_OBJECT_0) break;
-            if (r == WAIT_FAILED) timed = false;  // finish on the clock below
-            else ProcessEvents();
-        }
-        if (!timed) {
-            // No timer to wait on: the steady clock says when the interval is over.
-            while (!IsClosed()) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-                if (left <= 0) break;
-                DWORD wait = left > 0x7FFFFFFE ? 0x7FFFFFFEu : static_cast<DWORD>(left);
-                MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, 0xFF);
-                ProcessEvents();
-            }
-        }
-        if (timer) CloseHandle(timer);
-    }
-
-    bool IsClosed() override { return closed_ || quitSeen_; }
-
     void Wake() override {
         if (HWND h = wakeTarget_.load()) PostMessageW(h, kWakeMessage, 0, 0);
     }
@@ -457,7 +405,7 @@ private:
     int dpi_ = 96;
     HWND lastFocus_ = nullptr;
     WindowEvents events_;
-    bool closed_ = false, quitSeen_ = false, closing_ = false;
+    bool closed_ = false, closing_ = false;
     std::atomic<HWND> wakeTarget_{nullptr};  // read by Wake on any thread
 };
 

@@ -1,5 +1,7 @@
-// The limits every web request runs under.  The time limits may be set in
-// config.ini (see config/services.h); the transports only read them.
+// The limits a web request runs under: its time limits, the largest answer
+// it takes, and the stop token that breaks it off.  The time limits may be
+// set in config.ini (config/services.h); each run of the monitor and each
+// test push reads them once and hands them to its requests.
 #pragma once
 
 #include <cstddef>
@@ -8,14 +10,14 @@
 
 namespace pelko {
 
+class StopToken;
+
 struct TransportLimits {
     std::chrono::milliseconds connect{15000};
     std::chrono::milliseconds idle{30000};  // no data for this long ends it
     std::chrono::milliseconds total{120000};
     std::size_t maxBody = 16u << 20;  // a longer answer gives the empty body
+    const StopToken* stop = nullptr;  // none: the request runs to its limits
 };
-
-// The limits the next request takes.
-TransportLimits& CurrentLimits();
 
 }  // namespace pelko

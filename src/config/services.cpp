@@ -41,13 +41,14 @@ std::chrono::milliseconds LimitFromText(const Text& value, std::chrono::millisec
     return ms > 0 ? std::chrono::milliseconds(ms) : builtIn;
 }
 
-void ApplyConfiguredLimits() {
+TransportLimits ConfiguredLimits() {
     const TransportLimits builtIn;
-    TransportLimits& limits = CurrentLimits();
+    TransportLimits limits;
     const Text path = ConfigPath();
     limits.connect = LimitFromText(ReadIniValue(path, kSection, "ConnectTimeoutMs"), builtIn.connect);
     limits.idle = LimitFromText(ReadIniValue(path, kSection, "IdleTimeoutMs"), builtIn.idle);
     limits.total = LimitFromText(ReadIniValue(path, kSection, "TotalTimeoutMs"), builtIn.total);
+    return limits;
 }
 
 }  // namespace pelko

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/chrono.h"
+#include "config/limits.h"
 #include "textutil/text.h"
 
 namespace pelko {
@@ -17,9 +18,9 @@ Text ServerChan3Base();
 // A limit as written in config.ini: plain decimal digits, blanks around them
 // allowed; anything else, and zero, gives `builtIn`.  Capped at 2^31-1 ms.
 std::chrono::milliseconds LimitFromText(const Text& value, std::chrono::milliseconds builtIn);
-// Sets the connect, idle and total limits of CurrentLimits() from the keys
-// ConnectTimeoutMs, IdleTimeoutMs and TotalTimeoutMs; the pass calls it
-// first, so edits take effect from the next pass.
-void ApplyConfiguredLimits();
+// The built-in limits with connect, idle and total from the keys
+// ConnectTimeoutMs, IdleTimeoutMs and TotalTimeoutMs; every pass and every
+// test push reads them anew, so edits take effect from the next one.
+TransportLimits ConfiguredLimits();
 
 }  // namespace pelko

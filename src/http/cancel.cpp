@@ -1,63 +1,55 @@
 #include "http/cancel.h"
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
-#include <vector>
+#include "config/chrono.h"
 
 namespace pelko {
 
-namespace {
-
-std::atomic<bool> g_cancelled{false};
-
-// The scopes alive now.  The lock is held while a scope's breakOff runs, so a
-// scope is never destroyed under a cancelling thread.
-std::mutex& Lock() {
-    static std::mutex m;
-    return m;
-}
-std::vector<CancelScope*>& Scopes() {
-    static std::vector<CancelScope*> scopes;
-    return scopes;
+void StopToken::Stop() {
+    // The lock is held while the scopes break off, so none of them is
+    // destroyed under this thread.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopped_) return;
+    stopped_ = true;
+    for (CancelScope* scope : scopes_) {
+        scope->cancelled_ = true;
+        if (scope->breakOff_) scope->breakOff_();
+    }
+    changed_.notify_all();
 }
 
-}  // namespace
-
-void CancelRequests() {
-    std::lock_guard<std::mutex> lock(Lock());
-    g_cancelled.store(true);
-    for (CancelScope* scope : Scopes()) scope->BreakOff();
+bool StopToken::Stopped() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stopped_;
 }
 
-void ResumeRequests() {
-    std::lock_guard<std::mutex> lock(Lock());
-    g_cancelled.store(false);
+bool StopToken::WaitFor(int64_t milliseconds) const {
+    // Far beyond any pause the settings can ask for; the clock cannot overflow.
+    constexpr int64_t kLongest = int64_t{1} << 40;
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(milliseconds, 0, kLongest)),
+                             [&] { return stopped_; });
 }
 
-bool RequestsCancelled() { return g_cancelled.load(); }
-
-CancelScope::CancelScope(std::function<void()> breakOff) : breakOff_(std::move(breakOff)) {
-    std::lock_guard<std::mutex> lock(Lock());
-    cancelled_ = g_cancelled.load();
-    Scopes().push_back(this);
+CancelScope::CancelScope(const StopToken* token, std::function<void()> breakOff)
+    : token_(token), breakOff_(std::move(breakOff)) {
+    if (!token_) return;
+    std::lock_guard<std::mutex> lock(token_->mutex_);
+    cancelled_ = token_->stopped_;
+    token_->scopes_.push_back(this);
 }
 
 CancelScope::~CancelScope() {
-    std::lock_guard<std::mutex> lock(Lock());
-    auto& scopes = Scopes();
+    if (!token_) return;
+    std::lock_guard<std::mutex> lock(token_->mutex_);
+    auto& scopes = token_->scopes_;
     scopes.erase(std::find(scopes.begin(), scopes.end(), this));
 }
 
 bool CancelScope::Cancelled() const {
-    std::lock_guard<std::mutex> lock(Lock());
+    if (!token_) return false;
+    std::lock_guard<std::mutex> lock(token_->mutex_);
     return cancelled_;
-}
-
-void CancelScope::BreakOff() {
-    if (cancelled_) return;
-    cancelled_ = true;
-    if (breakOff_) breakOff_();
 }
 
 }  // namespace pelko

@@ -1,36 +1,59 @@
-// Breaking off web requests from another thread: a stop click or a stop
-// signal must not wait for a slow or silent server.  Every transport honours
-// it; a broken-off request fails like any other ("cancelled").
+// Breaking off web requests from another thread: a stop click, a closing
+// window or a stop signal must not wait for a slow or silent server.  Every
+// request runs under the stop token its caller gives it (TransportLimits);
+// stopping the token breaks off the requests in flight under it at once and
+// fails every later one ("cancelled"), and ends the waits on it.  Tokens are
+// owned by whoever runs the work: one per monitoring run, one per test push.
 #pragma once
 
+#include <cstdint>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 namespace pelko {
 
-// Ends every request in flight at once, and every one started from now on
-// until ResumeRequests, as failed.  Any thread.
-void CancelRequests();
-// Requests run normally again.
-void ResumeRequests();
-bool RequestsCancelled();
+class CancelScope;
 
-// For transports: while it lives, CancelRequests calls `breakOff` (on the
-// cancelling thread, at most once).  Cancelled() tells whether that happened
-// or the requests were cancelled already when it was made.
+class StopToken {
+public:
+    StopToken() = default;
+    StopToken(const StopToken&) = delete;
+    StopToken& operator=(const StopToken&) = delete;
+
+    // Any thread; once stopped, a token stays stopped.
+    void Stop();
+    bool Stopped() const;
+    // Sleeps until `milliseconds` have passed or the token is stopped; true
+    // when it was stopped.  Uses no processor time while it sleeps.
+    bool WaitFor(int64_t milliseconds) const;
+
+private:
+    friend class CancelScope;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool stopped_ = false;
+    mutable std::vector<CancelScope*> scopes_;  // the requests in flight under it
+};
+
+// For transports: while it lives, a stop of `token` calls `breakOff` (on the
+// stopping thread, at most once).  Cancelled() tells whether that happened
+// or the token was stopped already when the scope was made.  A null token
+// never stops.
 class CancelScope {
 public:
-    explicit CancelScope(std::function<void()> breakOff);
+    CancelScope(const StopToken* token, std::function<void()> breakOff);
     ~CancelScope();
     CancelScope(const CancelScope&) = delete;
     CancelScope& operator=(const CancelScope&) = delete;
     bool Cancelled() const;
 
 private:
-    friend void CancelRequests();
-    void BreakOff();  // under the registry's lock
-
+    friend class StopToken;
+    const StopToken* token_;
     std::function<void()> breakOff_;
-    bool cancelled_ = false;  // guarded by the registry's lock
+    bool cancelled_ = false;  // guarded by the token's lock
 };
 
 }  // namespace pelko

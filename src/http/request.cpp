@@ -3,6 +3,8 @@
 #include "http/cookies.h"
 #include "http/url.h"
 
+#include <iterator>
+
 namespace pelko {
 
 namespace {
@@ -30,7 +32,7 @@ Text WithoutLineBreaks(const Text& url) {
     return out;
 }
 
-void CompleteHeaders(Text& block, const Text& url, int method) {
+void CompleteHeaders(Text& block, const Text& url, HttpMethod method) {
     if (block.empty()) block = "Accept: */*";
     if (Lacks(block, "Accept:")) block += "\r\nAccept: */*";
     // A line break in the address (a token pasted with one) must not start a
@@ -38,17 +40,17 @@ void CompleteHeaders(Text& block, const Text& url, int method) {
     if (Lacks(block, "Referer:"))
         block += "\r\nReferer: " + WithoutLineBreaks(url);
     if (Lacks(block, "Accept-Language:")) block += "\r\nAccept-Language: zh-cn";
-    if (method == 1 && Lacks(block, "Content-Type:")) block += "\r\nContent-Type: application/x-www-form-urlencoded";
+    if (method == HttpMethod::Post && Lacks(block, "Content-Type:")) block += "\r\nContent-Type: application/x-www-form-urlencoded";
 }
 
 }  // namespace
 
-int EffectiveMethod(Opt<int> method) {
-    int m = method.value_or(0);
-    return (m < 0 || m > 7) ? 0 : m;
+HttpMethod EffectiveMethod(Opt<HttpMethod> method) {
+    const int m = static_cast<int>(method.value_or(HttpMethod::Get));
+    return (m < 0 || m >= static_cast<int>(std::size(kVerbs))) ? HttpMethod::Get : static_cast<HttpMethod>(m);
 }
 
-Text MethodVerb(int method) { return kVerbs[EffectiveMethod(method)]; }
+Text MethodVerb(HttpMethod method) { return kVerbs[static_cast<int>(EffectiveMethod(method))]; }
 
 unsigned RequestFlagWord(const TransportRequest& request) {
     unsigned flags = kFlagReload | kFlagNeedFile;
@@ -68,7 +70,7 @@ TransportRequest ComposeRequest(const Text& url, const WebVisitParams& params) {
     Text block = params.extraHeaders.value_or(Text());
     if (params.normaliseHeaderNames.value_or(true)) block = NormaliseHeaderBlock(block);
 
-    const int method = EffectiveMethod(params.method);
+    const HttpMethod method = EffectiveMethod(params.method);
     request.verb = MethodVerb(method);
     request.secure = ToLowerText(LeftText(url, 8)) == "https://";
     request.agentName = AgentNameOf(block);
@@ -89,7 +91,7 @@ TransportRequest ComposeRequest(const Text& url, const WebVisitParams& params) {
     }
     request.headerBlock = block;
 
-    if (method != 0) {
+    if (method != HttpMethod::Get) {
         if (params.postBytes && !params.postBytes->empty()) request.body = *params.postBytes;
         else request.body = ToBytes(params.postText.value_or(Text()));
         request.hasBody = !request.body.empty();

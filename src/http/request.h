@@ -22,9 +22,9 @@ enum RequestFlag : unsigned {
     kFlagIgnoreRedirectToHttps = 0x00004000u,
 };
 
-// The verb of a method number; a number outside 0..7 is taken as 0.
-int EffectiveMethod(Opt<int> method);
-Text MethodVerb(int method);
+// The method a request goes out with: GET when none or none of the list is given.
+HttpMethod EffectiveMethod(Opt<HttpMethod> method);
+Text MethodVerb(HttpMethod method);
 
 // The flag word of a request as composed: reload and need-file always, then
 // no-cookies, no-auto-redirect and secure (or may-go-to-https) as it asks.

@@ -226,7 +226,7 @@ public:
 
         x.lastActivity = Clock::now();
         bool cancelled = false;
-        CURLcode result = Perform(curl, cancelled);
+        CURLcode result = Perform(curl, limits.stop, cancelled);
         if (x.thrown) std::rethrow_exception(x.thrown);
 
         if (cancelled) {
@@ -248,11 +248,11 @@ public:
     }
 
 private:
-    // curl_easy_perform, but broken off by CancelRequests.
-    static CURLcode Perform(CURL* curl, bool& cancelled) {
+    // curl_easy_perform, but broken off when `stop` is stopped.
+    static CURLcode Perform(CURL* curl, const StopToken* stop, bool& cancelled) {
         std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
         if (!multi) return CURLE_OUT_OF_MEMORY;
-        CancelScope scope([m = multi.get()] { curl_multi_wakeup(m); });
+        CancelScope scope(stop, [m = multi.get()] { curl_multi_wakeup(m); });
         if (scope.Cancelled() || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) {
             cancelled = scope.Cancelled();
             return CURLE_ABORTED_BY_CALLBACK;

@@ -179,7 +179,7 @@ public:
         const WinInet& api = Api();
         if (!api.ok) return {};
         auto x = std::make_shared<Exchange>(api);
-        CancelScope scope([x] { x->BreakOff(); });
+        CancelScope scope(limits.stop, [x] { x->BreakOff(); });
         if (scope.Cancelled()) {
             TransportResponse r;
             r.failure = "cancelled";

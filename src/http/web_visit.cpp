@@ -12,7 +12,7 @@ PreparedVisit PrepareVisit(const Text& url, const WebVisitParams& params) {
     // gives the empty result like any other failure.
     try {
         visit.request = ComposeRequest(url, params);
-        visit.limits = CurrentLimits();
+        visit.limits = params.limits ? *params.limits : TransportLimits{};
         visit.transport = &CurrentTransport();
         visit.composed = true;
     } catch (...) {

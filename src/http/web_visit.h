@@ -7,9 +7,12 @@
 namespace pelko {
 
 // The optional parameters, each given or not; the designated-initialiser
-// form keeps calls readable: WebVisit(url, {.method = 1, .postText = body}).
+// form keeps calls readable: WebVisit(url, {.method = HttpMethod::Post, .postText = body}).
+// The request's method; a number outside the list is taken as GET.
+enum class HttpMethod : int { Get, Post, Head, Put, Options, Delete, Trace, Connect };
+
 struct WebVisitParams {
-    Opt<int> method{};
+    Opt<HttpMethod> method{};
     Opt<Text> postText{};
     Text* cookies = nullptr;  // in/out; given at all turns cookie handling over to the caller
     Text* returnedCookies = nullptr;
@@ -22,6 +25,8 @@ struct WebVisitParams {
     Opt<bool> completeHeaders{};
     Opt<bool> normaliseHeaderNames{};
     Text* failure = nullptr;  // out: why no answer came; empty when one did
+    // The time limits and the stop token; none: the built-in limits, no stop.
+    const TransportLimits* limits = nullptr;
 };
 
 Bytes WebVisit(const Text& url, const WebVisitParams& params = {});

@@ -446,21 +446,21 @@ bool JsonDocument::ResolvePath(Text& path) {
 
 bool JsonDocument::Exists(const Text& path) { return Resolve(*engine_, rootName_, path).set; }
 
-int JsonDocument::GetType(const Text& path) {
+JsonType JsonDocument::GetType(const Text& path) {
     Resolved r = Resolve(*engine_, rootName_, path);
-    if (!r.parsed) return -1;
+    if (!r.parsed) return JsonType::Unreadable;
     Ref v = Walk(*engine_, r.path, r.path.steps.size());
-    if (v.kind == Found::Error) return -1;
-    if (!v.IsSet()) return 0;
+    if (v.kind == Found::Error) return JsonType::Unreadable;
+    if (!v.IsSet()) return JsonType::Missing;
     switch (v.value->type()) {
-        case Json::value_t::string: return 6;
-        case Json::value_t::array: return 5;
-        case Json::value_t::object: return 4;
-        case Json::value_t::boolean: return 1;
+        case Json::value_t::string: return JsonType::String;
+        case Json::value_t::array: return JsonType::Array;
+        case Json::value_t::object: return JsonType::Object;
+        case Json::value_t::boolean: return JsonType::Boolean;
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return 2;
-        default: return -1;
+        case Json::value_t::number_float: return JsonType::Number;
+        default: return JsonType::Unreadable;
     }
 }
 

@@ -20,6 +20,18 @@ namespace pelko {
 struct JsonTree;  // the value and what shares it
 using JsonEngine = std::shared_ptr<JsonTree>;
 
+// The kind of value a path names; the numbers are those the document model
+// has always given.
+enum class JsonType : int {
+    Unreadable = -1,  // a path that cannot be read
+    Missing = 0,      // or null
+    Boolean = 1,
+    Number = 2,
+    Object = 4,
+    Array = 5,
+    String = 6,
+};
+
 class JsonDocument {
 public:
     JsonDocument();
@@ -50,9 +62,7 @@ public:
     // then names a value that is not null.
     bool ResolvePath(Text& path);
     bool Exists(const Text& path);
-    // 0 missing or null, 1 boolean, 2 number, 4 object, 5 array, 6 string,
-    // -1 a path that cannot be read.
-    int GetType(const Text& path);
+    JsonType GetType(const Text& path);
     Text GetText(const Text& path, Opt<bool> asJson = {});
     int GetMemberNames(TextArray& names, const Text& path);
     int GetCount(const Text& path);

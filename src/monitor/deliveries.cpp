@@ -3,13 +3,12 @@
 #include "config/chrono.h"
 #include "notify/addressing.h"
 #include "notify/push.h"
+#include "http/cancel.h"
 #include "textutil/clock_os.h"
 
 namespace pelko {
 
 namespace {
-
-bool g_failedThisPass[2] = {false, false};
 
 int Index(PushTarget target) { return target == PushTarget::DingTalk ? 0 : 1; }
 
@@ -30,11 +29,6 @@ int64_t NextLocalMidnight(int64_t nowMs) {
     return (seconds - sinceMidnight + 24LL * 3600) * 1000;
 }
 
-ReportTexts TextsOf(const FeedItem& i) {
-    return {i.article_mall, i.article_title, i.article_subtitle, i.publish_date_lt, i.article_referrals,
-            i.article_url,  i.article_pic};
-}
-
 DeliveryEvent EventOf(const OutboxEntry& e) {
     return DeliveryEvent{e.target, e.item, e.reason, e.tries, e.queuedMs, e.nextMs};
 }
@@ -48,8 +42,29 @@ int64_t DueAt(const OutboxEntry& e, const PaceRecord& pace, const Text& print, R
     return std::max(next, pace.heldUntilMs);
 }
 
-void DropOldSends(PaceRecord& pace, int64_t nowMs) {
-    std::erase_if(pace.sentMs, [&](int64_t t) { return t <= nowMs - 60000 || t > nowMs + 60000; });
+// The sends of the last minute, for DingTalk's pace.
+void DropOldSends(std::vector<int64_t>& sentMs, int64_t nowMs) {
+    std::erase_if(sentMs, [&](int64_t t) { return t <= nowMs - 60000 || t > nowMs + 60000; });
+}
+
+// When DingTalk's pace lets the next message go; 0 when it may go now.
+int64_t PaceFreesAt(std::vector<int64_t> sentMs, int64_t nowMs) {
+    DropOldSends(sentMs, nowMs);
+    if (static_cast<int>(sentMs.size()) < kDingTalkPerMinute) return 0;
+    return sentMs[sentMs.size() - kDingTalkPerMinute] + 60000;
+}
+
+std::vector<int64_t> SeqsOf(const Outbox& outbox) {
+    std::vector<int64_t> seqs;
+    for (const OutboxEntry& e : outbox.entries()) seqs.push_back(e.seq);
+    return seqs;
+}
+
+PushAnswer Send(PushTarget target, const FeedItem& item, const PushSettings& settings, int64_t nowMs,
+                const TransportLimits& limits) {
+    return target == PushTarget::DingTalk
+               ? PushDingTalk(item, settings.dingTalkToken, settings.dingTalkSecret, nowMs, limits)
+               : PushServerChan(item, settings.serverChanKey, limits);
 }
 
 }  // namespace
@@ -66,164 +81,162 @@ int64_t RetryAt(int tries, int64_t nowMs) {
     return nowMs + std::min(delay, kMaxBackoffMs);
 }
 
-void QueueReport(const FeedItem& item, const PushSettings& settings, int64_t nowMs) {
-    Outbox& outbox = CurrentOutbox();
-    for (PushTarget target : {PushTarget::DingTalk, PushTarget::ServerChan}) {
+void Deliveries::Queue(const FeedItem& item, const PushSettings& settings, int64_t nowMs) {
+    for (PushTarget target : kPushTargets) {
         if (TrimText(BoxOf(settings, target)).empty()) continue;
         // Queued already by a run that was killed before it marked the report.
-        if (outbox.Holds(item, target)) continue;
+        if (outbox_.Holds(item, target)) continue;
         OutboxEntry e;
         e.target = target;
         e.item = item;
         e.queuedMs = nowMs;
         e.fresh = true;
-        outbox.Add(std::move(e));
+        outbox_.Add(std::move(e));
     }
 }
 
-void BeginDeliveryPass() {
-    g_failedThisPass[0] = g_failedThisPass[1] = false;
-    CurrentOutbox().Age();
+void Deliveries::BeginPass() {
+    failedThisPass_[0] = failedThisPass_[1] = false;
+    outbox_.Age();
 }
 
-int DeliverDue(RoundKind kind, const PushSettingsReader& read, PassObserver& observer,
-               const std::function<bool()>& stop) {
-    Outbox& outbox = CurrentOutbox();
-    int accepted = 0;
+void Deliveries::Saved() {
+    outbox_.Save();
+    observer_.OnEvent(event::OutboxChanged{Waiting()});
+}
 
-    int64_t now = WallClockMs();
-    std::vector<int64_t> seqs;
-    for (const OutboxEntry& e : outbox.entries()) seqs.push_back(e.seq);
+void Deliveries::GiveUpExpired(int64_t nowMs) {
     bool gaveUp = false;
-    for (int64_t seq : seqs) {
-        OutboxEntry* e = outbox.Find(seq);
-        if (!e || now - e->queuedMs < kGiveUpAfterMs) continue;
-        DeliveryEvent event = EventOf(*e);
-        if (event.reason.empty()) event.reason = e->tries ? "not accepted" : "never sent";
-        outbox.Remove(seq);
-        observer.OnGiveUp(event);
+    for (int64_t seq : SeqsOf(outbox_)) {
+        OutboxEntry* e = outbox_.Find(seq);
+        if (!e || nowMs - e->queuedMs < kGiveUpAfterMs) continue;
+        event::GaveUp given{EventOf(*e)};
+        if (given.reason.empty()) given.reason = e->tries ? "not accepted" : "never sent";
+        outbox_.Remove(seq);
+        observer_.OnEvent(given);
         gaveUp = true;
     }
-    if (gaveUp) {
-        outbox.Save();
-        observer.OnOutboxChanged(WaitingDeliveries());
+    if (gaveUp) Saved();
+}
+
+// DingTalk blocks a robot that gets more than 20 messages in a minute: the
+// 21st waits, held, until the first of them is a minute old.
+bool Deliveries::PacedOut(PushTarget target, const Text& print, PaceRecord& pace, int64_t nowMs) {
+    if (target != PushTarget::DingTalk) return false;
+    DropOldSends(pace.sentMs, nowMs);
+    const int64_t freeAt = PaceFreesAt(pace.sentMs, nowMs);
+    if (freeAt == 0) return false;
+    pace.heldUntilMs = freeAt;
+    pace.heldReason = "20 messages within a minute";
+    outbox_.SavePace(target, print);
+    outbox_.Save();
+    observer_.OnEvent(event::Held{target, pace.heldReason, pace.heldUntilMs});
+    return true;
+}
+
+Deliveries::Step Deliveries::DeliverOne(int64_t seq, RoundKind kind, const PushSettings& settings,
+                                        const TransportLimits& limits) {
+    OutboxEntry* e = outbox_.Find(seq);
+    if (!e) return Step::Gone;
+    const PushTarget target = e->target;
+    if (TrimText(BoxOf(settings, target)).empty() || (kind == RoundKind::Pass && failedThisPass_[Index(target)]))
+        return Step::Blocked;
+    const Text print = PrintOf(settings, target);
+    PaceRecord& pace = outbox_.Pace(target, print);
+    int64_t now = WallClockMs();
+    const int64_t due = DueAt(*e, pace, print, kind);
+    if (due < 0 || due > now) return Step::Blocked;
+    if (PacedOut(target, print, pace, now)) return Step::Blocked;
+
+    const PushAnswer answer = Send(target, e->item, settings, now, limits);
+    now = WallClockMs();
+    // The entry may not outlive the request: look it up again.
+    e = outbox_.Find(seq);
+    if (!e) return Step::Gone;
+    ++e->tries;
+    e->keyPrint = print;
+    if (target == PushTarget::DingTalk) pace.sentMs.push_back(now);
+
+    if (answer.kind == PushAnswer::Kind::Accepted) {
+        // Late: not delivered by the pass that found the report.
+        const bool late = !e->fresh || e->tries > 1;
+        const DeliveryEvent delivered = EventOf(*e);
+        pace.heldUntilMs = 0;
+        pace.heldReason.clear();
+        outbox_.Remove(seq);
+        outbox_.SavePace(target, print);
+        outbox_.Save();
+        if (late) observer_.OnEvent(event::LateDelivery{delivered});
+        return Step::Accepted;
     }
 
-    bool blocked[2] = {false, false};
-    seqs.clear();
-    for (const OutboxEntry& e : outbox.entries()) seqs.push_back(e.seq);
-    for (int64_t seq : seqs) {
-        if (stop && stop()) break;
-        OutboxEntry* e = outbox.Find(seq);
-        if (!e) continue;
-        const PushTarget target = e->target;
-        const int t = Index(target);
-        if (blocked[t]) continue;
-        // The boxes are read for every delivery, as the window may change them.
-        const PushSettings settings = read();
-        if (TrimText(BoxOf(settings, target)).empty() || (kind == RoundKind::Pass && g_failedThisPass[t])) {
-            blocked[t] = true;
-            continue;
-        }
-        const Text print = PrintOf(settings, target);
-        PaceRecord& pace = outbox.Pace(target, print);
-        now = WallClockMs();
-        const int64_t due = DueAt(*e, pace, print, kind);
-        if (due < 0 || due > now) {
-            blocked[t] = true;
-            continue;
-        }
-        if (target == PushTarget::DingTalk) {
-            DropOldSends(pace, now);
-            if (static_cast<int>(pace.sentMs.size()) >= kDingTalkPerMinute) {
-                pace.heldUntilMs = pace.sentMs[pace.sentMs.size() - kDingTalkPerMinute] + 60000;
-                pace.heldReason = "20 messages within a minute";
-                outbox.SavePace(target, print);
-                outbox.Save();
-                observer.OnHeld(target, pace.heldReason, pace.heldUntilMs);
-                blocked[t] = true;
-                continue;
-            }
-        }
+    e->reason = answer.reason;
+    if (answer.kind == PushAnswer::Kind::Failed) {
+        e->nextMs = RetryAt(e->tries, now);
+        if (kind == RoundKind::Pass) failedThisPass_[Index(target)] = true;
+    } else {
+        pace.heldUntilMs =
+            answer.kind == PushAnswer::Kind::Throttled ? now + kThrottleHoldMs : NextLocalMidnight(now);
+        pace.heldReason = answer.reason;
+        e->nextMs = 0;
+    }
+    outbox_.Update(*e);
+    outbox_.SavePace(target, print);
+    outbox_.Save();
+    event::DeliveryFailed failed{EventOf(*e)};
+    if (answer.kind != PushAnswer::Kind::Failed) failed.retryAtMs = pace.heldUntilMs;
+    observer_.OnEvent(failed);
+    return Step::Refused;
+}
 
-        const ReportTexts texts = TextsOf(e->item);
-        const PushAnswer answer = target == PushTarget::DingTalk
-                                      ? PushDingTalk(texts, settings.dingTalkToken, settings.dingTalkSecret, now)
-                                      : PushServerChan(texts, settings.serverChanKey);
-        now = WallClockMs();
-        // The entry may not outlive the request: look it up again.
-        e = outbox.Find(seq);
-        if (!e) continue;
-        ++e->tries;
-        e->keyPrint = print;
-        if (target == PushTarget::DingTalk) pace.sentMs.push_back(now);
-        if (answer.kind == PushAnswer::Kind::Accepted) {
-            // Late: not delivered by the pass that found the report.
-            const bool late = !e->fresh || e->tries > 1;
-            DeliveryEvent event = EventOf(*e);
-            pace.heldUntilMs = 0;
-            pace.heldReason.clear();
-            outbox.Remove(seq);
-            outbox.SavePace(target, print);
-            outbox.Save();
-            ++accepted;
-            if (late) observer.OnLateDelivery(event);
-        } else {
-            e->reason = answer.reason;
-            if (answer.kind == PushAnswer::Kind::Failed) {
-                e->nextMs = RetryAt(e->tries, now);
-                if (kind == RoundKind::Pass) g_failedThisPass[t] = true;
-            } else {
-                pace.heldUntilMs =
-                    answer.kind == PushAnswer::Kind::Throttled ? now + kThrottleHoldMs : NextLocalMidnight(now);
-                pace.heldReason = answer.reason;
-                e->nextMs = 0;
-            }
-            outbox.Update(*e);
-            outbox.SavePace(target, print);
-            outbox.Save();
-            DeliveryEvent event = EventOf(*e);
-            if (answer.kind != PushAnswer::Kind::Failed) event.retryAtMs = pace.heldUntilMs;
-            observer.OnDeliveryFailed(event);
-            blocked[t] = true;
+int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits) {
+    GiveUpExpired(WallClockMs());
+    int accepted = 0;
+    bool blocked[2] = {false, false};
+    for (int64_t seq : SeqsOf(outbox_)) {
+        if (limits.stop && limits.stop->Stopped()) break;
+        const OutboxEntry* e = outbox_.Find(seq);
+        if (!e || blocked[Index(e->target)]) continue;
+        const PushTarget target = e->target;
+        switch (DeliverOne(seq, kind, settings, limits)) {
+            case Step::Accepted:
+                ++accepted;
+                observer_.OnEvent(event::OutboxChanged{Waiting()});
+                break;
+            case Step::Refused:
+                blocked[Index(target)] = true;
+                observer_.OnEvent(event::OutboxChanged{Waiting()});
+                break;
+            case Step::Blocked: blocked[Index(target)] = true; break;
+            case Step::Gone: break;
         }
-        observer.OnOutboxChanged(WaitingDeliveries());
     }
     return accepted;
 }
 
-int64_t NextTimedDelivery(const PushSettings& settings) {
-    Outbox& outbox = CurrentOutbox();
+int64_t Deliveries::NextTimedDelivery(const PushSettings& settings) {
     int64_t best = -1;
     bool seen[2] = {false, false};
-    for (const OutboxEntry& e : outbox.entries()) {
+    for (const OutboxEntry& e : outbox_.entries()) {
         const int t = Index(e.target);
         // Only the first waiting delivery of each service sets its pace.
         if (seen[t]) continue;
         seen[t] = true;
         if (TrimText(BoxOf(settings, e.target)).empty()) continue;
         const Text print = PrintOf(settings, e.target);
-        PaceRecord& pace = outbox.Pace(e.target, print);
+        const PaceRecord& pace = outbox_.Pace(e.target, print);
         int64_t due = DueAt(e, pace, print, RoundKind::Wait);
         if (due < 0) continue;
-        if (e.target == PushTarget::DingTalk) {
-            // A delivery held back by the pace alone leaves as the minute turns.
-            std::vector<int64_t> sent = pace.sentMs;
-            const int64_t now = WallClockMs();
-            std::erase_if(sent, [&](int64_t s) { return s <= now - 60000 || s > now + 60000; });
-            if (static_cast<int>(sent.size()) >= kDingTalkPerMinute)
-                due = std::max(due, sent[sent.size() - kDingTalkPerMinute] + 60000);
-        }
+        // A delivery held back by the pace alone leaves as the minute turns.
+        if (e.target == PushTarget::DingTalk) due = std::max(due, PaceFreesAt(pace.sentMs, WallClockMs()));
         if (best < 0 || due < best) best = due;
     }
     // Give-ups are due as well, so that they are reported while monitoring goes on.
-    for (const OutboxEntry& e : outbox.entries()) {
+    for (const OutboxEntry& e : outbox_.entries()) {
         const int64_t at = e.queuedMs + kGiveUpAfterMs;
         if (best < 0 || at < best) best = at;
     }
     return best;
 }
-
-int WaitingDeliveries() { return static_cast<int>(CurrentOutbox().entries().size()); }
 
 }  // namespace pelko

@@ -14,19 +14,18 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
+#include "config/limits.h"
 #include "monitor/observer.h"
 #include "monitor/outbox.h"
 
 namespace pelko {
 
-// The push settings as the boxes hold them at the moment they are read.
+// The push settings of a run: the tokens, the secret and the key.
 struct PushSettings {
     Text dingTalkToken, dingTalkSecret, serverChanKey;
     bool any() const { return !TrimText(dingTalkToken).empty() || !TrimText(serverChanKey).empty(); }
 };
-using PushSettingsReader = std::function<PushSettings()>;
 
 inline constexpr int64_t kGiveUpAfterMs = 24LL * 3600 * 1000;
 inline constexpr int64_t kMaxBackoffMs = 3600LL * 1000;
@@ -38,23 +37,39 @@ int64_t WallClockMs();
 // When the try after `tries` failed ones is due; 0 for the next pass.
 int64_t RetryAt(int tries, int64_t nowMs);
 
-// Queues one new report for every service that is set.
-void QueueReport(const FeedItem& item, const PushSettings& settings, int64_t nowMs);
-
 enum class RoundKind {
     Pass,  // every delivery that is due, those waiting for the next pass too
     Wait,  // during the pause: only those whose own time has come
 };
 
-// Starts a pass: services that failed in the last one may be asked again.
-void BeginDeliveryPass();
-// Delivers what is due, service by service in report order; stops early
-// when `stop` says so.  Returns the number accepted.
-int DeliverDue(RoundKind kind, const PushSettingsReader& read, PassObserver& observer,
-               const std::function<bool()>& stop);
-// The Unix ms at which the pause should next deliver, -1 when nothing waits
-// for a time of its own.
-int64_t NextTimedDelivery(const PushSettings& settings);
-int WaitingDeliveries();
+// The deliveries of one run: its outbox, and which services failed in the
+// current pass.  Events go to `observer`.
+class Deliveries {
+public:
+    Deliveries(Outbox& outbox, MonitorObserver& observer) : outbox_(outbox), observer_(observer) {}
+
+    // Queues one new report for every service that is set.
+    void Queue(const FeedItem& item, const PushSettings& settings, int64_t nowMs);
+    // Starts a pass: services that failed in the last one may be asked again.
+    void BeginPass();
+    // Delivers what is due, service by service in report order; stops early
+    // once `limits.stop` is stopped.  Returns the number accepted.
+    int DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits);
+    // The Unix ms at which the pause should next deliver, -1 when nothing waits
+    // for a time of its own.
+    int64_t NextTimedDelivery(const PushSettings& settings);
+    int Waiting() const { return static_cast<int>(outbox_.entries().size()); }
+
+private:
+    enum class Step { Accepted, Refused, Blocked, Gone };
+    void GiveUpExpired(int64_t nowMs);
+    Step DeliverOne(int64_t seq, RoundKind kind, const PushSettings& settings, const TransportLimits& limits);
+    bool PacedOut(PushTarget target, const Text& print, PaceRecord& pace, int64_t nowMs);
+    void Saved();
+
+    Outbox& outbox_;
+    MonitorObserver& observer_;
+    bool failedThisPass_[2] = {false, false};
+};
 
 }  // namespace pelko

@@ -41,25 +41,22 @@ Text FeedUrl(const Text& keyword, const Text& scanCount) {
                       UrlEncode(keyword, {}, true), Text("&offset=0&limit="), scanCount, Text("&category_name="));
 }
 
-Text QueryFeed(const Text& keyword, const Text& scanCount, FeedItemList& items, Text* failure) {
-    const PreparedVisit visit = PrepareFeedQuery(keyword, scanCount);
-    return ReadFeedAnswer(visit, ExchangeVisit(visit), scanCount, items, failure);
+FeedResult QueryFeed(const Text& keyword, const Text& scanCount, FeedItemList& items, const TransportLimits& limits) {
+    const PreparedVisit visit = PrepareFeedQuery(keyword, scanCount, limits);
+    return ReadFeedAnswer(visit, ExchangeVisit(visit), scanCount, items);
 }
 
-PreparedVisit PrepareFeedQuery(const Text& keyword, const Text& scanCount) {
-    return PrepareVisit(FeedUrl(keyword, scanCount), {.method = 0, .extraHeaders = Text(kFeedUserAgentLine)});
+PreparedVisit PrepareFeedQuery(const Text& keyword, const Text& scanCount, const TransportLimits& limits) {
+    return PrepareVisit(FeedUrl(keyword, scanCount),
+                        {.method = HttpMethod::Get, .extraHeaders = Text(kFeedUserAgentLine), .limits = &limits});
 }
 
-Text ReadFeedAnswer(const PreparedVisit& visit, VisitAnswer exchanged, const Text& scanCount,
-                    FeedItemList& items, Text* failure) {
+FeedResult ReadFeedAnswer(const PreparedVisit& visit, VisitAnswer exchanged, const Text& scanCount,
+                          FeedItemList& items) {
     Text headers, transportFailure;
     Bytes answer = FinishVisit(visit, std::move(exchanged),
-                               {.method = 0, .returnedHeaders = &headers, .failure = &transportFailure});
-    auto failed = [&](const Text& why) {
-        if (failure) *failure = why;
-        return Text("-1");
-    };
-    if (failure) failure->clear();
+                               {.method = HttpMethod::Get, .returnedHeaders = &headers, .failure = &transportFailure});
+    auto failed = [&](const Text& why) { return FeedResult{FeedResult::Status::Failed, 0, why}; };
     if (headers.empty()) return failed(transportFailure.empty() ? Text("no answer") : transportFailure);
     if (const int status = StatusCodeOf(headers); status != 200)
         return failed("HTTP " + (status ? ToText(status) : Text("status unreadable")));
@@ -69,17 +66,17 @@ Text ReadFeedAnswer(const PreparedVisit& visit, VisitAnswer exchanged, const Tex
     JsonDocument document;
     bool loaded = IsValidUtf8(answer) ? document.LoadUtf8(answer) : document.Load(ToText(answer));
     if (!loaded) return failed("not JSON: " + AnswerStart(answer));
-    const int codeType = document.GetType("error_code");
-    if (codeType == 2 || codeType == 6) {
+    const JsonType codeType = document.GetType("error_code");
+    if (codeType == JsonType::Number || codeType == JsonType::String) {
         const Text code = TrimText(document.GetText("error_code"));
         if (code != "0" && !code.empty()) {
             Text message = document.GetText("error_msg");
             return failed("error_code " + code + (message.empty() ? Text() : " " + OneLineStart(message)));
         }
     }
-    if (document.GetType("data.rows") != 5) return failed("no data.rows list in the answer");
+    if (document.GetType("data.rows") != JsonType::Array) return failed("no data.rows list in the answer");
     int n = document.GetCount("data.rows");
-    if (n < 1) return "0";
+    if (n < 1) return {FeedResult::Status::Rows, 0, {}};
     // A faulty answer may hold far more rows than were asked for; each new
     // one would cost two pushes, so the pass would never end.
     const int asked = TextToInt(scanCount);
@@ -89,18 +86,11 @@ Text ReadFeedAnswer(const PreparedVisit& visit, VisitAnswer exchanged, const Tex
     for (int i = 0; i < n; ++i) {
         FeedItem& item = items[static_cast<size_t>(i)];
         const Text row = "data.rows[" + ToText(i) + "].";
-        auto field = [&](const char* name) { return document.GetText(row + name); };
-        item.article_mall = field("article_mall");
-        item.article_url = field("article_url");
-        item.article_subtitle = field("article_subtitle");
-        item.article_title = field("article_title");
-        item.article_referrals = field("article_referrals");
-        item.publish_date_lt = TimestampToText(field("publish_date_lt"));
-        item.article_pic = field("article_pic");
-        item.article_price = field("article_price");
-        item.article_id = field("article_id");
+        for (const FeedField& f : kFeedFields) item.*f.member = document.GetText(row + f.name);
+        // The list gives a Unix time; the messages show the local time.
+        item.publish_date_lt = TimestampToText(item.publish_date_lt);
     }
-    return ToText(n);
+    return {FeedResult::Status::Rows, n, {}};
 }
 
 }  // namespace pelko

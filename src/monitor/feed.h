@@ -4,40 +4,39 @@
 #include <vector>
 
 #include "http/web_visit.h"
+#include "notify/report.h"
 #include "textutil/text.h"
 
 namespace pelko {
 
-struct FeedItem {
-    Text article_mall;
-    Text article_url;
-    Text article_subtitle;
-    Text article_title;
-    Text article_referrals;
-    Text publish_date_lt;  // already local time text
-    Text article_pic;
-    Text article_price;
-    Text article_id;
+// What one list query gave.
+struct FeedResult {
+    enum class Status { Failed, Rows };
+    Status status = Status::Failed;
+    int rows = 0;  // read into the list; 0 with Rows: the list is empty
+    Text failure;  // Failed: why (no answer, a status, an answer that is not the list)
+    bool failed() const { return status == Status::Failed; }
+    // As the query gives it: "-1" when it failed, else the number of rows.
+    Text AsText() const { return failed() ? Text("-1") : ToText(rows); }
 };
-
-using FeedItemList = std::vector<FeedItem>;
 
 extern const char kFeedUserAgentLine[];
 
 Text FeedUrl(const Text& keyword, const Text& scanCount);
 
-// "-1" when the query failed: no answer, a status other than 200, an answer
-// that is not the list's JSON (an object with "data.rows" an array) or one
-// with a non-zero "error_code"; `failure` then says which.  "0" when the
-// list is empty, otherwise the number of rows, at most `scanCount` when that
-// is a positive number.  `items` is replaced only when there are rows.
-Text QueryFeed(const Text& keyword, const Text& scanCount, FeedItemList& items, Text* failure = nullptr);
+// Failed: no answer, a status other than 200, an answer that is not the
+// list's JSON (an object with "data.rows" an array) or one with a non-zero
+// "error_code".  Otherwise the number of rows, 0 when the list is empty, at
+// most `scanCount` when that is a positive number.  `items` is replaced only
+// when there are rows.
+FeedResult QueryFeed(const Text& keyword, const Text& scanCount, FeedItemList& items,
+                     const TransportLimits& limits = {});
 
 // QueryFeed in two halves around ExchangeVisit (http/web_visit.h), for a pass
 // that asks several keywords at once: the request is prepared and its answer
 // read on the pass's thread, in keyword order.
-PreparedVisit PrepareFeedQuery(const Text& keyword, const Text& scanCount);
-Text ReadFeedAnswer(const PreparedVisit& visit, VisitAnswer exchanged, const Text& scanCount,
-                    FeedItemList& items, Text* failure = nullptr);
+PreparedVisit PrepareFeedQuery(const Text& keyword, const Text& scanCount, const TransportLimits& limits = {});
+FeedResult ReadFeedAnswer(const PreparedVisit& visit, VisitAnswer exchanged, const Text& scanCount,
+                          FeedItemList& items);
 
 }  // namespace pelko

@@ -1,7 +1,6 @@
 #include "monitor/instance_lock.h"
 
 #include "config/paths.h"
-#include "monitor/window.h"
 
 namespace pelko {
 
@@ -31,22 +30,5 @@ void InstanceLock::Release() {
     handle_ = -1;
     path_.clear();
 }
-
-namespace {
-
-InstanceLock& MonitorLock() {
-    static InstanceLock lock;
-    return lock;
-}
-
-}  // namespace
-
-bool AcquireMonitorLock(Window& window) {
-    if (MonitorLock().Acquire()) return true;
-    window.ShowMessage("这个文件夹已有另一个监控在运行，请先停止它：\n" + InstanceLockFolder());
-    return false;
-}
-
-void ReleaseMonitorLock() { MonitorLock().Release(); }
 
 }  // namespace pelko

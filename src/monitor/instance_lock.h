@@ -7,8 +7,6 @@
 
 namespace pelko {
 
-class Window;
-
 class InstanceLock {
 public:
     InstanceLock() = default;
@@ -33,11 +31,5 @@ private:
 // The folder whose store the lock guards, and the lock file in it.
 Text InstanceLockFolder();
 Text InstanceLockPath();
-
-// The monitor of this process; ToggleMonitoring takes it when monitoring
-// starts and drops it when monitoring stops.  Acquire shows `window` the
-// refusal and gives false when another monitor holds the folder.
-bool AcquireMonitorLock(Window& window);
-void ReleaseMonitorLock();
 
 }  // namespace pelko

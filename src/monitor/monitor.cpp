@@ -1,182 +1,40 @@
 #include "monitor/monitor.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <atomic>
+#include <climits>
 #include <utility>
 #include <vector>
 
 #include "config/chrono.h"
+#include "config/paths.h"
 #include "config/services.h"
 #include "http/visit_pool.h"
-#include "monitor/deliveries.h"
 #include "monitor/feed.h"
 #include "monitor/instance_lock.h"
-#include "monitor/outbox.h"
 #include "monitor/store.h"
+#include "monitor/test_push.h"
 
 namespace pelko {
 
 namespace {
 
-const char kIdleCaption[] = "开始监控";
-const char kBusyCaption[] = "停止监控";
-
-constexpr Control kLockedControls[] = {
-    Control::编辑框_关键词, Control::编辑框_扫描数量, Control::编辑框_间隔时间, Control::编辑框_分割符号,
-    Control::编辑框_推送,   Control::按钮_保存设置,   Control::按钮_恢复默认,   Control::编辑框_Server酱,
-    Control::编辑框_钉钉加签, Control::按钮_测试推送,
-};
-
-void SetLocked(Window& window, bool locked) {
-    for (Control c : kLockedControls) window.SetEnabled(c, !locked);
-}
-
 // Enough to overlap slow answers without looking like a flood to the site.
 constexpr size_t kQueriesAtOnce = 4;
 
-// Said once while no push target is set.
-bool g_toldNoTarget = false;
+// A delivery that cannot go must not turn the pause into a busy loop.
+constexpr int64_t kShortestPauseStepMs = 100;
 
-PushSettings PushSettingsOf(Window& window) {
-    return {window.GetText(Control::编辑框_推送), window.GetText(Control::编辑框_钉钉加签),
-            window.GetText(Control::编辑框_Server酱)};
-}
-
-// The pause after a pass: at least a second, whatever the box holds, so
-// that a zero or a typo cannot turn the loop into a flood of requests.  It
-// wakes early for deliveries whose time comes within it.
-void PauseDelivering(Window& window, int32_t intervalSeconds, PassObserver& observer) {
-    using Clock = std::chrono::steady_clock;
-    int64_t leftMs = static_cast<int64_t>(intervalSeconds < 1 ? 1 : intervalSeconds) * 1000;
-    auto read = [&] { return PushSettingsOf(window); };
-    while (leftMs > 0) {
-        int64_t pieceMs = leftMs;
-        const int64_t due = NextTimedDelivery(read());
-        if (due >= 0) {
-            // Not less than a tenth of a second: a delivery that cannot
-            // go must not turn the pause into a busy loop.
-            pieceMs = std::min(leftMs, std::max<int64_t>(100, due - WallClockMs()));
-        }
-        const auto started = Clock::now();
-        if (pieceMs == leftMs && pieceMs % 1000 == 0 && pieceMs / 1000 <= INT32_MAX)
-            WaitWithEvents(window, static_cast<int32_t>(pieceMs / 1000), 1);
-        else
-            WaitWithEvents(window, static_cast<int32_t>(std::min<int64_t>(pieceMs, INT32_MAX)), 0);
-        const int64_t took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-        leftMs -= std::max(pieceMs, took);
-        if (window.IsClosed()) return;
-        // Stopped meanwhile: the pause runs out, but nothing more is sent.
-        if (!window.IsDisabled(Control::按钮_保存设置)) continue;
-        if (leftMs > 0) DeliverDue(RoundKind::Wait, read, observer, [&] { return window.IsClosed(); });
-    }
-}
+class Silent : public MonitorObserver {
+public:
+    void OnEvent(const MonitorEvent&) override {}
+};
 
 }  // namespace
 
-PassObserver& NoObserver() {
-    static PassObserver none;
+MonitorObserver& NoObserver() {
+    static Silent none;
     return none;
-}
-
-void ToggleMonitoring(Window& window, PassObserver& observer) {
-    if (StartOrStopMonitoring(window)) RunMonitorLoop(window, observer);
-}
-
-bool StartOrStopMonitoring(Window& window) {
-    if (CompareText(window.GetCaption(Control::按钮_开始监控), kIdleCaption) != 0) {
-        // The loop further out ends when it next looks at the window.
-        window.SetCaption(Control::按钮_开始监控, kIdleCaption);
-        SetLocked(window, false);
-        ReleaseMonitorLock();
-        return false;
-    }
-    // Refused when another monitor holds the folder; the window says so.
-    if (!AcquireMonitorLock(window)) return false;
-    window.SetCaption(Control::按钮_开始监控, kBusyCaption);
-    SetLocked(window, true);
-    g_toldNoTarget = false;
-    return true;
-}
-
-void RunMonitorLoop(Window& window, PassObserver& observer) {
-    // However the loop ends, nothing monitors any more.
-    struct Unlock {
-        ~Unlock() { ReleaseMonitorLock(); }
-    } unlock;
-    for (;;) {
-        if (!window.IsDisabled(Control::按钮_保存设置) || window.IsClosed()) return;
-        Text keywords = window.GetText(Control::编辑框_关键词);
-        Text scanCount = window.GetText(Control::编辑框_扫描数量);
-        Text separator = window.GetText(Control::编辑框_分割符号);
-        observer.OnPassDone(RunMonitorPass(window, keywords, scanCount, separator, observer));
-        if (window.IsClosed()) return;
-        PauseDelivering(window, TextToInt(window.GetText(Control::编辑框_间隔时间)), observer);
-    }
-}
-
-PassSummary RunMonitorPass(Window& window, const Text& keywordText, const Text& scanCount, const Text& separator,
-                           PassObserver& observer) {
-    PassSummary summary;
-    ApplyConfiguredLimits();
-    TextArray keywords = SplitKeywords(keywordText, separator);
-    observer.OnPassStart(keywords);
-    auto read = [&] { return PushSettingsOf(window); };
-    auto stop = [&] { return window.IsClosed(); };
-    if (read().any()) {
-        g_toldNoTarget = false;
-    } else if (!g_toldNoTarget) {
-        g_toldNoTarget = true;
-        observer.OnNoPushTarget();
-    }
-
-    BeginDeliveryPass();
-    // What waits from before goes first: deliveries leave in report order.
-    summary.accepted += DeliverDue(RoundKind::Pass, read, observer, stop);
-    // The keywords are asked a few at a time, but their answers are read,
-    // and their reports pushed and marked, in keyword order, as if they had
-    // been asked one after the other.
-    std::vector<PreparedVisit> queries;
-    for (const Text& keyword : keywords) queries.push_back(PrepareFeedQuery(keyword, scanCount));
-    VisitPool pool(std::move(queries), kQueriesAtOnce);
-    FeedItemList items;
-    for (const Text& keyword : keywords) {
-        // A windowless run may be told to stop; it then ends between keywords.
-        if (window.IsClosed()) break;
-        ++summary.keywords;
-        summary.askedKeywords.push_back(keyword);
-        Text failure;
-        const PreparedVisit& query = pool.Visit(summary.askedKeywords.size() - 1);
-        Text rows = ReadFeedAnswer(query, pool.TakeNext(), scanCount, items, &failure);
-        if (rows == "-1") {
-            ++summary.failedKeywords;
-            observer.OnKeywordFailed(keyword, failure);
-        }
-        if (TextToInt(rows) > 0) summary.rows += TextToInt(rows);
-        const PushSettings settings = read();
-        const int64_t now = WallClockMs();
-        bool found = false;
-        for (const FeedItem& item : items) {
-            if (IsReported(item)) continue;
-            QueueReport(item, settings, now);
-            MarkReported(item);
-            ++summary.newReports;
-            found = true;
-            observer.OnNewReport(item);
-        }
-        if (!found) continue;
-        // The outbox first: once it holds the deliveries, the marks may go
-        // to the store, and a kill between the two loses nothing.
-        CurrentOutbox().Save();
-        FlushReported();
-        observer.OnOutboxChanged(WaitingDeliveries());
-        summary.accepted += DeliverDue(RoundKind::Pass, read, observer, stop);
-    }
-    FlushReported();
-    // What is delivered from now on comes late.
-    CurrentOutbox().Age();
-    summary.waiting = WaitingDeliveries();
-    return summary;
 }
 
 TextArray SplitKeywords(const Text& keywordText, const Text& separator) {
@@ -196,15 +54,238 @@ TextArray SplitKeywords(const Text& keywordText, const Text& separator) {
     return keywords;
 }
 
-bool WaitWithEvents(Window& window, int32_t count, int64_t unit) {
-    double perUnit = unit == 0 ? 1.0 : unit == 1 ? 1000.0 : unit == 2 ? 60000.0 : unit == 3 ? 3600000.0
-                                                                                           : static_cast<double>(unit);
-    double due = static_cast<double>(count) * perUnit * -10000.0;
-    // Clamp before truncating: a double beyond int64 has no defined conversion.
-    if (due < -9.2e18) due = -9.2e18;
-    if (due > 9.2e18) due = 9.2e18;
-    window.WaitDispatching(static_cast<int64_t>(due));
+int64_t WaitMilliseconds(int32_t count, WaitUnit unit) {
+    int64_t perUnit = static_cast<int64_t>(unit);
+    switch (unit) {
+        case WaitUnit::Milliseconds: perUnit = 1; break;
+        case WaitUnit::Seconds: perUnit = 1000; break;
+        case WaitUnit::Minutes: perUnit = 60000; break;
+        case WaitUnit::Hours: perUnit = 3600000; break;
+    }
+    // In double, then clamped: the product may not fit 64 bits.
+    const double ms = static_cast<double>(count) * static_cast<double>(perUnit);
+    if (ms <= 0) return 0;
+    return ms >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(ms);
+}
+
+bool WaitWithEvents(const StopToken& stop, int32_t count, WaitUnit unit) {
+    const int64_t ms = WaitMilliseconds(count, unit);
+    if (ms > 0) stop.WaitFor(ms);
     return true;
+}
+
+int64_t PauseMilliseconds(int32_t intervalSeconds) {
+    return static_cast<int64_t>(std::max<int32_t>(intervalSeconds, 1)) * 1000;
+}
+
+MonitorRun::MonitorRun(MonitorSettings settings, MonitorObserver& observer, RunOptions options)
+    : settings_(std::move(settings)), observer_(observer), options_(std::move(options)) {
+    outbox_.Load(OutboxPath());
+}
+
+void MonitorRun::Reload() {
+    if (options_.reload) settings_ = options_.reload();
+}
+
+PassSummary MonitorRun::RunMonitorPass() {
+    PassSummary summary;
+    // The time limits of config.ini, read for every pass, so that edits
+    // take effect from the next one.
+    limits_ = ConfiguredLimits();
+    limits_.stop = &stop_;
+    const MonitorSettings& s = settings_;
+    observer_.OnEvent(event::PassStarted{s.keywords});
+    if (s.push.any()) {
+        toldNoTarget_ = false;
+    } else if (!toldNoTarget_) {
+        toldNoTarget_ = true;
+        observer_.OnEvent(event::NoPushTarget{});
+    }
+
+    deliveries_.BeginPass();
+    // What waits from before goes first: deliveries leave in report order.
+    summary.accepted += deliveries_.DeliverDue(RoundKind::Pass, s.push, limits_);
+    // The keywords are asked a few at a time, but their answers are read,
+    // and their reports pushed and marked, in keyword order, as if they had
+    // been asked one after the other.
+    std::vector<PreparedVisit> queries;
+    for (const Text& keyword : s.keywords) queries.push_back(PrepareFeedQuery(keyword, s.scanCount, limits_));
+    VisitPool pool(std::move(queries), kQueriesAtOnce);
+    FeedItemList items;
+    for (const Text& keyword : s.keywords) {
+        // A stop ends the pass between keywords; what was found is kept.
+        if (stop_.Stopped()) break;
+        ++summary.keywords;
+        summary.askedKeywords.push_back(keyword);
+        const PreparedVisit& query = pool.Visit(summary.askedKeywords.size() - 1);
+        const FeedResult result = ReadFeedAnswer(query, pool.TakeNext(), s.scanCount, items);
+        if (result.failed()) {
+            ++summary.failedKeywords;
+            observer_.OnEvent(event::KeywordFailed{keyword, result.failure});
+        }
+        summary.rows += result.rows;
+        const int64_t now = WallClockMs();
+        bool found = false;
+        for (const FeedItem& item : items) {
+            if (IsReported(item)) continue;
+            deliveries_.Queue(item, s.push, now);
+            MarkReported(item);
+            ++summary.newReports;
+            found = true;
+            observer_.OnEvent(event::NewReport{item});
+        }
+        if (!found) continue;
+        // The outbox first: once it holds the deliveries, the marks may go
+        // to the store, and a kill between the two loses nothing.
+        outbox_.Save();
+        FlushReported();
+        observer_.OnEvent(event::OutboxChanged{deliveries_.Waiting()});
+        summary.accepted += deliveries_.DeliverDue(RoundKind::Pass, s.push, limits_);
+    }
+    FlushReported();
+    // What is delivered from now on comes late.
+    outbox_.Age();
+    summary.waiting = deliveries_.Waiting();
+    return summary;
+}
+
+void MonitorRun::Pause() {
+    using Clock = std::chrono::steady_clock;
+    int64_t leftMs = PauseMilliseconds(settings_.intervalSeconds);
+    while (leftMs > 0) {
+        int64_t pieceMs = leftMs;
+        // It wakes early for deliveries whose time comes within it.
+        const int64_t due = deliveries_.NextTimedDelivery(settings_.push);
+        if (due >= 0) pieceMs = std::min(leftMs, std::max(kShortestPauseStepMs, due - WallClockMs()));
+        pieceMs = std::min<int64_t>(pieceMs, INT32_MAX);
+        const auto started = Clock::now();
+        WaitWithEvents(stop_, static_cast<int32_t>(pieceMs), WaitUnit::Milliseconds);
+        const int64_t took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+        leftMs -= std::max(pieceMs, took);
+        if (stop_.Stopped()) return;
+        Reload();
+        if (leftMs > 0) deliveries_.DeliverDue(RoundKind::Wait, settings_.push, limits_);
+    }
+}
+
+void MonitorRun::Loop() {
+    while (!stop_.Stopped()) {
+        observer_.OnEvent(event::PassDone{RunMonitorPass()});
+        if (options_.once || stop_.Stopped()) return;
+        Pause();
+    }
+}
+
+struct Monitor::Worker {
+    InstanceLock lock;
+    std::unique_ptr<MonitorRun> run;
+    std::thread thread;
+    std::atomic<bool> stopped{false}, ended{false};
+};
+
+struct Monitor::TestWorker {
+    StopToken stop;
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
+
+Monitor::Monitor(MonitorObserver& observer) : observer_(observer) {}
+
+Monitor::~Monitor() { Shutdown(); }
+
+bool Monitor::Start(MonitorSettings settings, RunOptions options) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (run_ && !run_->stopped && !run_->ended) return false;
+    // A run still ending after a stop finishes first, so that its end does
+    // not release what the new one holds.
+    if (run_) {
+        run_->run->stop().Stop();
+        if (run_->thread.joinable()) run_->thread.join();
+        run_.reset();
+    }
+    auto worker = std::make_unique<Worker>();
+    if (!worker->lock.Acquire()) {
+        observer_.OnEvent(event::Refused{"这个文件夹已有另一个监控在运行，请先停止它：\n" + InstanceLockFolder()});
+        return false;
+    }
+    worker->run = std::make_unique<MonitorRun>(std::move(settings), observer_, std::move(options));
+    Worker* w = worker.get();
+    w->thread = std::thread([this, w] {
+        w->run->Loop();
+        // After the run's last write: another monitor may take the folder now.
+        w->lock.Release();
+        w->ended = true;
+        observer_.OnEvent(event::RunEnded{});
+    });
+    run_ = std::move(worker);
+    return true;
+}
+
+void Monitor::Stop() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!run_) return;
+    run_->stopped = true;
+    run_->run->stop().Stop();
+}
+
+bool Monitor::Running() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return run_ && !run_->stopped && !run_->ended;
+}
+
+void Monitor::Join() {
+    std::thread* thread = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (run_) thread = &run_->thread;
+    }
+    // Outside the lock: a stop from another thread must get through meanwhile.
+    if (thread && thread->joinable()) thread->join();
+}
+
+bool Monitor::TestPush(PushSettings push) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (test_ && !test_->done) return false;
+    if (test_ && test_->thread.joinable()) test_->thread.join();
+    test_.reset();
+    if (!push.any()) {
+        observer_.OnEvent(event::TestPushDone{});
+        return true;
+    }
+    auto worker = std::make_unique<TestWorker>();
+    TestWorker* w = worker.get();
+    observer_.OnEvent(event::TestPushStarted{});
+    w->thread = std::thread([this, w, push = std::move(push)] {
+        TransportLimits limits = ConfiguredLimits();
+        limits.stop = &w->stop;
+        std::vector<TestPushAnswer> answers = SendTestPush(push, WallClockMs(), limits);
+        w->done = true;
+        observer_.OnEvent(event::TestPushDone{std::move(answers)});
+    });
+    test_ = std::move(worker);
+    return true;
+}
+
+bool Monitor::TestPushRunning() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return test_ && !test_->done;
+}
+
+void Monitor::Shutdown() {
+    std::unique_ptr<Worker> run;
+    std::unique_ptr<TestWorker> test;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        run = std::move(run_);
+        test = std::move(test_);
+    }
+    if (run) {
+        run->stopped = true;
+        run->run->stop().Stop();
+    }
+    if (test) test->stop.Stop();
+    if (run && run->thread.joinable()) run->thread.join();
+    if (test && test->thread.joinable()) test->thread.join();
 }
 
 }  // namespace pelko

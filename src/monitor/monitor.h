@@ -1,24 +1,119 @@
-// The monitor loop: start/stop, one pass over the keywords, the pause.
+// The monitor: settings in, events out, a stop of its own.  A front (the
+// window, headless mode) builds a MonitorSettings value, starts a run, and
+// shows what the observer hears; the core knows no control, caption or
+// toolkit.  Each run owns its worker thread, its stop token, its outbox and
+// its flags; a test push runs beside it under a token of its own.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "config/limits.h"
+#include "http/cancel.h"
+#include "monitor/deliveries.h"
 #include "monitor/observer.h"
-#include "monitor/window.h"
+#include "monitor/outbox.h"
 #include "textutil/text.h"
 
 namespace pelko {
 
-// Click handler of 按钮_开始监控; runs the loop itself while monitoring and
-// tells `observer` about every pass and every new report.
-void ToggleMonitoring(Window& window, PassObserver& observer = NoObserver());
-// The two halves of ToggleMonitoring, for a loop that runs beside the window
-// thread: true when monitoring was started (caption and locks set), false when
-// it was stopped.
-bool StartOrStopMonitoring(Window& window);
-void RunMonitorLoop(Window& window, PassObserver& observer = NoObserver());
-PassSummary RunMonitorPass(Window& window, const Text& keywordText, const Text& scanCount, const Text& separator,
-                           PassObserver& observer = NoObserver());
+struct MonitorSettings {
+    TextArray keywords;
+    Text scanCount;  // as written: the query sends it as it stands
+    int32_t intervalSeconds = 0;  // the pause after a pass; below 1 waits 1 s
+    PushSettings push;
+};
+
+struct RunOptions {
+    bool once = false;  // one pass, no pause, then the run ends
+    // Read anew after every wait, so a run follows edits of its settings'
+    // source (headless mode reads config.ini); none: the settings stay.
+    std::function<MonitorSettings()> reload;
+};
+
 TextArray SplitKeywords(const Text& keywordText, const Text& separator);
-// unit: 0 ms, 1 s, 2 min, 3 h; any other value is itself the milliseconds per unit.
-bool WaitWithEvents(Window& window, int32_t count, int64_t unit);
+
+// The units of WaitWithEvents; any other value is itself the milliseconds
+// per unit.
+enum class WaitUnit : int64_t { Milliseconds = 0, Seconds = 1, Minutes = 2, Hours = 3 };
+// `count` units in milliseconds; at most 0 waits nothing.
+int64_t WaitMilliseconds(int32_t count, WaitUnit unit);
+// Waits `count` units or until `stop` is stopped.  Always true.
+bool WaitWithEvents(const StopToken& stop, int32_t count, WaitUnit unit);
+// The pause after a pass: at least a second, whatever the settings hold, so
+// that a zero or a typo cannot turn the loop into a flood of requests.
+int64_t PauseMilliseconds(int32_t intervalSeconds);
+
+// One run: passes and pauses until its token is stopped.  The Monitor runs
+// it on its worker thread; tests may drive it pass by pass.
+class MonitorRun {
+public:
+    MonitorRun(MonitorSettings settings, MonitorObserver& observer, RunOptions options = {});
+
+    // One pass over the keywords: what waits goes first, then each keyword's
+    // new reports are queued, marked and delivered, in keyword order.
+    PassSummary RunMonitorPass();
+    // The pause after a pass; it delivers what falls due within it.
+    void Pause();
+    // Passes and pauses until stopped (or after one pass with `once`).
+    void Loop();
+
+    StopToken& stop() { return stop_; }
+    MonitorSettings& settings() { return settings_; }
+
+private:
+    void Reload();
+
+    MonitorSettings settings_;
+    MonitorObserver& observer_;
+    RunOptions options_;
+    StopToken stop_;
+    TransportLimits limits_;
+    Outbox outbox_;
+    Deliveries deliveries_{outbox_, observer_};
+    bool toldNoTarget_ = false;
+};
+
+class Monitor {
+public:
+    explicit Monitor(MonitorObserver& observer);
+    ~Monitor();
+    Monitor(const Monitor&) = delete;
+    Monitor& operator=(const Monitor&) = delete;
+
+    // Starts a run; false when one runs already or another monitor holds the
+    // folder (the observer hears event::Refused).  A run still ending after
+    // a stop is waited for first.
+    bool Start(MonitorSettings settings, RunOptions options = {});
+    // Ends the pause and the requests in flight of the run at once; returns
+    // without waiting.  The run ends with event::RunEnded after its last write.
+    void Stop();
+    // Started and neither stopped nor ended.
+    bool Running() const;
+    // Waits until the run has ended.
+    void Join();
+
+    // Sends the test message to every target set, beside any run; false when
+    // a test push runs already.  event::TestPushStarted, then
+    // event::TestPushDone with the answers (none when no target is set).
+    bool TestPush(PushSettings push);
+    bool TestPushRunning() const;
+
+    // The program is going: stops the run and the test push and waits for
+    // both, so every mark and outbox entry being written is written.
+    void Shutdown();
+
+private:
+    struct Worker;
+    struct TestWorker;
+
+    MonitorObserver& observer_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<Worker> run_;
+    std::unique_ptr<TestWorker> test_;
+};
 
 }  // namespace pelko

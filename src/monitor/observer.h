@@ -1,13 +1,23 @@
-// What the monitor loop tells whoever shows its work (the headless output,
-// the window).  Every event has a do-nothing default.
+// What the monitor tells whoever shows its work (a window, its status line,
+// the headless printer).  The events are listed once, as the alternatives of
+// MonitorEvent; an observer picks the ones it shows with std::visit.  The
+// core speaks in no other way.
 #pragma once
 
 #include <cstdint>
+#include <variant>
+#include <vector>
 
-#include "monitor/feed.h"
+#include "notify/report.h"
 #include "textutil/text.h"
 
 namespace pelko {
+
+enum class PushTarget { DingTalk, ServerChan };
+inline constexpr PushTarget kPushTargets[] = {PushTarget::DingTalk, PushTarget::ServerChan};
+
+// The services' names as the output shows them.
+inline const char* TargetName(PushTarget target) { return target == PushTarget::DingTalk ? "钉钉" : "Server酱"; }
 
 // What one monitor pass did.
 struct PassSummary {
@@ -19,8 +29,6 @@ struct PassSummary {
     int waiting = 0;   // deliveries left in the outbox after it
 };
 
-enum class PushTarget { DingTalk, ServerChan };
-
 // One delivery of one report to one service.
 struct DeliveryEvent {
     PushTarget target = PushTarget::DingTalk;
@@ -31,33 +39,82 @@ struct DeliveryEvent {
     int64_t retryAtMs = 0;  // failed: when it is tried again; 0 at the next pass
 };
 
-class PassObserver {
-public:
-    virtual ~PassObserver() = default;
-    virtual void OnPassStart(const TextArray& keywords) { (void)keywords; }
-    // Neither DingTalk nor ServerChan is set: said once until that changes.
-    virtual void OnNoPushTarget() {}
-    virtual void OnKeywordFailed(const Text& keyword, const Text& reason) { (void)keyword, (void)reason; }
-    virtual void OnNewReport(const FeedItem& item) { (void)item; }
-    virtual void OnDeliveryFailed(const DeliveryEvent& delivery) { (void)delivery; }
-    // Accepted, but not by the pass that found the report.
-    virtual void OnLateDelivery(const DeliveryEvent& delivery) { (void)delivery; }
-    // Still not accepted a day after the report was found: dropped.
-    virtual void OnGiveUp(const DeliveryEvent& delivery) { (void)delivery; }
-    // A service takes no more for a while (its pace, its refusal to go
-    // faster, its daily quota); the deliveries wait until `untilMs`.
-    virtual void OnHeld(PushTarget target, const Text& reason, int64_t untilMs) {
-        (void)target, (void)reason, (void)untilMs;
-    }
-    virtual void OnPassDone(const PassSummary& summary) { (void)summary; }
-    // The number of deliveries waiting in the outbox, after every change.
-    virtual void OnOutboxChanged(int waiting) { (void)waiting; }
+// One target's answer to a test push.  `who` is the service's name with the
+// masked token or key.
+struct TestPushAnswer {
+    PushTarget target = PushTarget::DingTalk;
+    Text who;
+    bool accepted = false;
+    Text reason;  // why not
 };
 
-// Watches nothing; for callers that do not follow the passes.
-PassObserver& NoObserver();
+namespace event {
 
-// The services' names as the output shows them.
-inline const char* TargetName(PushTarget target) { return target == PushTarget::DingTalk ? "钉钉" : "Server酱"; }
+// Another monitor holds the folder: this one did not start.
+struct Refused {
+    Text message;
+};
+// The run is over (stopped, a single pass done, or refused); its last write is on disk.
+struct RunEnded {};
+struct PassStarted {
+    TextArray keywords;
+};
+// Neither DingTalk nor ServerChan is set: said once per run until that changes.
+struct NoPushTarget {};
+struct KeywordFailed {
+    Text keyword, reason;
+};
+struct NewReport {
+    FeedItem item;
+};
+struct DeliveryFailed : DeliveryEvent {};
+// Accepted, but not by the pass that found the report.
+struct LateDelivery : DeliveryEvent {};
+// Still not accepted a day after the report was found: dropped.
+struct GaveUp : DeliveryEvent {};
+// A service takes no more for a while (its pace, its refusal to go faster,
+// its daily quota); the deliveries wait until `untilMs`.
+struct Held {
+    PushTarget target = PushTarget::DingTalk;
+    Text reason;
+    int64_t untilMs = 0;
+};
+struct PassDone {
+    PassSummary summary;
+};
+// The number of deliveries waiting in the outbox, after every change.
+struct OutboxChanged {
+    int waiting = 0;
+};
+struct TestPushStarted {};
+struct TestPushDone {
+    std::vector<TestPushAnswer> answers;  // none: no target is set
+};
+
+}  // namespace event
+
+using MonitorEvent =
+    std::variant<event::Refused, event::RunEnded, event::PassStarted, event::NoPushTarget, event::KeywordFailed,
+                 event::NewReport, event::DeliveryFailed, event::LateDelivery, event::GaveUp, event::Held,
+                 event::PassDone, event::OutboxChanged, event::TestPushStarted, event::TestPushDone>;
+
+// Called on the monitor's own threads; an observer that lives on another
+// thread hops there itself (app/window_thread.h).
+class MonitorObserver {
+public:
+    virtual ~MonitorObserver() = default;
+    virtual void OnEvent(const MonitorEvent& event) = 0;
+};
+
+// Hears nothing; for callers that do not follow the passes.
+MonitorObserver& NoObserver();
+
+// For std::visit: one lambda per event an observer shows, and a catch-all.
+template <class... Fs>
+struct Overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
 
 }  // namespace pelko

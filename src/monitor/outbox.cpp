@@ -25,19 +25,6 @@ int64_t ToInt64(const Text& text) {
 
 Text FromInt64(int64_t value) { return ToText(value); }
 
-struct Field {
-    const char* key;
-    Text FeedItem::*member;
-};
-
-constexpr Field kFields[] = {
-    {"article_mall", &FeedItem::article_mall},         {"article_url", &FeedItem::article_url},
-    {"article_subtitle", &FeedItem::article_subtitle}, {"article_title", &FeedItem::article_title},
-    {"article_referrals", &FeedItem::article_referrals}, {"publish_date_lt", &FeedItem::publish_date_lt},
-    {"article_pic", &FeedItem::article_pic},           {"article_price", &FeedItem::article_price},
-    {"article_id", &FeedItem::article_id},
-};
-
 bool SameReport(const FeedItem& a, const FeedItem& b) {
     return StoreSection(a) == StoreSection(b) && StoreKey(a) == StoreKey(b) &&
            a.article_referrals == b.article_referrals;
@@ -78,7 +65,7 @@ void Outbox::Load(const Text& path) {
         OutboxEntry e;
         e.seq = seq;
         e.target = target == "dingtalk" ? PushTarget::DingTalk : PushTarget::ServerChan;
-        for (const Field& f : kFields) e.item.*f.member = ReadIniValue(path, section, f.key);
+        for (const FeedField& f : kFeedFields) e.item.*f.member = ReadIniValue(path, section, f.name);
         e.queuedMs = ToInt64(ReadIniValue(path, section, "queued"));
         e.tries = static_cast<int>(ToInt64(ReadIniValue(path, section, "tries")));
         e.nextMs = ToInt64(ReadIniValue(path, section, "next"));
@@ -121,7 +108,7 @@ void Outbox::Add(OutboxEntry e) {
     const Text section = ToText(e.seq);
     pending_.push_back(IniEdit{kMeta, Text("Next"), ToText(next_)});
     pending_.push_back(IniEdit{section, Text("target"), Text(TargetKey(e.target))});
-    for (const Field& f : kFields) pending_.push_back(IniEdit{section, Text(f.key), e.item.*f.member});
+    for (const FeedField& f : kFeedFields) pending_.push_back(IniEdit{section, Text(f.name), e.item.*f.member});
     pending_.push_back(IniEdit{section, Text("queued"), FromInt64(e.queuedMs)});
     PutEntry(e);
     entries_.push_back(std::move(e));
@@ -173,13 +160,6 @@ bool Outbox::Save() {
     if (!EditIniValues(path_, pending_)) return false;
     pending_.clear();
     return true;
-}
-
-Outbox& CurrentOutbox() {
-    static Outbox outbox;
-    const Text path = OutboxPath();
-    if (outbox.path() != path) outbox.Load(path);
-    return outbox;
 }
 
 }  // namespace pelko

@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "monitor/feed.h"
+#include "notify/report.h"
 #include "monitor/observer.h"
 #include "textutil/ini.h"
 
@@ -73,8 +73,5 @@ private:
     std::map<std::pair<int, Text>, PaceRecord> pace_;
     std::vector<IniEdit> pending_;
 };
-
-// The outbox of the current folder, loaded on first use.
-Outbox& CurrentOutbox();
 
 }  // namespace pelko

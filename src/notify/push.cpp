@@ -104,7 +104,7 @@ Text EscapeJsonText(const Text& text) {
     return out;
 }
 
-Text DingTalkMessage(const ReportTexts& r) {
+Text DingTalkMessage(const FeedItem& r) {
     // Values go into JSON strings, so each is escaped; the template's own
     // line breaks inside "text" stay raw.
     Text message = ReplacePairs(kDingTalkTemplate, {{"简单标题", EscapeJsonText(r.article_mall)},
@@ -115,7 +115,7 @@ Text DingTalkMessage(const ReportTexts& r) {
     return ReplacePairs(message, {{"链接", EscapeJsonText(r.article_url)}, {"图片", EscapeJsonText(r.article_pic)}});
 }
 
-Text ServerChanBody(const ReportTexts& r) {
+Text ServerChanBody(const FeedItem& r) {
     Text message = ReplacePairs(kServerChanTemplate, {{"简单标题", r.article_mall},
                                                       {"爆料内容", r.article_title},
                                                       {"爆料价格", r.article_subtitle},
@@ -133,8 +133,8 @@ bool ReadServiceAnswer(const Bytes& body, const char* codeName, const char* mess
     JsonDocument document;
     bool loaded = IsValidUtf8(body) ? document.LoadUtf8(body) : document.Load(ToText(body));
     if (!loaded) return false;
-    int type = document.GetType(codeName);
-    if (type != 2 && type != 6) return false;
+    const JsonType type = document.GetType(codeName);
+    if (type != JsonType::Number && type != JsonType::String) return false;
     code = TrimText(document.GetText(codeName));
     message = document.GetText(messageName);
     return true;
@@ -208,31 +208,41 @@ PushAnswer ReadServerChanAnswer(const Text& rawHeaders, const Bytes& body, const
     return refused;
 }
 
-PushAnswer PushDingTalk(const ReportTexts& report, const Text& tokenBox, const Text& secret, int64_t nowMs) {
+PushAnswer PushDingTalk(const FeedItem& report, const Text& tokenBox, const Text& secret, int64_t nowMs,
+                        const TransportLimits& limits) {
     const Text url = DingTalkBase() + "/robot/send?access_token=" + DingTalkToken(tokenBox) +
                      DingTalkSignQuery(nowMs, TrimText(secret));
     Text headers, failure;
-    Bytes body = WebVisit(url, {.method = 1,
+    Bytes body = WebVisit(url, {.method = HttpMethod::Post,
                                 .postText = AnsiToUtf8(DingTalkMessage(report)),
                                 .extraHeaders = Text("Content-Type:application/json ;charset=utf-8"),
                                 .returnedHeaders = &headers,
-                                .failure = &failure});
+                                .failure = &failure,
+                                .limits = &limits});
     return ReadDingTalkAnswer(headers, body, failure);
 }
 
-PushAnswer PushServerChan(const ReportTexts& report, const Text& keyBox) {
+PushAnswer PushServerChan(const FeedItem& report, const Text& keyBox, const TransportLimits& limits) {
     const Text url = ServerChanUrl(keyBox, ServerChanBase(), ServerChan3Base());
     Text headers, failure;
-    Bytes body = WebVisit(url, {.method = 1, .postText = ServerChanBody(report), .returnedHeaders = &headers,
-                                .failure = &failure});
+    Bytes body = WebVisit(url, {.method = HttpMethod::Post,
+                                .postText = ServerChanBody(report),
+                                .returnedHeaders = &headers,
+                                .failure = &failure,
+                                .limits = &limits});
     return ReadServerChanAnswer(headers, body, failure);
 }
 
 int PushReport(const PushKeys& keys, const Text& article_mall, const Text& article_title, const Text& article_subtitle,
                const Text& publish_date_lt, const Text& article_referrals, const Text& article_url,
                const Text& article_pic) {
-    const ReportTexts report{article_mall,      article_title, article_subtitle, publish_date_lt,
-                             article_referrals, article_url,   article_pic};
+    const FeedItem report{.article_mall = article_mall,
+                          .article_url = article_url,
+                          .article_subtitle = article_subtitle,
+                          .article_title = article_title,
+                          .article_referrals = article_referrals,
+                          .publish_date_lt = publish_date_lt,
+                          .article_pic = article_pic};
     int accepted = 0;
     if (!keys.dingTalkToken.empty())
         accepted += PushDingTalk(report, keys.dingTalkToken, {}, 0).kind == PushAnswer::Kind::Accepted;

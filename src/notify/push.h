@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "config/limits.h"
+#include "notify/report.h"
 #include "textutil/text.h"
 
 namespace pelko {
@@ -20,11 +22,6 @@ Text ReplacePairs(const Text& text, std::initializer_list<ReplacePair> pairs, Op
 extern const Text kDingTalkTemplate;
 extern const Text kServerChanTemplate;
 
-// The seven fields of a report that the two messages show.
-struct ReportTexts {
-    Text article_mall, article_title, article_subtitle, publish_date_lt, article_referrals, article_url, article_pic;
-};
-
 // What a push service made of one message.
 struct PushAnswer {
     enum class Kind {
@@ -38,12 +35,14 @@ struct PushAnswer {
 };
 
 // The request bodies, exactly as sent.
-Text DingTalkMessage(const ReportTexts& report);
-Text ServerChanBody(const ReportTexts& report);
+Text DingTalkMessage(const FeedItem& report);
+Text ServerChanBody(const FeedItem& report);
 
 // One message to one service; the token, secret and key as the boxes hold them.
-PushAnswer PushDingTalk(const ReportTexts& report, const Text& tokenBox, const Text& secret, int64_t nowMs);
-PushAnswer PushServerChan(const ReportTexts& report, const Text& keyBox);
+// `limits` holds the time limits and the stop token of the caller's run.
+PushAnswer PushDingTalk(const FeedItem& report, const Text& tokenBox, const Text& secret, int64_t nowMs,
+                        const TransportLimits& limits = {});
+PushAnswer PushServerChan(const FeedItem& report, const Text& keyBox, const TransportLimits& limits = {});
 
 // How the answers are judged: DingTalk wants HTTP 200 and errcode 0,
 // ServerChan HTTP 200 and code 0.  `failure` is the transport's reason when

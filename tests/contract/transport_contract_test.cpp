@@ -208,13 +208,17 @@ TEST_F(TransportContract, OneExchangeWhateverTheRequestAsks) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
-TEST_F(TransportContract, CancelBreaksOffTheExchangeAndThoseThatFollowUntilResumed) {
-    // A silent server and limits far beyond the test: only the cancel can end it.
-    const TransportLimits patient = With(60s, 120s);
+TEST_F(TransportContract, AStopBreaksOffTheExchangesOfItsTokenOnly) {
+    // A silent server and limits far beyond the test: only the stop can end it.
+    StopToken token, other;
+    TransportLimits patient = With(60s, 120s);
+    patient.stop = &token;
+    TransportLimits otherRun = patient;
+    otherRun.stop = &other;
     const auto started = std::chrono::steady_clock::now();
-    std::thread canceller([] {
+    std::thread canceller([&] {
         std::this_thread::sleep_for(300ms);
-        CancelRequests();
+        token.Stop();
     });
     TransportResponse held = PlatformTransport().Execute(Request(server.port(), "GET", "/silent"), patient);
     const auto took = std::chrono::steady_clock::now() - started;
@@ -223,15 +227,15 @@ TEST_F(TransportContract, CancelBreaksOffTheExchangeAndThoseThatFollowUntilResum
     EXPECT_EQ(held.failure, "cancelled");
     EXPECT_LT(took, 20s) << "the exchange ran on to a time limit";
 
-    // Cancelled until resumed: nothing goes out.
+    // A stopped token stays stopped: nothing more goes out under it.
     const size_t seen = server.requests().size();
     TransportResponse refused = PlatformTransport().Execute(Request(server.port(), "GET", "/size/5"), patient);
     EXPECT_FALSE(refused.sent);
     EXPECT_EQ(refused.failure, "cancelled");
     EXPECT_EQ(server.requests().size(), seen);
 
-    ResumeRequests();
-    TransportResponse after = PlatformTransport().Execute(Request(server.port(), "GET", "/size/5"), patient);
+    // Another token (a later run, a test push) is not touched by that stop.
+    TransportResponse after = PlatformTransport().Execute(Request(server.port(), "GET", "/size/5"), otherRun);
     EXPECT_TRUE(after.sent) << after.failure;
     EXPECT_EQ(after.body, "xxxxx");
 }

@@ -47,12 +47,7 @@ public:
     std::thread thread;
 };
 
-// Keeps the process-wide limits as they were.
-class NetTest : public ::testing::Test {
-protected:
-    void TearDown() override { CurrentLimits() = saved; }
-    TransportLimits saved = CurrentLimits();
-};
+class NetTest : public ::testing::Test {};
 
 std::vector<std::string> Lines(const Text& block) {
     std::vector<std::string> lines;
@@ -77,15 +72,15 @@ TEST_F(HeaderTest, TheComposedBlockArrivesAsItIs) {
     Text cookies = "a=1; b=2";
     const Case cases[] = {
         {"plain GET", {}},
-        {"form POST", {.method = 1, .postText = "text=a&desp=b"}},
-        {"json POST", {.method = 1, .postText = "{\"k\":1}", .extraHeaders = "Content-Type:application/json ;charset=utf-8"}},
+        {"form POST", {.method = HttpMethod::Post, .postText = "text=a&desp=b"}},
+        {"json POST", {.method = HttpMethod::Post, .postText = "{\"k\":1}", .extraHeaders = "Content-Type:application/json ;charset=utf-8"}},
         {"own agent", {.extraHeaders = "User-Agent: Mozilla/5.0 (iPhone) Mobile"}},
         {"agent in lower case", {.extraHeaders = "user-agent: lower", .normaliseHeaderNames = false}},
         {"cookies alone", {.cookies = &cookies, .completeHeaders = false}},
         {"nothing at all", {.completeHeaders = false}},
         {"empty value and repeats", {.extraHeaders = "X-Empty:\r\nX-Twice: 1\r\nX-Twice: 2"}},
-        {"put without a type", {.method = 3, .postText = "a=1"}},
-        {"large body", {.method = 1, .postText = Text(1100000, 'z')}},
+        {"put without a type", {.method = HttpMethod::Put, .postText = "a=1"}},
+        {"large body", {.method = HttpMethod::Post, .postText = Text(1100000, 'z')}},
         {"own accept and host", {.extraHeaders = "Accept: text/plain\r\nHost: elsewhere.test"}},
     };
     for (const auto& c : cases) {
@@ -154,7 +149,7 @@ TEST_F(HeaderTest, EveryMethodSendsItsVerbAndBody) {
     };
     for (const auto& c : cases) {
         server.clear();
-        Bytes body = WebVisit(server.base() + "/m", {.method = c.method, .postText = "a=1"});
+        Bytes body = WebVisit(server.base() + "/m", {.method = static_cast<HttpMethod>(c.method), .postText = "a=1"});
         EXPECT_EQ(body, c.result) << c.method;
         auto got = server.requests();
         ASSERT_EQ(got.size(), 1u) << c.method;
@@ -198,7 +193,7 @@ TEST_F(FailureTest, RefusedConnectionLeavesTheFailureOutputs) {
     Text cookies = "a=1;", returned = "stale", headers = "stale";
     Bytes post;
     Bytes body = WebVisit("http://127.0.0.1:" + std::to_string(testing::sockets::ClosedPort()) + "/",
-                          {.method = 1, .postText = "p", .cookies = &cookies, .returnedCookies = &returned,
+                          {.method = HttpMethod::Post, .postText = "p", .cookies = &cookies, .returnedCookies = &returned,
                            .returnedHeaders = &headers, .postBytes = &post});
     EXPECT_EQ(body, "");
     EXPECT_EQ(headers, "");

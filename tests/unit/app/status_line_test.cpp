@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "app/status_line.h"
-#include "app/test_push.h"
+#include "monitor/test_push.h"
 #include "support/fake_transport.h"
 #include "support/temp_dir.h"
 #include "textutil/clock_os.h"

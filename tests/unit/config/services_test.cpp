@@ -31,31 +31,25 @@ TEST(LimitFromText, DigitsOrTheBuiltInValue) {
     for (const Case& c : cases) EXPECT_EQ(LimitFromText(c.text, builtIn), c.expected) << "'" << c.text << "'";
 }
 
-class ConfiguredLimits : public ::testing::Test {
-protected:
-    void TearDown() override { CurrentLimits() = saved; }
-    TransportLimits saved = CurrentLimits();
+TEST(ConfiguredLimits, KeysOfServicesReplaceTheBuiltInsAndEditsAreSeen) {
     testing::TempRunDirectory dir;
-};
-
-TEST_F(ConfiguredLimits, KeysOfServicesReplaceTheBuiltInsAndEditsAreSeen) {
     dir.Write(u8"config.ini",
               "[Services]\r\nConnectTimeoutMs=700\r\nIdleTimeoutMs=500\r\nTotalTimeoutMs=2000\r\n"
               "[Pelko]\r\nIdleTimeoutMs=1\r\n");
-    CurrentLimits().maxBody = 1234;
-    ApplyConfiguredLimits();
-    EXPECT_EQ(CurrentLimits().connect, milliseconds(700));
-    EXPECT_EQ(CurrentLimits().idle, milliseconds(500));
-    EXPECT_EQ(CurrentLimits().total, milliseconds(2000));
-    EXPECT_EQ(CurrentLimits().maxBody, 1234u) << "only the three time limits come from the file";
+    const TransportLimits builtIn;
+    TransportLimits limits = ConfiguredLimits();
+    EXPECT_EQ(limits.connect, milliseconds(700));
+    EXPECT_EQ(limits.idle, milliseconds(500));
+    EXPECT_EQ(limits.total, milliseconds(2000));
+    EXPECT_EQ(limits.maxBody, builtIn.maxBody) << "only the three time limits come from the file";
+    EXPECT_EQ(limits.stop, nullptr) << "the stop token is the caller's";
 
     // A key removed or spoilt later goes back to its built-in value.
     dir.Write(u8"config.ini", "[Services]\r\nIdleTimeoutMs=soon\r\nTotalTimeoutMs=9000\r\n");
-    ApplyConfiguredLimits();
-    const TransportLimits builtIn;
-    EXPECT_EQ(CurrentLimits().connect, builtIn.connect);
-    EXPECT_EQ(CurrentLimits().idle, builtIn.idle);
-    EXPECT_EQ(CurrentLimits().total, milliseconds(9000));
+    limits = ConfiguredLimits();
+    EXPECT_EQ(limits.connect, builtIn.connect);
+    EXPECT_EQ(limits.idle, builtIn.idle);
+    EXPECT_EQ(limits.total, milliseconds(9000));
 }
 
 }  // namespace

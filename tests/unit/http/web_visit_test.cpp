@@ -22,16 +22,16 @@ TEST(ComposeRequest, HeaderBlocksOfTheSystemsOwnCalls) {
     };
     const Text feedLine = "User-Agent: Mozilla/5.0 (iPhone; CPU iPhone OS 13_2_3 like Mac OS X) Mobile";
     const Case cases[] = {
-        {"push with form", "https://sc.test/SCT1.send", {.method = 1, .postText = "text=a&desp=b"},
+        {"push with form", "https://sc.test/SCT1.send", {.method = HttpMethod::Post, .postText = "text=a&desp=b"},
          "Accept: */*\r\nReferer: https://sc.test/SCT1.send\r\nAccept-Language: zh-cn"
          "\r\nContent-Type: application/x-www-form-urlencoded",
          kDefaultAgentName},
         {"push with json", "https://ding.test/robot/send?access_token=T",
-         {.method = 1, .postText = "{}", .extraHeaders = "Content-Type:application/json ;charset=utf-8"},
+         {.method = HttpMethod::Post, .postText = "{}", .extraHeaders = "Content-Type:application/json ;charset=utf-8"},
          "Content-Type:application/json ;charset=utf-8\r\nAccept: */*"
          "\r\nReferer: https://ding.test/robot/send?access_token=T\r\nAccept-Language: zh-cn",
          kDefaultAgentName},
-        {"feed query", "https://api.test/v1/list?keyword=a", {.method = 0, .extraHeaders = feedLine},
+        {"feed query", "https://api.test/v1/list?keyword=a", {.method = HttpMethod::Get, .extraHeaders = feedLine},
          "User-Agent: Mozilla/5.0 (iPhone; CPU iPhone OS 13_2_3 like Mac OS X) Mobile\r\nAccept: */*"
          "\r\nReferer: https://api.test/v1/list?keyword=a\r\nAccept-Language: zh-cn",
          "Mozilla/5.0 (iPhone; CPU iPhone OS 13_2_3 like Mac OS X) Mobile"},
@@ -48,20 +48,21 @@ TEST(ComposeRequest, HeaderBlocksOfTheSystemsOwnCalls) {
 }
 
 TEST(ComposeRequest, MethodsAndBodies) {
-    EXPECT_EQ(MethodVerb(0), "GET");
-    EXPECT_EQ(MethodVerb(2), "HEAD");
-    EXPECT_EQ(MethodVerb(7), "CONNECT");
+    EXPECT_EQ(MethodVerb(HttpMethod::Get), "GET");
+    EXPECT_EQ(MethodVerb(HttpMethod::Head), "HEAD");
+    EXPECT_EQ(MethodVerb(HttpMethod::Connect), "CONNECT");
 
     for (int method : {9, -1, 8}) {
         Bytes post;
-        TransportRequest r = ComposeRequest("http://srv/", {.method = method, .postText = "a=1", .postBytes = &post});
+        TransportRequest r = ComposeRequest(
+            "http://srv/", {.method = static_cast<HttpMethod>(method), .postText = "a=1", .postBytes = &post});
         EXPECT_EQ(r.verb, "GET") << method;
         EXPECT_FALSE(r.hasBody) << method;
         EXPECT_TRUE(r.body.empty()) << method;
         EXPECT_EQ(FindText(r.headerBlock, "Content-Type"), -1) << method;
     }
 
-    TransportRequest put = ComposeRequest("http://srv/", {.method = 3, .postText = "a=1"});
+    TransportRequest put = ComposeRequest("http://srv/", {.method = HttpMethod::Put, .postText = "a=1"});
     EXPECT_EQ(put.verb, "PUT");
     EXPECT_EQ(put.body, "a=1");
     EXPECT_TRUE(put.hasBody);
@@ -69,10 +70,10 @@ TEST(ComposeRequest, MethodsAndBodies) {
 
     // Bytes given win over the text and may hold zero bytes.
     Bytes given(std::string("x\0y", 3));
-    TransportRequest bytes = ComposeRequest("http://srv/", {.method = 1, .postText = "ignored", .postBytes = &given});
+    TransportRequest bytes = ComposeRequest("http://srv/", {.method = HttpMethod::Post, .postText = "ignored", .postBytes = &given});
     EXPECT_EQ(bytes.body, given);
 
-    TransportRequest empty = ComposeRequest("http://srv/", {.method = 1});
+    TransportRequest empty = ComposeRequest("http://srv/", {.method = HttpMethod::Post});
     EXPECT_FALSE(empty.hasBody);
 }
 
@@ -217,17 +218,17 @@ TEST_F(WebVisitAnswer, WithoutMergeOrCookiesTheAnswersCookiesComeBackAsSet) {
 
 TEST_F(WebVisitAnswer, PostBytesWrittenBackOnlyForBodyMethods) {
     Bytes post;
-    WebVisit("http://srv/", {.method = 3, .postText = "a=1", .postBytes = &post});
+    WebVisit("http://srv/", {.method = HttpMethod::Put, .postText = "a=1", .postBytes = &post});
     EXPECT_EQ(post, "a=1");
     EXPECT_EQ(transport.last.body, "a=1");
 
     Bytes untouched;
-    WebVisit("http://srv/", {.method = 0, .postText = "a=1", .postBytes = &untouched});
+    WebVisit("http://srv/", {.method = HttpMethod::Get, .postText = "a=1", .postBytes = &untouched});
     EXPECT_TRUE(untouched.empty());
     EXPECT_FALSE(transport.last.hasBody);
 
     Bytes kept("zz");
-    WebVisit("http://srv/", {.method = 1, .postText = "a=1", .postBytes = &kept});
+    WebVisit("http://srv/", {.method = HttpMethod::Post, .postText = "a=1", .postBytes = &kept});
     EXPECT_EQ(kept, "zz");
     EXPECT_EQ(transport.last.body, "zz");
 }
@@ -236,7 +237,7 @@ TEST_F(WebVisitAnswer, FailedRequestGivesNothingButTheMergeWithNothing) {
     transport.response.sent = false;  // whatever a failing backend left behind is not passed on
     Text cookies = "a=1;", returned = "stale", headers = "stale";
     Bytes post;
-    Bytes body = WebVisit("http://srv/", {.method = 1, .postText = "p", .cookies = &cookies,
+    Bytes body = WebVisit("http://srv/", {.method = HttpMethod::Post, .postText = "p", .cookies = &cookies,
                                           .returnedCookies = &returned, .returnedHeaders = &headers, .postBytes = &post});
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(headers, "");

@@ -55,7 +55,7 @@ TEST(JsonPath, NamesOnlyTheDocumentsOwnMembers) {
         EXPECT_EQ(doc.GetText(path), "") << path;
     // Paths that are no member expression read nothing.
     for (const char* path : {"a.", "a..k", "a[", "a[x]", "a[0", "1a", "a.k()", "a = 1", "a['k]"}) {
-        EXPECT_EQ(doc.GetType(path), -1) << path;
+        EXPECT_EQ(doc.GetType(path), JsonType::Unreadable) << path;
         EXPECT_EQ(doc.GetText(path), "") << path;
     }
 }
@@ -79,7 +79,7 @@ TEST(JsonLoad, ResultFollowsTheValue) {
     ASSERT_TRUE(doc.Load("\"[1,2]\""));
     EXPECT_EQ(doc.GetCount(""), 2);
     ASSERT_TRUE(doc.Load("\"[1,2]\"", true));
-    EXPECT_EQ(doc.GetType(""), 6);
+    EXPECT_EQ(doc.GetType(""), JsonType::String);
 }
 
 TEST(JsonLoad, ScriptIsNeverRun) {
@@ -90,17 +90,17 @@ TEST(JsonLoad, ScriptIsNeverRun) {
         EXPECT_FALSE(doc.Load(text)) << text;
         EXPECT_EQ(doc.ToJson(), "null") << text;
         EXPECT_EQ(doc.GetCount("data.rows"), 0);
-        EXPECT_EQ(doc.GetType(""), 0);
+        EXPECT_EQ(doc.GetType(""), JsonType::Missing);
     }
 }
 
 TEST(JsonLoad, EachLoadStartsAfresh) {
     JsonDocument doc = Loaded(R"({"only_first":1,"shared":"a"})");
     ASSERT_TRUE(doc.Load(R"({"shared":"b"})"));
-    EXPECT_EQ(doc.GetType("only_first"), 0);
+    EXPECT_EQ(doc.GetType("only_first"), JsonType::Missing);
     EXPECT_EQ(doc.GetText("shared"), "b");
     EXPECT_FALSE(doc.Load("{broken"));
-    EXPECT_EQ(doc.GetType("shared"), -1);  // the root is null
+    EXPECT_EQ(doc.GetType("shared"), JsonType::Unreadable);  // the root is null
     EXPECT_EQ(doc.GetCount("shared"), 0);
 }
 
@@ -144,33 +144,33 @@ TEST(JsonRead, CountTypeAndTextForms) {
         "n":null,"nums":[1,2],"mixed":[1,null,[2,[3]],{"k":1},"x",true],"o":{"b":1,"a":[1,"x"]}})");
     struct Case {
         const char* path;
-        int type;
+        JsonType type;
         int count;
         const char* text;
         const char* json;
     };
     const Case cases[] = {
-        {"data.rows", 5, 2, "[object Object],[object Object]", R"([{"id":1},{"id":2}])"},
-        {"data.empty", 5, 0, "", "[]"},
-        {"data.obj", 4, 0, "[object Object]", R"({"a":1})"},
-        {"data.str", 6, 0, "abc", "\"abc\""},
-        {"data.none", 0, 0, "", ""},
-        {"nodata.rows", -1, 0, "", ""},
-        {"s", 6, 0, "text", "\"text\""},
-        {"ms", 2, 0, "1600000000000", "1600000000000"},
-        {"big", 2, 0, "12345678901234567000", "12345678901234567000"},
-        {"frac", 2, 0, "0.1", "0.1"},
-        {"neg", 2, 0, "-2.5e-7", "-2.5e-7"},
-        {"t", 1, 0, "true", "true"},
-        {"f", 1, 0, "false", "false"},
-        {"n", 0, 0, "", "null"},
-        {"nums", 5, 2, "1,2", "[1,2]"},
-        {"mixed", 5, 6, "1,,2,3,[object Object],x,true", R"([1,null,[2,[3]],{"k":1},"x",true])"},
-        {"o", 4, 0, "[object Object]", R"({"b":1,"a":[1,"x"]})"},
-        {"data.rows[1].id", 2, 0, "2", "2"},
-        {"data.rows[2].id", -1, 0, "", ""},
-        {"n.x", -1, 0, "", ""},
-        {"s.x", 0, 0, "", ""},
+        {"data.rows", JsonType::Array, 2, "[object Object],[object Object]", R"([{"id":1},{"id":2}])"},
+        {"data.empty", JsonType::Array, 0, "", "[]"},
+        {"data.obj", JsonType::Object, 0, "[object Object]", R"({"a":1})"},
+        {"data.str", JsonType::String, 0, "abc", "\"abc\""},
+        {"data.none", JsonType::Missing, 0, "", ""},
+        {"nodata.rows", JsonType::Unreadable, 0, "", ""},
+        {"s", JsonType::String, 0, "text", "\"text\""},
+        {"ms", JsonType::Number, 0, "1600000000000", "1600000000000"},
+        {"big", JsonType::Number, 0, "12345678901234567000", "12345678901234567000"},
+        {"frac", JsonType::Number, 0, "0.1", "0.1"},
+        {"neg", JsonType::Number, 0, "-2.5e-7", "-2.5e-7"},
+        {"t", JsonType::Boolean, 0, "true", "true"},
+        {"f", JsonType::Boolean, 0, "false", "false"},
+        {"n", JsonType::Missing, 0, "", "null"},
+        {"nums", JsonType::Array, 2, "1,2", "[1,2]"},
+        {"mixed", JsonType::Array, 6, "1,,2,3,[object Object],x,true", R"([1,null,[2,[3]],{"k":1},"x",true])"},
+        {"o", JsonType::Object, 0, "[object Object]", R"({"b":1,"a":[1,"x"]})"},
+        {"data.rows[1].id", JsonType::Number, 0, "2", "2"},
+        {"data.rows[2].id", JsonType::Unreadable, 0, "", ""},
+        {"n.x", JsonType::Unreadable, 0, "", ""},
+        {"s.x", JsonType::Missing, 0, "", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(doc.GetType(c.path), c.type) << c.path;
@@ -288,7 +288,7 @@ TEST(JsonHandles, ObjectsAreIndependentCopies) {
 
     JsonDocument missing = doc.GetObject("nothing");
     EXPECT_EQ(missing.ToJson(), "");
-    EXPECT_EQ(missing.GetType(""), 0);
+    EXPECT_EQ(missing.GetType(""), JsonType::Missing);
     EXPECT_FALSE(missing.Exists(""));
     EXPECT_EQ(doc.GetItemObject(5, "rows").ToJson(), "");
 }
@@ -298,7 +298,7 @@ TEST(JsonHandles, FreshDocumentHoldsAnEmptyObject) {
     EXPECT_EQ(doc.RootName(), "da");
     EXPECT_EQ(doc.ToJson(), "{}");
     EXPECT_TRUE(doc.Exists(""));
-    EXPECT_EQ(doc.GetType(""), 4);
+    EXPECT_EQ(doc.GetType(""), JsonType::Object);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(JsonEditing, ResultIsTheValueAsABoolean) {
         }
     }
     EXPECT_FALSE(doc.SetNumber("num", 0));
-    EXPECT_EQ(doc.GetType("num"), 2);
+    EXPECT_EQ(doc.GetType("num"), JsonType::Number);
     EXPECT_TRUE(doc.Clear());
 }
 
@@ -83,7 +83,7 @@ TEST_F(JsonEditing, ValuesThatAreNotJsonChangeNothing) {
     EXPECT_EQ(doc.ToJson(), before);
     // A JSON string is stored as the string; its content is not run.
     EXPECT_TRUE(doc.SetExpression("s", "\"1\""));
-    EXPECT_EQ(doc.GetType("s"), 6);
+    EXPECT_EQ(doc.GetType("s"), JsonType::String);
     EXPECT_EQ(doc.GetText("s"), "1");
 }
 
@@ -119,7 +119,7 @@ TEST_F(JsonEditing, AddItemMakesAnArrayAndAppendsOrPrepends) {
         EXPECT_FALSE(doc.AddItem(bad, "n")) << bad;
         EXPECT_FALSE(doc.SetItem(0, "list", bad)) << bad;
     }
-    EXPECT_EQ(doc.GetType("n"), 2);  // left as it was
+    EXPECT_EQ(doc.GetType("n"), JsonType::Number);  // left as it was
     // An empty JSON value adds nothing but still makes the array.
     EXPECT_FALSE(doc.AddItem("", "t", true));
     EXPECT_EQ(doc.GetJson("t"), "[]");
@@ -149,7 +149,7 @@ TEST_F(JsonEditing, RemoveItemAndRemove) {
     EXPECT_EQ(doc.GetJson("list"), R"(["b"])");
 
     EXPECT_TRUE(doc.Remove("o.keep"));
-    EXPECT_EQ(doc.GetType("o.keep"), 0);
+    EXPECT_EQ(doc.GetType("o.keep"), JsonType::Missing);
     EXPECT_TRUE(doc.Remove("o.keep"));  // already gone
     EXPECT_TRUE(doc.Remove("list[0]"));   // leaves a hole
     EXPECT_EQ(doc.GetJson("list"), "[null]");

@@ -3,13 +3,12 @@
 #include "monitor/instance_lock.h"
 #include "monitor/monitor.h"
 #include "support/fake_transport.h"
-#include "support/fake_window.h"
+#include "support/event_log.h"
 #include "support/temp_dir.h"
 
 namespace pelko {
 namespace {
 
-using testing::FakeWindow;
 
 TEST(InstanceLock, OneHolderPerFolderUntilReleased) {
     testing::TempRunDirectory dir;
@@ -33,34 +32,32 @@ TEST(InstanceLock, MonitoringAnotherHoldsIsRefusedWithAMessageAndChangesNothing)
     InstanceLock other;
     ASSERT_TRUE(other.Acquire());
     testing::FakeTransport transport;  // no keywords, so no request; none leaves the machine either way
-    FakeWindow window;
-    ToggleMonitoring(window, window);
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_NE(window.messages[0].find(dir.path().string()), Text::npos) << window.messages[0];
-    EXPECT_EQ(window.texts[Control::按钮_开始监控], "开始监控");
-    EXPECT_FALSE(window.IsDisabled(Control::按钮_保存设置));
-    EXPECT_TRUE(window.passes.empty());
+    testing::EventLog events;
+    Monitor monitor(events);
+    EXPECT_FALSE(monitor.Start({}));
+    const auto refused = events.Of<event::Refused>();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].message.find(dir.path().string()), Text::npos) << refused[0].message;
+    EXPECT_FALSE(monitor.Running());
+    EXPECT_TRUE(events.passes().empty());
 
     // Once the other is gone, monitoring starts, holds the folder while it
-    // runs and frees it when stopped.
+    // runs and frees it once the run has ended.
     other.Release();
     InstanceLock probe;
-    window.onWait = [&](FakeWindow& w) {
-        if (w.passes.size() == 1) {
-            EXPECT_FALSE(probe.Acquire()) << "a running monitor holds its folder";
-            ToggleMonitoring(w, w);  // the click on 停止监控
-            EXPECT_TRUE(probe.Acquire()) << "a stopped monitor frees its folder";
-            probe.Release();
-        }
-    };
-    ToggleMonitoring(window, window);
-    EXPECT_EQ(window.passes.size(), 1u);
-    EXPECT_EQ(window.messages.size(), 1u);
+    ASSERT_TRUE(monitor.Start({.intervalSeconds = 3600}));
+    ASSERT_TRUE(events.WaitFor<event::PassDone>(1));
+    EXPECT_FALSE(probe.Acquire()) << "a running monitor holds its folder";
+    monitor.Stop();
+    ASSERT_TRUE(events.WaitFor<event::RunEnded>(1));
+    EXPECT_TRUE(probe.Acquire()) << "a run that has ended frees its folder";
+    probe.Release();
+    EXPECT_EQ(events.Count<event::Refused>(), 1u);
 
-    // A loop that ends because the window closed frees the folder too.
-    window.onWait = [](FakeWindow& w) { w.closed = true; };
-    ToggleMonitoring(window, window);
-    EXPECT_EQ(window.passes.size(), 2u);
+    // A run that ends because the program closes frees the folder too.
+    ASSERT_TRUE(monitor.Start({.intervalSeconds = 3600}));
+    ASSERT_TRUE(events.WaitFor<event::PassDone>(2));
+    monitor.Shutdown();
     EXPECT_TRUE(probe.Acquire());
 }
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "http/transport.h"
 #include "monitor/monitor.h"
-#include "support/fake_window.h"
 #include "support/feed_answer.h"
 #include "support/temp_dir.h"
 #include "textutil/codepage.h"
@@ -18,7 +18,6 @@
 namespace pelko {
 namespace {
 
-using testing::FakeWindow;
 using testing::FeedAnswer;
 using testing::Row;
 
@@ -77,12 +76,14 @@ public:
     int inFlight = 0, maxInFlight = 0;
 };
 
-struct Events : PassObserver {
-    void OnNewReport(const FeedItem& item) override {
-        marked.push_back(std::stoi(item.article_id));
-        if (onReport) onReport(item);
+struct Events : MonitorObserver {
+    void OnEvent(const MonitorEvent& event) override {
+        if (const auto* e = std::get_if<event::NewReport>(&event)) {
+            marked.push_back(std::stoi(e->item.article_id));
+            if (onReport) onReport(e->item);
+        }
+        if (const auto* e = std::get_if<event::KeywordFailed>(&event)) failed += e->keyword;
     }
-    void OnKeywordFailed(const Text& keyword, const Text&) override { failed += keyword; }
     std::vector<int> marked;
     Text failed;
     std::function<void(const FeedItem&)> onReport;
@@ -92,7 +93,9 @@ class KeywordQueriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir.Write(u8"config.ini", "[Services]\r\nFeedBase=http://feed.test\r\nDingTalkBase=http://ding.test\r\n");
-        window.texts[Control::编辑框_推送] = "TOKEN";
+        settings.keywords = SplitKeywords("a#b#c#d#e#f#g#h#i#j", "#");
+        settings.scanCount = "5";
+        settings.push.dingTalkToken = "TOKEN";
         // What a pass one keyword after the other makes of these: a keyword
         // without rows (c, h) or with a failed query (d, f) leaves the
         // earlier keyword's reports in the list, which are found again.
@@ -112,12 +115,12 @@ protected:
 
     testing::TempRunDirectory dir;
     OutOfOrderFeed feed;
-    FakeWindow window;
+    MonitorSettings settings;
     Events events;
 };
 
 TEST_F(KeywordQueriesTest, PushesAndMarksFollowKeywordOrderWhateverTheAnswerOrder) {
-    PassSummary s = RunMonitorPass(window, "a#b#c#d#e#f#g#h#i#j", "5", "#", events);
+    PassSummary s = MonitorRun(settings, events).RunMonitorPass();
 
     EXPECT_EQ(feed.maxInFlight, 4) << "four at once, never more";
     std::sort(feed.started.begin(), feed.started.end());
@@ -135,10 +138,11 @@ TEST_F(KeywordQueriesTest, AStopEndsThePassBetweenKeywords) {
     // Closed while b's report is handled: it is marked and waits in the
     // outbox, the answers already asked for after it are dropped, and the
     // summary names just a and b.
+    MonitorRun run(settings, events);
     events.onReport = [&](const FeedItem& item) {
-        if (item.article_id == "3") window.closed = true;
+        if (item.article_id == "3") run.stop().Stop();
     };
-    PassSummary s = RunMonitorPass(window, "a#b#c#d#e#f#g#h#i#j", "5", "#", events);
+    PassSummary s = run.RunMonitorPass();
     EXPECT_EQ(events.marked, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(feed.pushes, (std::vector<int>{1, 2}));
     EXPECT_EQ(s.waiting, 1);

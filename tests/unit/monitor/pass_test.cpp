@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "monitor/feed.h"
 #include "monitor/monitor.h"
 #include "monitor/store.h"
+#include "support/event_log.h"
 #include "support/fake_transport.h"
-#include "support/fake_window.h"
 #include "support/feed_answer.h"
 #include "support/temp_dir.h"
 #include "textutil/codepage.h"
@@ -14,8 +15,8 @@
 namespace pelko {
 namespace {
 
+using testing::EventLog;
 using testing::FakeTransport;
-using testing::FakeWindow;
 using testing::FeedAnswer;
 using testing::Row;
 using testing::U8;
@@ -34,15 +35,24 @@ protected:
                 if (r.objectName.find("keyword=" + UrlEncode(keyword, {}, true) + "&") != Text::npos) return answer;
             return FeedAnswer({});
         };
-        window.texts[Control::编辑框_推送] = "TOKEN";
-        window.texts[Control::编辑框_Server酱] = "SCKEY";
+        push.dingTalkToken = "TOKEN";
+        push.serverChanKey = "SCKEY";
     }
 
-    PassSummary Pass(const Text& keywords) { return RunMonitorPass(window, keywords, "5", "#"); }
+    // One pass of the fixture's run, with these keywords and push settings.
+    PassSummary Pass(const Text& keywords, const Text& scanCount = "5") {
+        if (!run) run.emplace(MonitorSettings{}, events);
+        run->settings().keywords = SplitKeywords(keywords, "#");
+        run->settings().scanCount = scanCount;
+        run->settings().push = push;
+        return run->RunMonitorPass();
+    }
 
     testing::TempRunDirectory dir;
     FakeTransport transport;
-    FakeWindow window;
+    PushSettings push;
+    EventLog events;
+    std::optional<MonitorRun> run;
     std::map<Text, std::string> answers;
 };
 
@@ -125,13 +135,13 @@ TEST_F(PassTest, ItemsOfTheEarlierKeywordStayWhenALaterOneHasNoRows) {
 // The secret box is read at the push: set, the robot's address is signed.
 TEST_F(PassTest, TheSecretBoxSignsTheDingTalkPush) {
     answers["k"] = FeedAnswer({{.mall = "m", .id = "1", .referrals = "r"}, {.mall = "m", .id = "2", .referrals = "r"}});
-    window.texts[Control::编辑框_钉钉加签] = "";
+    push.dingTalkSecret = "";
     Pass("k");
     ASSERT_EQ(transport.To("/robot/send").size(), 2u);
     EXPECT_EQ(transport.To("/robot/send")[0].objectName, "/robot/send?access_token=TOKEN");
     std::filesystem::remove(dir.path() / u8"已爆料商品.ini");
     transport.requests.clear();
-    window.texts[Control::编辑框_钉钉加签] = " SEC ";
+    push.dingTalkSecret = " SEC ";
     Pass("k");
     for (const auto& r : transport.To("/robot/send")) {
         EXPECT_NE(r.objectName.find("access_token=TOKEN&timestamp="), Text::npos) << r.objectName;
@@ -148,8 +158,8 @@ TEST_F(PassTest, ChannelsAreIndependent) {
     for (const Case& c : cases) {
         std::filesystem::remove(dir.path() / u8"已爆料商品.ini");
         transport.requests.clear();
-        window.texts[Control::编辑框_推送] = c.token;
-        window.texts[Control::编辑框_Server酱] = c.key;
+        push.dingTalkToken = c.token;
+        push.serverChanKey = c.key;
         PassSummary s = Pass("k");
         EXPECT_EQ(transport.To("/robot/send").size(), c.ding) << c.token << "/" << c.key;
         EXPECT_EQ(c.key.empty() ? 0u : transport.To("/" + c.key + ".send").size(), c.sc);
@@ -175,7 +185,7 @@ TEST_F(PassTest, StoreRecognisesEveryReportOnTheNextPass) {
         {.mall = U8(u8"天猫"), .id = "9", .referrals = "r"},
     };
     answers["k"] = FeedAnswer(rows);
-    auto pass = [this] { return RunMonitorPass(window, "k", "20", "#"); };
+    auto pass = [this] { return Pass("k", "20"); };
     EXPECT_EQ(pass().newReports, static_cast<int>(rows.size()));
     EXPECT_EQ(pass().newReports, 0) << dir.Read(u8"已爆料商品.ini");
 
@@ -195,59 +205,57 @@ TEST_F(PassTest, StoreKeepsWhatElseTheFileHolds) {
     EXPECT_NE(after.find("[m]\r\n1=r\r\n"), std::string::npos) << after;
 }
 
-// The loop, driven through the window as a user would.
-TEST_F(PassTest, ToggleRunsPassesUntilStopAndRestoresTheControls) {
-    window.texts[Control::编辑框_关键词] = "";
-    window.texts[Control::编辑框_间隔时间] = "3";
-    int waits = 0;
-    window.onWait = [&](FakeWindow& w) {
-        EXPECT_EQ(w.GetCaption(Control::按钮_开始监控), "停止监控");
-        EXPECT_TRUE(w.IsDisabled(Control::编辑框_关键词));
-        EXPECT_TRUE(w.IsDisabled(Control::编辑框_Server酱));
-        EXPECT_TRUE(w.IsDisabled(Control::编辑框_钉钉加签));
-        EXPECT_TRUE(w.IsDisabled(Control::按钮_测试推送));
-        EXPECT_FALSE(w.IsDisabled(Control::按钮_开始监控));
-        if (++waits == 3) ToggleMonitoring(w);  // the stop click, handled inside the wait
-    };
-    ToggleMonitoring(window, window);
-    EXPECT_EQ(waits, 3);
-    EXPECT_EQ(window.passes.size(), 3u);
-    EXPECT_EQ(window.waits.front(), -30000000) << "3 s in 100 ns units, relative";
-    EXPECT_EQ(window.GetCaption(Control::按钮_开始监控), "开始监控");
-    EXPECT_FALSE(window.IsDisabled(Control::按钮_保存设置));
-    EXPECT_FALSE(window.IsDisabled(Control::按钮_测试推送));
+// The loop on the monitor's own thread: passes until a stop, which ends the
+// pause at once; then the run is over and says so.
+TEST_F(PassTest, StartRunsPassesUntilStopAndTheRunEnds) {
+    Monitor monitor(events);
+    ASSERT_TRUE(monitor.Start({.keywords = {}, .scanCount = "5", .intervalSeconds = 0, .push = push}));
+    EXPECT_TRUE(monitor.Running());
+    EXPECT_FALSE(monitor.Start({})) << "one run at a time";
+    ASSERT_TRUE(events.WaitFor<event::PassDone>(2)) << "a second pass a second after the first";
+    monitor.Stop();
+    EXPECT_FALSE(monitor.Running()) << "stopped at once";
+    ASSERT_TRUE(events.WaitFor<event::RunEnded>(1));
+    monitor.Join();
+    const size_t passes = events.Count<event::PassDone>();
+    EXPECT_LE(passes, 3u);
+    EXPECT_EQ(events.Count<event::NoPushTarget>(), 0u);
+
+    // Started again, it runs again.
+    ASSERT_TRUE(monitor.Start({.keywords = {}, .scanCount = "5", .intervalSeconds = 3600, .push = {}}));
+    ASSERT_TRUE(events.WaitFor<event::PassDone>(passes + 1));
+    EXPECT_EQ(events.Count<event::NoPushTarget>(), 1u) << "said once per run";
+    monitor.Shutdown();
+    EXPECT_FALSE(monitor.Running());
 }
 
-TEST_F(PassTest, AnIntervalBelowOneSecondWaitsOneSecond) {
-    for (const char* interval : {"0", "-5", "abc", ""}) {
-        window.texts[Control::编辑框_间隔时间] = interval;
-        int waits = 0;
-        window.onWait = [&](FakeWindow& w) {
-            if (++waits == 2) w.pending.push_back([](FakeWindow& x) { ToggleMonitoring(x); });
-        };
-        ToggleMonitoring(window, window);
-        EXPECT_EQ(waits, 3) << interval;
-        EXPECT_EQ(window.waits.back(), -10000000) << interval;
-    }
+TEST(Pause, AnIntervalBelowOneSecondWaitsOneSecond) {
+    struct Case {
+        int32_t interval;
+        int64_t ms;
+    } cases[] = {{3, 3000}, {0, 1000}, {-5, 1000}, {1, 1000}};
+    for (const Case& c : cases) EXPECT_EQ(PauseMilliseconds(c.interval), c.ms) << c.interval;
 }
 
-TEST_F(PassTest, ClosingTheWindowEndsTheLoop) {
-    window.onWait = [](FakeWindow& w) { w.closed = true; };
-    ToggleMonitoring(window, window);
-    EXPECT_EQ(window.passes.size(), 1u);
+TEST_F(PassTest, OncePassesOnceAndEnds) {
+    Monitor monitor(events);
+    ASSERT_TRUE(monitor.Start({.keywords = {}, .scanCount = "5", .intervalSeconds = 3600, .push = push}, {.once = true}));
+    monitor.Join();
+    EXPECT_EQ(events.Count<event::PassDone>(), 1u);
+    EXPECT_EQ(events.Count<event::RunEnded>(), 1u);
+    EXPECT_FALSE(monitor.Running());
 }
 
-TEST_F(PassTest, WaitUnits) {
+TEST(Pause, WaitUnits) {
     struct Case {
         int32_t count;
-        int64_t unit, due;
-    } cases[] = {{5, 0, -50000}, {2, 1, -20000000}, {1, 2, -600000000}, {1, 3, -36000000000}, {2, 7, -140000},
-                 {0, 1, 0}, {-1, 1, 10000000}};
-    for (const Case& c : cases) {
-        window.waits.clear();
-        EXPECT_TRUE(WaitWithEvents(window, c.count, c.unit));
-        EXPECT_EQ(window.waits.at(0), c.due) << c.count << " " << c.unit;
-    }
+        int64_t unit, ms;
+    } cases[] = {{5, 0, 5}, {2, 1, 2000}, {1, 2, 60000}, {1, 3, 3600000}, {2, 7, 14}, {0, 1, 0}, {-1, 1, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(WaitMilliseconds(c.count, static_cast<WaitUnit>(c.unit)), c.ms) << c.count << " " << c.unit;
+    StopToken stopped;
+    stopped.Stop();
+    EXPECT_TRUE(WaitWithEvents(stopped, 1, WaitUnit::Hours)) << "a stopped token ends the wait at once";
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#include "app/window_front.h"
+
+#include "app/settings.h"
+
+namespace pelko {
+
+namespace {
+
+const char kIdleCaption[] = "开始监控";
+const char kBusyCaption[] = "停止监控";
+
+// Locked while monitoring runs, so the settings a run took stay what the window shows.
+constexpr Control kLockedControls[] = {
+    Control::编辑框_关键词, Control::编辑框_扫描数量, Control::编辑框_间隔时间, Control::编辑框_分割符号,
+    Control::编辑框_推送,   Control::按钮_保存设置,   Control::按钮_恢复默认,   Control::编辑框_Server酱,
+    Control::编辑框_钉钉加签, Control::按钮_测试推送,
+};
+
+}  // namespace
+
+WindowFront::WindowFront(Window& window, WindowThread& thread, StatusLine& status)
+    : window_(window), thread_(thread), status_(status) {}
+
+void WindowFront::ShowMonitoring(bool monitoring) {
+    window_.SetCaption(Control::按钮_开始监控, monitoring ? kBusyCaption : kIdleCaption);
+    for (Control c : kLockedControls) window_.SetEnabled(c, !monitoring);
+    // A test push under way keeps its button until it is done.
+    if (monitor_.TestPushRunning()) window_.SetEnabled(Control::按钮_测试推送, false);
+    status_.SetMonitoring(monitoring);
+}
+
+void WindowFront::ToggleMonitoring() {
+    if (monitor_.Running()) {
+        monitor_.Stop();
+        ShowMonitoring(false);
+    } else if (monitor_.Start(SettingsFromBoxes(window_))) {
+        ShowMonitoring(true);
+    }
+}
+
+void WindowFront::TestPush() {
+    const PushSettings push = PushSettingsFromBoxes(window_);
+    if (!monitor_.TestPush(push)) return;
+    if (push.any()) window_.SetEnabled(Control::按钮_测试推送, false);
+}
+
+void WindowFront::Close() {
+    thread_.Close();
+    monitor_.Shutdown();
+}
+
+void WindowFront::OnEvent(const MonitorEvent& event) {
+    status_.OnEvent(event);
+    std::visit(Overloaded{
+                   [&](const event::Refused& e) { window_.ShowMessage(e.message); },
+                   // A run that ended by itself (a stop click has shown it already).
+                   [&](const event::RunEnded&) {
+                       if (!monitor_.Running()) ShowMonitoring(false);
+                   },
+                   [&](const event::TestPushDone&) {
+                       window_.SetEnabled(Control::按钮_测试推送, !monitor_.Running());
+                   },
+                   [](const auto&) {},
+               },
+               event);
+}
+
+}  // namespace pelko

@@ -1,0 +1,45 @@
+// The window's front of the monitor: the click handlers that start and stop
+// it and send a test push, and the observer that shows what it does.  The
+// captions and the locked controls follow the monitor's state; the core
+// never sees a control.
+#pragma once
+
+#include "app/status_line.h"
+#include "app/window.h"
+#include "app/window_thread.h"
+#include "monitor/monitor.h"
+
+namespace pelko {
+
+class WindowFront : public MonitorObserver {
+public:
+    // `thread` carries the monitor's events to the window thread.
+    WindowFront(Window& window, WindowThread& thread, StatusLine& status);
+    ~WindowFront() override { Close(); }
+
+    // Window thread: the click on 按钮_开始监控.  Starting and stopping show
+    // at once; a stop also ends the pause and the requests in flight.
+    void ToggleMonitoring();
+    // Window thread: the click on 按钮_测试推送, with the boxes as they are.
+    void TestPush();
+    // Window thread: the window is going.  Events are no longer shown; the
+    // run and any test push are stopped and waited for, so every mark and
+    // outbox entry being written is written.
+    void Close();
+
+    bool Monitoring() const { return monitor_.Running(); }
+
+    // Window thread (through `thread`).
+    void OnEvent(const MonitorEvent& event) override;
+
+private:
+    void ShowMonitoring(bool monitoring);
+
+    Window& window_;
+    WindowThread& thread_;
+    StatusLine& status_;
+    WindowThreadObserver hop_{*this, thread_};
+    Monitor monitor_{hop_};
+};
+
+}  // namespace pelko

@@ -1,0 +1,161 @@
+// The window's front: its captions and locks follow the monitor, and the
+// monitor's events reach the window thread (here the test's own thread).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "app/settings.h"
+#include "app/status_line.h"
+#include "app/window_front.h"
+#include "app/window_thread.h"
+#include "monitor/instance_lock.h"
+#include "support/fake_transport.h"
+#include "support/fake_window.h"
+#include "support/temp_dir.h"
+
+namespace pelko {
+namespace {
+
+using testing::FakeWindow;
+
+class WindowFrontTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.Write(u8"config.ini", "[Services]\r\nDingTalkBase=http://ding.test\r\n");
+        transport.answer = [](const TransportRequest&) { return std::string("{\"errcode\":0}"); };
+        RestoreDefaults(window);
+        // No keyword, so a pass sends nothing; the hour-long pause holds the
+        // run until a stop ends it.
+        window.texts[Control::编辑框_关键词] = "";
+        window.texts[Control::编辑框_间隔时间] = "3600";
+    }
+    bool Locked() { return window.IsDisabled(Control::按钮_保存设置) && window.IsDisabled(Control::编辑框_钉钉加签); }
+    // Drains the monitor's events until the status line shows `text` somewhere.
+    void DrainUntilShown(const Text& text) {
+        thread.DrainUntil([&] { return status.Current().find(text) != Text::npos; });
+    }
+
+    testing::TempRunDirectory dir;
+    testing::FakeTransport transport;
+    FakeWindow window;
+    WindowThread thread{[] {}};
+    StatusLine status{[](const Text&) {}, [this] { return window.texts[Control::编辑框_间隔时间]; },
+                      [] { return int64_t{0}; }};
+    WindowFront front{window, thread, status};
+};
+
+TEST_F(WindowFrontTest, StartAndStopShowAtOnceAndTheRunEndsWithoutAnotherPass) {
+    front.ToggleMonitoring();
+    EXPECT_EQ(window.texts[Control::按钮_开始监控], "停止监控");
+    EXPECT_TRUE(Locked());
+    EXPECT_TRUE(window.IsDisabled(Control::按钮_测试推送));
+    EXPECT_FALSE(window.IsDisabled(Control::按钮_开始监控));
+    DrainUntilShown("下轮");  // the first pass is over, the run pauses
+
+    front.ToggleMonitoring();
+    EXPECT_EQ(window.texts[Control::按钮_开始监控], "开始监控");
+    EXPECT_FALSE(Locked());
+    EXPECT_FALSE(window.IsDisabled(Control::按钮_测试推送));
+    DrainUntilShown("已停止");
+    front.Close();
+    EXPECT_TRUE(transport.requests.empty());
+    EXPECT_FALSE(front.Monitoring());
+}
+
+TEST_F(WindowFrontTest, TheRunTakesTheBoxesAsTheyWereAtTheStart) {
+    window.texts[Control::编辑框_关键词] = "a#b";
+    window.texts[Control::编辑框_推送] = "TOKEN";
+    front.ToggleMonitoring();
+    // The boxes are locked; whatever happens to them now is not the run's.
+    window.texts[Control::编辑框_关键词] = "changed";
+    DrainUntilShown("下轮");
+    front.Close();
+    std::vector<Text> asked;
+    for (const auto& r : transport.To("/v1/list")) asked.push_back(r.objectName.substr(r.objectName.find("keyword=")));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].find("keyword=%61&"), Text::npos) << asked[0];
+}
+
+TEST_F(WindowFrontTest, ATestPushLocksItsButtonUntilItsAnswersAreShown) {
+    window.texts[Control::编辑框_推送] = "TOKEN";
+    front.TestPush();
+    EXPECT_TRUE(window.IsDisabled(Control::按钮_测试推送));
+    DrainUntilShown("已送达");
+    EXPECT_FALSE(window.IsDisabled(Control::按钮_测试推送));
+    EXPECT_EQ(transport.To("/robot/send").size(), 1u);
+
+    // Without a target it says so and sends nothing.
+    window.texts[Control::编辑框_推送] = "";
+    front.TestPush();
+    DrainUntilShown("都未填写");
+    EXPECT_FALSE(window.IsDisabled(Control::按钮_测试推送));
+    EXPECT_EQ(transport.requests.size(), 1u);
+}
+
+TEST_F(WindowFrontTest, AFolderHeldByAnotherMonitorIsRefusedWithAMessage) {
+    InstanceLock other;
+    ASSERT_TRUE(other.Acquire());
+    front.ToggleMonitoring();
+    EXPECT_EQ(window.texts[Control::按钮_开始监控], "开始监控");
+    EXPECT_FALSE(Locked());
+    thread.DrainUntil([&] { return !window.messages.empty(); });
+    EXPECT_NE(window.messages[0].find(dir.path().string()), Text::npos) << window.messages[0];
+}
+
+TEST(WindowThread, PostedCallsRunOnTheWindowThreadInOrderAndNoneOnceClosed) {
+    WindowThread thread{[] {}};
+    const auto owner = std::this_thread::get_id();
+    std::vector<int> ran;
+    std::thread::id ranOn;
+    std::thread worker([&] {
+        thread.Post([&] { ran.push_back(1); });
+        thread.Post([&] {
+            ran.push_back(2);
+            ranOn = std::this_thread::get_id();
+        });
+    });
+    worker.join();
+    EXPECT_TRUE(ran.empty()) << "ran on the worker";
+    thread.Drain();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_EQ(ranOn, owner);
+
+    thread.Post([&] { ran.push_back(3); });
+    thread.Close();
+    thread.Post([&] { ran.push_back(4); });
+    thread.Drain();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2})) << "queued calls are dropped at the close";
+}
+
+TEST(WindowThreadObserver, EventsReachTheWindowThreadAsCopies) {
+    struct Recorder : MonitorObserver {
+        void OnEvent(const MonitorEvent& event) override {
+            if (const auto* e = std::get_if<event::KeywordFailed>(&event)) seen.push_back(e->keyword + ": " + e->reason);
+            if (const auto* e = std::get_if<event::PassDone>(&event)) asked = e->summary.askedKeywords;
+            on = std::this_thread::get_id();
+        }
+        std::vector<Text> seen;
+        TextArray asked;
+        std::thread::id on;
+    } target;
+    WindowThread thread{[] {}};
+    WindowThreadObserver forward{target, thread};
+    std::thread worker([&] {
+        // The worker's own texts are gone before the window thread runs the events.
+        Text keyword = "k1", reason = "cancelled";
+        forward.OnEvent(event::KeywordFailed{keyword, reason});
+        PassSummary s;
+        s.askedKeywords = {"k1", "k2"};
+        forward.OnEvent(event::PassDone{s});
+    });
+    worker.join();
+    EXPECT_TRUE(target.seen.empty()) << "ran on the worker";
+    thread.Drain();
+    EXPECT_EQ(target.seen, std::vector<Text>{"k1: cancelled"});
+    EXPECT_EQ(target.on, std::this_thread::get_id());
+    EXPECT_EQ(target.asked, (TextArray{"k1", "k2"}));
+}
+
+}  // namespace
+}  // namespace pelko

@@ -1,0 +1,90 @@
+// The monitor's runs and test pushes against a real loopback service, through
+// the platform's own transport: each has a stop of its own.
+#include <gtest/gtest.h>
+
+#include "config/chrono.h"
+
+#include "http/transport.h"
+#include "monitor/monitor.h"
+#include "support/event_log.h"
+#include "support/loopback_server.h"
+#include "support/temp_dir.h"
+
+namespace pelko {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::EventLog;
+using testing::LoopbackServer;
+using testing::RawAnswer;
+
+class MonitorTest : public ::testing::Test {
+protected:
+    // The robot answers as `robot` says; no keyword, so a pass asks nothing.
+    void Serve(LoopbackServer::Handler robot) {
+        server.emplace(std::move(robot));
+        dir.Write(u8"config.ini", "[Services]\r\nDingTalkBase=http://127.0.0.1:" + std::to_string(server->port()) +
+                                      "\r\nIdleTimeoutMs=60000\r\nTotalTimeoutMs=120000\r\n");
+    }
+    static std::string Accepted(const testing::SeenRequest&, int) {
+        return RawAnswer("200 OK", "{\"errcode\":0,\"errmsg\":\"ok\"}");
+    }
+    TestPushAnswer OnlyAnswer() {
+        const auto done = events.Of<event::TestPushDone>();
+        EXPECT_EQ(done.size(), 1u);
+        EXPECT_EQ(done.at(0).answers.size(), 1u);
+        return done.at(0).answers.at(0);
+    }
+
+    testing::TempRunDirectory dir;
+    std::optional<LoopbackServer> server;
+    EventLog events;
+    const PushSettings robot{.dingTalkToken = "TOKEN"};
+};
+
+TEST_F(MonitorTest, ATestPushAfterAStopIsSent) {
+    Serve(Accepted);
+    Monitor monitor(events);
+    ASSERT_TRUE(monitor.Start({.intervalSeconds = 3600}));
+    ASSERT_TRUE(events.WaitFor<event::PassDone>(1));
+    monitor.Stop();
+    monitor.Join();
+
+    ASSERT_TRUE(monitor.TestPush(robot));
+    ASSERT_TRUE(events.WaitFor<event::TestPushDone>(1));
+    const TestPushAnswer answer = OnlyAnswer();
+    EXPECT_TRUE(answer.accepted) << answer.reason;
+    EXPECT_EQ(server->requests().size(), 1u);
+}
+
+TEST_F(MonitorTest, AStopOfTheRunLeavesATestPushInFlightAlone) {
+    Serve([](const testing::SeenRequest& r, int port) {
+        std::this_thread::sleep_for(300ms);
+        return Accepted(r, port);
+    });
+    Monitor monitor(events);
+    ASSERT_TRUE(monitor.Start({.intervalSeconds = 3600}));
+    ASSERT_TRUE(monitor.TestPush(robot));
+    EXPECT_FALSE(monitor.TestPush(robot)) << "one test push at a time";
+    while (server->requests().empty()) std::this_thread::sleep_for(10ms);
+    monitor.Stop();
+    ASSERT_TRUE(events.WaitFor<event::TestPushDone>(1));
+    EXPECT_TRUE(OnlyAnswer().accepted) << OnlyAnswer().reason;
+}
+
+TEST_F(MonitorTest, ShutdownBreaksOffATestPushAtOnce) {
+    // A robot that never answers, and time limits far beyond the test.
+    Serve([](const testing::SeenRequest&, int) { return LoopbackServer::kHold; });
+    Monitor monitor(events);
+    ASSERT_TRUE(monitor.TestPush(robot));
+    while (server->requests().empty()) std::this_thread::sleep_for(10ms);
+    const auto started = std::chrono::steady_clock::now();
+    monitor.Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << "waited for the request's time limit";
+    EXPECT_FALSE(monitor.TestPushRunning());
+    ASSERT_TRUE(events.WaitFor<event::TestPushDone>(1, 0ms));
+    EXPECT_FALSE(OnlyAnswer().accepted);
+}
+
+}  // namespace
+}  // namespace pelko
