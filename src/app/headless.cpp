@@ -92,7 +92,8 @@ public:
                                          (d.retryAtMs ? "at " + AtText(d.retryAtMs) : Text("at the next pass")),
                                      Severity::Warning);
                        },
-                       [](const event::LateDelivery& d) {
+                       [](const event::Delivered& d) {
+                           if (!d.late) return;
                            PrintLine(Now() + " late delivery: " + TargetName(d.target) + " " + ReportText(d.item) +
                                      " (" + Ago(WallClockMs() - d.queuedMs) + " after it was found, try " +
                                      ToText(d.tries) + ")");

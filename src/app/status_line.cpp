@@ -98,7 +98,9 @@ void StatusLine::OnEvent(const MonitorEvent& event) {
                    [&](const event::NoPushTarget&) { OnNoPushTarget(); },
                    [&](const event::KeywordFailed& e) { OnKeywordFailed(e.keyword, e.reason); },
                    [&](const event::DeliveryFailed& e) { OnDeliveryFailed(e); },
-                   [&](const event::LateDelivery& e) { OnLateDelivery(e); },
+                   [&](const event::Delivered& e) {
+                       if (e.late) OnLateDelivery(e);
+                   },
                    [&](const event::GaveUp& e) { OnGiveUp(e); },
                    [&](const event::Held& e) { OnHeld(e.target, e.reason, e.untilMs); },
                    [&](const event::PassDone& e) { OnPassDone(e.summary); },

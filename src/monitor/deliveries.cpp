@@ -81,9 +81,11 @@ int64_t RetryAt(int tries, int64_t nowMs) {
     return nowMs + std::min(delay, kMaxBackoffMs);
 }
 
-void Deliveries::Queue(const FeedItem& item, const PushSettings& settings, int64_t nowMs) {
+std::vector<PushTarget> Deliveries::Queue(const FeedItem& item, const PushSettings& settings, int64_t nowMs) {
+    std::vector<PushTarget> queued;
     for (PushTarget target : kPushTargets) {
         if (TrimText(BoxOf(settings, target)).empty()) continue;
+        queued.push_back(target);
         // Queued already by a run that was killed before it marked the report.
         if (outbox_.Holds(item, target)) continue;
         OutboxEntry e;
@@ -93,6 +95,7 @@ void Deliveries::Queue(const FeedItem& item, const PushSettings& settings, int64
         e.fresh = true;
         outbox_.Add(std::move(e));
     }
+    return queued;
 }
 
 void Deliveries::BeginPass() {
@@ -166,7 +169,7 @@ Deliveries::Step Deliveries::DeliverOne(int64_t seq, RoundKind kind, const PushS
         outbox_.Remove(seq);
         outbox_.SavePace(target, print);
         outbox_.Save();
-        if (late) observer_.OnEvent(event::LateDelivery{delivered});
+        observer_.OnEvent(event::Delivered{delivered, late});
         return Step::Accepted;
     }
 

@@ -48,8 +48,8 @@ class Deliveries {
 public:
     Deliveries(Outbox& outbox, MonitorObserver& observer) : outbox_(outbox), observer_(observer) {}
 
-    // Queues one new report for every service that is set.
-    void Queue(const FeedItem& item, const PushSettings& settings, int64_t nowMs);
+    // Queues one new report for every service that is set; gives those services.
+    std::vector<PushTarget> Queue(const FeedItem& item, const PushSettings& settings, int64_t nowMs);
     // Starts a pass: services that failed in the last one may be asked again.
     void BeginPass();
     // Delivers what is due, service by service in report order; stops early

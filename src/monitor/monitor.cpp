@@ -128,11 +128,11 @@ PassSummary MonitorRun::RunMonitorPass() {
         bool found = false;
         for (const FeedItem& item : items) {
             if (IsReported(item)) continue;
-            deliveries_.Queue(item, s.push, now);
+            std::vector<PushTarget> queued = deliveries_.Queue(item, s.push, now);
             MarkReported(item);
             ++summary.newReports;
             found = true;
-            observer_.OnEvent(event::NewReport{item});
+            observer_.OnEvent(event::NewReport{item, std::move(queued)});
         }
         if (!found) continue;
         // The outbox first: once it holds the deliveries, the marks may go

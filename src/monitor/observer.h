@@ -66,10 +66,13 @@ struct KeywordFailed {
 };
 struct NewReport {
     FeedItem item;
+    std::vector<PushTarget> queuedFor;  // the targets its deliveries wait for
 };
 struct DeliveryFailed : DeliveryEvent {};
-// Accepted, but not by the pass that found the report.
-struct LateDelivery : DeliveryEvent {};
+// A service accepted the delivery.
+struct Delivered : DeliveryEvent {
+    bool late = false;  // not by the pass that found the report
+};
 // Still not accepted a day after the report was found: dropped.
 struct GaveUp : DeliveryEvent {};
 // A service takes no more for a while (its pace, its refusal to go faster,
@@ -95,7 +98,7 @@ struct TestPushDone {
 
 using MonitorEvent =
     std::variant<event::Refused, event::RunEnded, event::PassStarted, event::NoPushTarget, event::KeywordFailed,
-                 event::NewReport, event::DeliveryFailed, event::LateDelivery, event::GaveUp, event::Held,
+                 event::NewReport, event::DeliveryFailed, event::Delivered, event::GaveUp, event::Held,
                  event::PassDone, event::OutboxChanged, event::TestPushStarted, event::TestPushDone>;
 
 // Called on the monitor's own threads; an observer that lives on another

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "notify/report.h"
+
 namespace pelko::testing {
 
 inline std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
@@ -18,15 +20,19 @@ struct Row {
 inline std::string FeedAnswer(const std::vector<Row>& rows) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const Row& r : rows) {
-        list.push_back({{"article_mall", r.mall},
-                        {"article_url", r.url},
-                        {"article_subtitle", r.subtitle},
-                        {"article_title", r.title},
-                        {"article_referrals", r.referrals},
-                        {"publish_date_lt", r.publish},
-                        {"article_pic", r.pic},
-                        {"article_price", "1"},
-                        {"article_id", r.id}});
+        const FeedItem item{.article_mall = r.mall,
+                            .article_url = r.url,
+                            .article_subtitle = r.subtitle,
+                            .article_title = r.title,
+                            .article_referrals = r.referrals,
+                            .article_pic = r.pic,
+                            .article_price = "1",
+                            .article_id = r.id};
+        nlohmann::ordered_json row;
+        for (const FeedField& f : kFeedFields) row[f.name] = item.*f.member;
+        // The list gives the time as a number of seconds.
+        row["publish_date_lt"] = r.publish;
+        list.push_back(std::move(row));
     }
     return nlohmann::ordered_json{{"error_code", 0}, {"data", {{"rows", list}}}}.dump();
 }
