@@ -11,6 +11,7 @@
 #include "monitor/monitor.h"
 #include "monitor/observer.h"
 #include "textutil/clock_os.h"
+#include "notify/push.h"
 #include "textutil/codepage.h"
 #include "textutil/files_os.h"
 
@@ -62,6 +63,12 @@ void PrintLine(const Text& line, Severity severity = Severity::Normal) {
     std::fflush(stream);
 }
 
+// What to do about a refusal, after the line's facts; empty when nothing is known.
+Text Advice(PushTarget target, const Text& reason) {
+    const Text advice = RefusalAdvice(target, reason);
+    return advice.empty() ? Text() : " (" + advice + ")";
+}
+
 Text ReportText(const FeedItem& item) { return "[" + item.article_mall + "] " + item.article_title; }
 
 // Prints what each pass did, one line an event, as it happens.
@@ -89,7 +96,8 @@ public:
                        [](const event::DeliveryFailed& d) {
                            PrintLine(Now() + " delivery failed: " + TargetName(d.target) + " " + ReportText(d.item) +
                                          ": " + d.reason + "; retry " +
-                                         (d.retryAtMs ? "at " + AtText(d.retryAtMs) : Text("at the next pass")),
+                                         (d.retryAtMs ? "at " + AtText(d.retryAtMs) : Text("at the next pass")) +
+                                         Advice(d.target, d.reason),
                                      Severity::Warning);
                        },
                        [](const event::Delivered& d) {
@@ -101,12 +109,12 @@ public:
                        [](const event::GaveUp& d) {
                            PrintLine(Now() + " given up: " + TargetName(d.target) + " " + ReportText(d.item) +
                                          " not delivered within 24 h (tries: " + ToText(d.tries) +
-                                         "; last: " + d.reason + ")",
+                                         "; last: " + d.reason + ")" + Advice(d.target, d.reason),
                                      Severity::Error);
                        },
                        [](const event::Held& e) {
                            PrintLine(Now() + " holding " + TargetName(e.target) + " until " + AtText(e.untilMs) +
-                                     ": " + e.reason);
+                                     ": " + e.reason + Advice(e.target, e.reason));
                        },
                        [](const auto&) {},
                    },

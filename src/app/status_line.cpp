@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "textutil/clock_os.h"
+#include "notify/push.h"
 #include "textutil/codepage.h"
 
 namespace pelko {
@@ -121,7 +122,7 @@ void StatusLine::OnTestPushDone(const std::vector<TestPushAnswer>& answers) {
     // A line for each target: a service's reason is worth reading whole.
     testPush_.clear();
     for (const TestPushAnswer& a : answers)
-        testPush_.push_back("测试推送 " + a.who + (a.accepted ? Text(" 已送达") : ": " + a.reason));
+        testPush_.push_back("测试推送 " + a.who + (a.accepted ? Text(" 已送达") : ": " + ExplainedReason(a.target, a.reason)));
     if (testPush_.empty()) testPush_.push_back("测试推送: 钉钉和Server酱都未填写");
     Update();
 }
@@ -145,7 +146,7 @@ void StatusLine::OnKeywordFailed(const Text& keyword, const Text& reason) {
 }
 
 void StatusLine::OnDeliveryFailed(const DeliveryEvent& d) {
-    serviceFailure_[static_cast<int>(d.target)] = Text(TargetName(d.target)) + ": " + d.reason;
+    serviceFailure_[static_cast<int>(d.target)] = Text(TargetName(d.target)) + ": " + ExplainedReason(d.target, d.reason);
     Update();
 }
 
@@ -162,7 +163,7 @@ void StatusLine::OnGiveUp(const DeliveryEvent& d) {
 
 void StatusLine::OnHeld(PushTarget target, const Text& reason, int64_t untilMs) {
     serviceFailure_[static_cast<int>(target)] =
-        Text(TargetName(target)) + ": 暂停到 " + ClockText(untilMs) + " (" + reason + ")";
+        Text(TargetName(target)) + ": 暂停到 " + ClockText(untilMs) + " (" + ExplainedReason(target, reason) + ")";
     Update();
 }
 

@@ -21,14 +21,6 @@ Text PrintOf(const PushSettings& s, PushTarget target) {
     return KeyPrint(target == PushTarget::DingTalk ? DingTalkToken(s.dingTalkToken) : TrimText(s.serverChanKey));
 }
 
-int64_t NextLocalMidnight(int64_t nowMs) {
-    const int64_t seconds = nowMs / 1000;
-    CivilTime t;
-    if (!os::LocalTimeOf(seconds, t)) return nowMs + 24LL * 3600 * 1000;
-    const int64_t sinceMidnight = t.hour * 3600LL + t.minute * 60LL + t.second;
-    return (seconds - sinceMidnight + 24LL * 3600) * 1000;
-}
-
 DeliveryEvent EventOf(const OutboxEntry& e) {
     return DeliveryEvent{e.target, e.item, e.reason, e.tries, e.queuedMs, e.nextMs};
 }
@@ -137,84 +129,162 @@ bool Deliveries::PacedOut(PushTarget target, const Text& print, PaceRecord& pace
     return true;
 }
 
-Deliveries::Step Deliveries::DeliverOne(int64_t seq, RoundKind kind, const PushSettings& settings,
-                                        const TransportLimits& limits) {
-    OutboxEntry* e = outbox_.Find(seq);
-    if (!e) return Step::Gone;
-    const PushTarget target = e->target;
-    if (TrimText(BoxOf(settings, target)).empty() || (kind == RoundKind::Pass && failedThisPass_[Index(target)]))
-        return Step::Blocked;
-    const Text print = PrintOf(settings, target);
-    PaceRecord& pace = outbox_.Pace(target, print);
-    int64_t now = WallClockMs();
-    const int64_t due = DueAt(*e, pace, print, kind);
-    if (due < 0 || due > now) return Step::Blocked;
-    if (PacedOut(target, print, pace, now)) return Step::Blocked;
+namespace {
 
-    const PushAnswer answer = Send(target, e->item, settings, now, limits);
-    now = WallClockMs();
-    // The entry may not outlive the request: look it up again.
-    e = outbox_.Find(seq);
-    if (!e) return Step::Gone;
-    ++e->tries;
-    e->keyPrint = print;
-    if (target == PushTarget::DingTalk) pace.sentMs.push_back(now);
+// A digest holds this many reports at most, fewer when the service's size
+// limit comes first.
+constexpr size_t kDigestMost[] = {10, 25};  // by PushTarget
+// ServerChan is asked for this many single messages in one round at most.
+constexpr int kServerChanSingles = 2;
 
-    if (answer.kind == PushAnswer::Kind::Accepted) {
-        // Late: not delivered by the pass that found the report.
-        const bool late = !e->fresh || e->tries > 1;
-        const DeliveryEvent delivered = EventOf(*e);
-        pace.heldUntilMs = 0;
-        pace.heldReason.clear();
-        outbox_.Remove(seq);
-        outbox_.SavePace(target, print);
-        outbox_.Save();
-        observer_.OnEvent(event::Delivered{delivered, late});
-        return Step::Accepted;
-    }
-
-    e->reason = answer.reason;
-    if (answer.kind == PushAnswer::Kind::Failed) {
-        e->nextMs = RetryAt(e->tries, now);
-        if (kind == RoundKind::Pass) failedThisPass_[Index(target)] = true;
-    } else {
-        pace.heldUntilMs =
-            answer.kind == PushAnswer::Kind::Throttled ? now + kThrottleHoldMs : NextLocalMidnight(now);
-        pace.heldReason = answer.reason;
-        e->nextMs = 0;
-    }
-    outbox_.Update(*e);
-    outbox_.SavePace(target, print);
-    outbox_.Save();
-    event::DeliveryFailed failed{EventOf(*e)};
-    if (answer.kind != PushAnswer::Kind::Failed) failed.retryAtMs = pace.heldUntilMs;
-    observer_.OnEvent(failed);
-    return Step::Refused;
+PushAnswer SendDigest(PushTarget target, const std::vector<FeedItem>& items, const PushSettings& settings,
+                      int64_t nowMs, const TransportLimits& limits) {
+    return target == PushTarget::DingTalk
+               ? PushDingTalkDigest(items, settings.dingTalkToken, settings.dingTalkSecret, nowMs, limits)
+               : PushServerChanDigest(items, settings.serverChanKey, limits);
 }
+
+// A refused message waits at least a minute: the next pass may come sooner.
+int64_t MessageRetryAt(int tries, int64_t nowMs) { return std::max(RetryAt(tries, nowMs), nowMs + 60000); }
+
+}  // namespace
 
 int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits) {
     GiveUpExpired(WallClockMs());
     int accepted = 0;
-    bool blocked[2] = {false, false};
-    for (int64_t seq : SeqsOf(outbox_)) {
+    for (PushTarget target : kPushTargets) {
         if (limits.stop && limits.stop->Stopped()) break;
-        const OutboxEntry* e = outbox_.Find(seq);
-        if (!e || blocked[Index(e->target)]) continue;
-        const PushTarget target = e->target;
-        switch (DeliverOne(seq, kind, settings, limits)) {
-            case Step::Accepted:
-                ++accepted;
-                observer_.OnEvent(event::OutboxChanged{Waiting()});
-                break;
-            case Step::Refused:
-                blocked[Index(target)] = true;
-                observer_.OnEvent(event::OutboxChanged{Waiting()});
-                break;
-            case Step::Blocked: blocked[Index(target)] = true; break;
-            case Step::Gone: break;
-        }
+        accepted += DeliverChannel(target, kind, settings, limits);
     }
     return accepted;
+}
+
+int Deliveries::DeliverChannel(PushTarget target, RoundKind kind, const PushSettings& settings,
+                               const TransportLimits& limits) {
+    if (TrimText(BoxOf(settings, target)).empty()) return 0;
+    if (kind == RoundKind::Pass && failedThisPass_[Index(target)]) return 0;
+    const Text print = PrintOf(settings, target);
+    PaceRecord& pace = outbox_.Pace(target, print);
+    const int64_t now = WallClockMs();
+    // What may go now, in report order; the first that may not holds the rest,
+    // unless it waits on a refusal of its own message.
+    std::vector<int64_t> due;
+    for (const OutboxEntry& e : outbox_.entries()) {
+        if (e.target != target) continue;
+        const int64_t at = DueAt(e, pace, print, kind);
+        const bool ready = at >= 0 && at <= now;
+        if (!ready && e.refused && pace.heldUntilMs <= now) continue;
+        if (!ready) break;
+        due.push_back(e.seq);
+    }
+    int accepted = 0;
+    for (const std::vector<int64_t>& group : Plan(target, due, pace, now)) {
+        if (limits.stop && limits.stop->Stopped()) break;
+        if (PacedOut(target, print, pace, WallClockMs())) break;
+        const Sent sent = SendGroup(target, group, kind, settings, print, pace, limits);
+        accepted += sent.accepted;
+        observer_.OnEvent(event::OutboxChanged{Waiting()});
+        if (sent.channelRefused) break;
+    }
+    return accepted;
+}
+
+std::vector<std::vector<int64_t>> Deliveries::Plan(PushTarget target, const std::vector<int64_t>& due,
+                                                   const PaceRecord& pace, int64_t nowMs) {
+    std::vector<std::vector<int64_t>> groups;
+    int singles = kServerChanSingles;
+    if (target == PushTarget::DingTalk) {
+        std::vector<int64_t> sent = pace.sentMs;
+        DropOldSends(sent, nowMs);
+        singles = kDingTalkPerMinute - static_cast<int>(sent.size());
+    }
+    if (static_cast<int>(due.size()) <= singles) {
+        for (int64_t seq : due) groups.push_back({seq});
+        return groups;
+    }
+    // A burst: digests, but a report whose digest was refused goes alone.
+    std::vector<int64_t> rest;
+    for (int64_t seq : due) {
+        const OutboxEntry* e = outbox_.Find(seq);
+        if (e && (e->alone || e->refused)) groups.push_back({seq});
+        else rest.push_back(seq);
+    }
+    for (size_t i = 0; i < rest.size();) {
+        std::vector<FeedItem> items;
+        for (size_t j = i; j < rest.size() && items.size() < kDigestMost[Index(target)]; ++j)
+            items.push_back(outbox_.Find(rest[j])->item);
+        const size_t n = DigestFits(target, items, kDigestMost[Index(target)]);
+        groups.emplace_back(rest.begin() + static_cast<std::ptrdiff_t>(i),
+                            rest.begin() + static_cast<std::ptrdiff_t>(i + n));
+        i += n;
+    }
+    return groups;
+}
+
+Deliveries::Sent Deliveries::SendGroup(PushTarget target, const std::vector<int64_t>& group, RoundKind kind,
+                                       const PushSettings& settings, const Text& print, PaceRecord& pace,
+                                       const TransportLimits& limits) {
+    std::vector<FeedItem> items;
+    for (int64_t seq : group) items.push_back(outbox_.Find(seq)->item);
+    int64_t now = WallClockMs();
+    const PushAnswer answer = items.size() == 1 ? Send(target, items[0], settings, now, limits)
+                                                : SendDigest(target, items, settings, now, limits);
+    now = WallClockMs();
+    if (target == PushTarget::DingTalk) pace.sentMs.push_back(now);
+
+    Sent sent;
+    std::vector<MonitorEvent> events;
+    for (int64_t seq : group) {
+        // An entry may not outlive the request: look it up again.
+        OutboxEntry* e = outbox_.Find(seq);
+        if (!e) continue;
+        ++e->tries;
+        e->keyPrint = print;
+        if (answer.kind == PushAnswer::Kind::Accepted) {
+            // Late: not delivered by the pass that found the report.
+            const bool late = !e->fresh || e->tries > 1;
+            events.push_back(event::Delivered{EventOf(*e), late});
+            outbox_.Remove(seq);
+            ++sent.accepted;
+            continue;
+        }
+        e->reason = answer.reason;
+        int64_t retryAt = 0;
+        switch (answer.kind) {
+            case PushAnswer::Kind::RefusedMessage:
+                if (group.size() > 1) {
+                    e->alone = true;  // which of them it was shows when each goes alone
+                } else {
+                    e->refused = true;
+                    e->nextMs = MessageRetryAt(e->tries, now);
+                }
+                break;
+            case PushAnswer::Kind::Failed:
+                e->nextMs = RetryAt(e->tries, now);
+                if (kind == RoundKind::Pass) failedThisPass_[Index(target)] = true;
+                sent.channelRefused = true;
+                break;
+            default:  // a hold of the whole channel
+                e->nextMs = 0;
+                retryAt = answer.kind == PushAnswer::Kind::Throttled ? now + answer.holdMs : NextServiceDayMs(now);
+                pace.heldUntilMs = retryAt;
+                pace.heldReason = answer.reason;
+                sent.channelRefused = true;
+                break;
+        }
+        outbox_.Update(*e);
+        event::DeliveryFailed failed{EventOf(*e)};
+        if (retryAt) failed.retryAtMs = retryAt;
+        events.push_back(failed);
+    }
+    if (answer.kind == PushAnswer::Kind::Accepted) {
+        pace.heldUntilMs = 0;
+        pace.heldReason.clear();
+    }
+    outbox_.SavePace(target, print);
+    outbox_.Save();
+    for (const MonitorEvent& e : events) observer_.OnEvent(e);
+    return sent;
 }
 
 int64_t Deliveries::NextTimedDelivery(const PushSettings& settings) {

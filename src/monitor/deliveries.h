@@ -1,19 +1,27 @@
 // Delivering the outbox: which entries may go now, in what order, how often
-// a service is asked, and what a failure costs.
+// a service is asked, what a refusal costs, and when several reports go as
+// one digest.
 //
-// - Each service takes its deliveries in the order the reports were found;
-//   while the first one waiting for a service cannot go, the ones behind it
-//   wait too.
+// - Each service takes its deliveries in the order the reports were found.
+//   A refusal of the channel (no answer, a server error, a wrong token, a
+//   security setting, a throttle, the day's quota) holds every delivery of
+//   that service; a refusal of one message lets that report wait on its own
+//   back-off while those behind it go on.
 // - A failed delivery is tried again at the next pass, then after 1, 2, 4, …
 //   minutes, at most an hour apart; a changed token or key makes it due at
 //   the next pass.  A service that failed is not asked again in the same pass.
 // - A delivery not accepted 24 hours after its report was found is given up.
 // - DingTalk gets at most 20 messages per token in any minute; its "too many
 //   messages" answer holds that token for ten minutes.  ServerChan's answer
-//   that the day's quota is used up holds that key until local midnight.
+//   that the day's quota is used up holds that key until China's midnight,
+//   its HTTP 429 for 24 hours.
+// - When more reports are due for a service than it should take one by one
+//   now (DingTalk: what is left of its minute; ServerChan: two), they go as
+//   digests of several reports each.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "config/limits.h"
 #include "monitor/observer.h"
@@ -29,7 +37,6 @@ struct PushSettings {
 
 inline constexpr int64_t kGiveUpAfterMs = 24LL * 3600 * 1000;
 inline constexpr int64_t kMaxBackoffMs = 3600LL * 1000;
-inline constexpr int64_t kThrottleHoldMs = 10LL * 60 * 1000;
 inline constexpr int kDingTalkPerMinute = 20;
 
 // Unix time in milliseconds.
@@ -61,9 +68,17 @@ public:
     int Waiting() const { return static_cast<int>(outbox_.entries().size()); }
 
 private:
-    enum class Step { Accepted, Refused, Blocked, Gone };
+    struct Sent {
+        int accepted = 0;
+        bool channelRefused = false;  // nothing more goes to the service in this round
+    };
     void GiveUpExpired(int64_t nowMs);
-    Step DeliverOne(int64_t seq, RoundKind kind, const PushSettings& settings, const TransportLimits& limits);
+    int DeliverChannel(PushTarget target, RoundKind kind, const PushSettings& settings,
+                       const TransportLimits& limits);
+    std::vector<std::vector<int64_t>> Plan(PushTarget target, const std::vector<int64_t>& due,
+                                           const PaceRecord& pace, int64_t nowMs);
+    Sent SendGroup(PushTarget target, const std::vector<int64_t>& group, RoundKind kind, const PushSettings& settings,
+                   const Text& print, PaceRecord& pace, const TransportLimits& limits);
     bool PacedOut(PushTarget target, const Text& print, PaceRecord& pace, int64_t nowMs);
     void Saved();
 

@@ -13,12 +13,6 @@
 
 namespace pelko {
 
-enum class PushTarget { DingTalk, ServerChan };
-inline constexpr PushTarget kPushTargets[] = {PushTarget::DingTalk, PushTarget::ServerChan};
-
-// The services' names as the output shows them.
-inline const char* TargetName(PushTarget target) { return target == PushTarget::DingTalk ? "钉钉" : "Server酱"; }
-
 // What one monitor pass did.
 struct PassSummary {
     int keywords = 0;         // keywords asked

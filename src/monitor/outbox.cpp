@@ -71,6 +71,7 @@ void Outbox::Load(const Text& path) {
         e.nextMs = ToInt64(ReadIniValue(path, section, "next"));
         e.reason = ReadIniValue(path, section, "reason");
         e.keyPrint = ReadIniValue(path, section, "key");
+        e.refused = ReadIniValue(path, section, "refused") == "1";
         // Written before the store's mark: a kill between the two left the
         // report unmarked, and the next pass would queue it again.
         if (ReadIniValue(StorePath(), StoreSection(e.item), StoreKey(e.item), kMissing) == kMissing) {
@@ -101,6 +102,7 @@ void Outbox::PutEntry(const OutboxEntry& e) {
     put("next", FromInt64(e.nextMs));
     put("reason", e.reason);
     put("key", e.keyPrint);
+    put("refused", e.refused ? Text("1") : Text());
 }
 
 void Outbox::Add(OutboxEntry e) {

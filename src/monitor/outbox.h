@@ -26,6 +26,10 @@ struct OutboxEntry {
     Text reason;         // of the last failure
     Text keyPrint;       // fingerprint of the token or key the last try used
     bool fresh = false;  // queued in the current pass (not kept in the file)
+    // The service refused this report's own message: it waits on its own
+    // back-off while the reports behind it go on.
+    bool refused = false;
+    bool alone = false;  // a digest holding it was refused: it goes on its own (not kept)
 };
 
 // What a service allows at the moment, per token or key (by fingerprint).

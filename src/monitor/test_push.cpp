@@ -33,7 +33,9 @@ FeedItem TestPushReport(int64_t nowMs) {
             .article_title = "测试推送: 收到这条消息, 推送就设好了",
             .article_referrals = "Pelko爆料监控",
             .publish_date_lt = DateTimeText(nowMs),
-            .article_pic = ""};
+            .article_pic = "",
+            .article_price = "",
+            .article_id = ""};
 }
 
 std::vector<TestPushAnswer> SendTestPush(const PushSettings& settings, int64_t nowMs, const TransportLimits& limits) {

@@ -2,7 +2,9 @@
 // both filled from fixed templates by plain text substitution.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "config/limits.h"
 #include "notify/report.h"
@@ -26,13 +28,31 @@ extern const Text kServerChanTemplate;
 struct PushAnswer {
     enum class Kind {
         Accepted,
-        Failed,     // refused, unreadable, other status or no answer: retried later
-        Throttled,  // DingTalk's "too many messages": the robot takes none for ten minutes
-        DayQuota,   // ServerChan's daily quota is used up: none until tomorrow
+        // The channel is refused (no answer, a server error, a wrong token,
+        // a security setting, an answer not understood): retried later, and
+        // the reports behind it wait.
+        Failed,
+        // This message only (too long, a link or content the service will
+        // not carry): it waits on its own back-off, the others go on.
+        RefusedMessage,
+        Throttled,  // the channel takes nothing for `holdMs`
+        DayQuota,   // the day's quota is used up: nothing until the service's next day
     };
     Kind kind = Kind::Failed;
     Text reason;  // empty when accepted: the service's code and message, the HTTP status, or the transport's error
+    int64_t holdMs = 0;  // Throttled: how long
 };
+
+inline constexpr int64_t kThrottleHoldMs = 10LL * 60 * 1000;       // DingTalk's "too fast"
+inline constexpr int64_t kCallLimitHoldMs = 24LL * 3600 * 1000;    // ServerChan's HTTP 429
+// The services count their days in China's time (UTC+8), whatever the machine's zone.
+int64_t NextServiceDayMs(int64_t nowMs);
+
+// What a person should do about a refusal, in a few Chinese words; empty
+// when the reason is none the services are known to give.
+Text RefusalAdvice(PushTarget target, const Text& reason);
+// The reason with its advice: "advice (reason)", or the reason alone.
+Text ExplainedReason(PushTarget target, const Text& reason);
 
 // The request bodies, exactly as sent.
 Text DingTalkMessage(const FeedItem& report);
@@ -49,6 +69,19 @@ PushAnswer PushServerChan(const FeedItem& report, const Text& keyBox, const Tran
 // no answer came.
 PushAnswer ReadDingTalkAnswer(const Text& rawHeaders, const Bytes& body, const Text& failure);
 PushAnswer ReadServerChanAnswer(const Text& rawHeaders, const Bytes& body, const Text& failure);
+
+// Several reports in one message, for a burst a channel should not take one
+// by one: each with its title, price, shop and own link, as Markdown
+// (DingTalk's markdown message, ServerChan's desp).
+Text DingTalkDigest(const std::vector<FeedItem>& reports);
+Text ServerChanDigestBody(const std::vector<FeedItem>& reports);
+// How many reports from the first fit one digest of `target` within the
+// service's size limit; at least one, at most `cap`.
+size_t DigestFits(PushTarget target, const std::vector<FeedItem>& reports, size_t cap);
+PushAnswer PushDingTalkDigest(const std::vector<FeedItem>& reports, const Text& tokenBox, const Text& secret,
+                              int64_t nowMs, const TransportLimits& limits = {});
+PushAnswer PushServerChanDigest(const std::vector<FeedItem>& reports, const Text& keyBox,
+                                const TransportLimits& limits = {});
 
 // Where the two messages go; an empty one skips its channel.
 struct PushKeys {

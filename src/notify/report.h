@@ -23,6 +23,13 @@ struct FeedItem {
 
 using FeedItemList = std::vector<FeedItem>;
 
+// The services a report goes to.
+enum class PushTarget { DingTalk, ServerChan };
+inline constexpr PushTarget kPushTargets[] = {PushTarget::DingTalk, PushTarget::ServerChan};
+
+// The services' names as the output shows them.
+inline const char* TargetName(PushTarget target) { return target == PushTarget::DingTalk ? "钉钉" : "Server酱"; }
+
 struct FeedField {
     const char* name;  // in the list API's rows and in the outbox
     Text FeedItem::*member;

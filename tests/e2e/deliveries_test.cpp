@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -69,6 +70,30 @@ std::vector<Row> Reports(int from, int to) {
         rows.push_back({.mall = "m", .id = std::to_string(n), .referrals = "r",
                         .title = "T" + std::to_string(n), .url = "https://deal.example/p/" + std::to_string(n)});
     return rows;
+}
+
+// The report numbers each push carried (one, or several in a digest), in the
+// order they arrived.
+std::vector<std::vector<int>> DeliveredGroups(const std::vector<RecordedRequest>& requests) {
+    std::vector<std::vector<int>> out;
+    static const std::regex plain("deal\\.example/p/([0-9]+)");
+    for (const RecordedRequest& r : requests) {
+        std::string unescaped;
+        for (size_t i = 0; i < r.body.size(); ++i) {
+            if (r.body[i] == '%' && i + 2 < r.body.size()) {
+                unescaped += static_cast<char>(std::stoi(r.body.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                unescaped += r.body[i];
+            }
+        }
+        // A single message names its link twice (both buttons).
+        std::vector<int> ids;
+        for (std::sregex_iterator it(unescaped.begin(), unescaped.end(), plain), end; it != end; ++it)
+            if (std::find(ids.begin(), ids.end(), std::stoi((*it)[1])) == ids.end()) ids.push_back(std::stoi((*it)[1]));
+        out.push_back(ids);
+    }
+    return out;
 }
 
 // The report numbers of the pushes, in the order they arrived.
@@ -170,7 +195,9 @@ protected:
     }};
     std::function<std::string(int)> dingAnswer = [](int) { return kDingOk; };
     std::function<std::string(int)> scAnswer = [](int) { return kScOk; };
-    RecordingServer ding{[this](const RecordedRequest&) { return dingAnswer(dingMode); }};
+    // When set, answers DingTalk by what the message holds.
+    std::function<std::string(const std::string& body)> dingByBody;
+    RecordingServer ding{[this](const RecordedRequest& r) { return dingByBody ? dingByBody(r.body) : dingAnswer(dingMode); }};
     RecordingServer sc{[this](const RecordedRequest&) { return scAnswer(scMode); }};
     fs::path dir, exe;
 
@@ -286,12 +313,17 @@ TEST_F(Deliveries, DingTalkIsPacedAndHeldReportsLeaveInOrder) {
     };
     size_t mark = 0;
     WriteConfig("k", "TOKEN", "");
-    SetFeed(FeedAnswer(Reports(1, 25)));
+    SetFeed(FeedAnswer(Reports(1, 20)));
 
+    // Twenty fit the minute one by one; the next ones wait for it to turn.
     RunResult r = RunOnce();
     EXPECT_EQ(sinceLast(mark), order(1, 20));
+    EXPECT_NE(r.out.find("new reports 20, accepted 20, waiting 0"), std::string::npos) << r.out;
+    SetFeed(FeedAnswer(Reports(1, 25)));
+    r = RunOnce();
+    EXPECT_EQ(sinceLast(mark), std::vector<int>{});
     EXPECT_NE(r.out.find(U8(u8"holding 钉钉 until ")), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("new reports 25, accepted 20, waiting 5"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("new reports 5, accepted 0, waiting 5"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "") << "the pace is no failure";
 
     r = RunOnce();
@@ -336,6 +368,75 @@ TEST_F(Deliveries, DingTalkIsPacedAndHeldReportsLeaveInOrder) {
     EXPECT_NE(r.out.find("accepted 3, waiting 0"), std::string::npos) << r.out;
 }
 
+// DingTalk refuses one message (a link it will not carry) and not the
+// others: that report waits on its own, the rest go on in order; a refusal
+// of the robot itself holds everything behind it.
+TEST_F(Deliveries, ARefusedMessageWaitsAloneWhileTheOthersGoOn) {
+    bool unsafe = true;
+    dingByBody = [&](const std::string& body) {
+        if (body.find("deal.example/p/2") != std::string::npos && unsafe)
+            return std::string("{\"errcode\":430102,\"errmsg\":\"unsafe link\"}");
+        return kDingOk;
+    };
+    WriteConfig("k", "TOKEN", "");
+    SetFeed(FeedAnswer(Reports(1, 4)));
+    RunResult r = RunOnce();
+    EXPECT_EQ(Delivered(ding.requests()), std::vector<int>({1, 2, 3, 4}));
+    EXPECT_NE(r.out.find("new reports 4, accepted 3, waiting 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(U8(u8"T2: 430102 unsafe link; retry at ")), std::string::npos) << r.err;
+
+    // Report 2 waits on its own back-off; the next new report does not wait for it.
+    SetFeed(FeedAnswer(Reports(1, 5)));
+    r = RunOnce();
+    EXPECT_EQ(Delivered(ding.requests()), std::vector<int>({1, 2, 3, 4, 5}));
+    EXPECT_NE(r.out.find("new reports 1, accepted 1, waiting 1"), std::string::npos) << r.out;
+
+    // Its time comes and the robot takes it now.
+    unsafe = false;
+    EditOutbox("next", "1");
+    r = RunOnce();
+    EXPECT_EQ(Delivered(ding.requests()), std::vector<int>({1, 2, 3, 4, 5, 2}));
+    EXPECT_NE(r.out.find("accepted 1, waiting 0"), std::string::npos) << r.out;
+
+    // The robot itself refused (a wrong token): nothing goes past the first.
+    dingByBody = [](const std::string&) { return std::string("{\"errcode\":300001,\"errmsg\":\"token is not exist\"}"); };
+    SetFeed(FeedAnswer(Reports(1, 8)));
+    r = RunOnce();
+    EXPECT_EQ(Delivered(ding.requests()), std::vector<int>({1, 2, 3, 4, 5, 2, 6}));
+    EXPECT_NE(r.out.find("new reports 3, accepted 0, waiting 3"), std::string::npos) << r.out;
+}
+
+// A first pass that finds a hundred reports: DingTalk would take them over
+// five minutes one by one and a free ServerChan key over twenty days; as
+// digests each service has them all, in order, at once.
+TEST_F(Deliveries, ABurstGoesAsDigestsEachReportWithItsOwnLink) {
+    WriteConfig("k", "TOKEN", "SCKEY", "1", "200");
+    SetFeed(FeedAnswer(Reports(1, 100)));
+    RunResult r = RunOnce();
+    EXPECT_NE(r.out.find("new reports 100, accepted 200, waiting 0"), std::string::npos) << r.out;
+    for (auto* service : {&ding, &sc}) {
+        const auto groups = DeliveredGroups(service->requests());
+        std::vector<int> all;
+        for (const auto& g : groups) all.insert(all.end(), g.begin(), g.end());
+        std::vector<int> expected(100);
+        for (int n = 0; n < 100; ++n) expected[n] = n + 1;
+        EXPECT_EQ(all, expected) << "each report once, in the order found";
+        EXPECT_LE(groups.size(), service == &ding ? 20u : 5u);
+        std::printf("%s: 100 reports in %zu messages\n", service == &ding ? "DingTalk" : "ServerChan",
+                    groups.size());
+    }
+    // A digest names each report's title, price and shop.
+    const std::string first = ding.requests().at(0).body;
+    EXPECT_NE(first.find("\"msgtype\":\"markdown\""), std::string::npos) << first;
+    EXPECT_NE(first.find(U8(u8"[T1](https://deal.example/p/1) **9.9** · m")), std::string::npos) << first;
+
+    // A report found alone keeps the single message.
+    SetFeed(FeedAnswer(Reports(1, 101)));
+    RunOnce();
+    EXPECT_NE(ding.requests().back().body.find("actionCard"), std::string::npos);
+    EXPECT_EQ(DeliveredGroups(ding.requests()).back(), std::vector<int>({101}));
+}
+
 // A delivery not accepted within a day is dropped and said so, as an error
 // under the system journal.
 TEST_F(Deliveries, ADayOldDeliveryIsGivenUpOnce) {
@@ -343,7 +444,9 @@ TEST_F(Deliveries, ADayOldDeliveryIsGivenUpOnce) {
     WriteConfig("k", "TOKEN", "");
     SetFeed(FeedAnswer(Reports(1, 1)));
     RunResult r = RunOnce();
-    EXPECT_NE(r.err.find(U8(u8"delivery failed: 钉钉 [m] T1: 300001 token is not exist; retry at the next pass\n")),
+    // The line ends with what to do about it.
+    EXPECT_NE(r.err.find(U8(u8"delivery failed: 钉钉 [m] T1: 300001 token is not exist; retry at the next pass "
+                            u8"(令牌不存在: 检查钉钉推送里的access_token)\n")),
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("<4>"), std::string::npos) << "no journal: no priority prefix";
@@ -415,14 +518,18 @@ TEST_F(Deliveries, KilledDuringPushesLosesNothingAndRepeatsAtMostOne) {
         RunResult r = RunOnce();
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         for (const RecordingServer* service : {&ding, &sc}) {
+            // A message (one report, or a digest of several) counts as repeated
+            // when it carries a report that came before.
             std::map<int, int> times;
-            for (int n : Delivered(service->requests())) ++times[n];
-            for (int n = 1; n <= 18; ++n) {
-                ASSERT_GE(times[n], 1) << "after kill " << kills << " report " << n << " never arrived";
-                repeats += times[n] - 1;
+            for (const auto& group : DeliveredGroups(service->requests())) {
+                bool again = false;
+                for (int n : group) again |= times[n]++ > 0;
+                repeats += again;
             }
+            for (int n = 1; n <= 18; ++n)
+                ASSERT_GE(times[n], 1) << "after kill " << kills << " report " << n << " never arrived";
         }
-        ASSERT_LE(repeats, kills) << "more than the one delivery in flight came twice";
+        ASSERT_LE(repeats, 2 * kills) << "more than the one message in flight per service came twice";
         EXPECT_NE(r.out.find("waiting 0"), std::string::npos) << r.out;
     }
     std::printf("%d kills within %lld ms, %d of them during the pushes; %d deliveries repeated\n", kills, fullMs,

@@ -110,13 +110,13 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.OnOutboxChanged(0);
          },
          done + " 关键词2 行20 新3 送达5 待发0 下轮25秒"},
-        {"a refused push, with the service's reason",
+        {"a refused push, with what to do about it first",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
              f.line.OnDeliveryFailed(Delivery(PushTarget::DingTalk, "310000 keywords not in content"));
              f.line.OnPassDone(Summary(1, 1, 1, 1, 1));
          },
-         done + " 关键词1 行1 新1 送达1 待发1 下轮25秒\n钉钉: 310000 keywords not in content"},
+         done + " 关键词1 行1 新1 送达1 待发1 下轮25秒\n钉钉: 消息缺机器人的自定义关键词: 把一个关键词加进消…"},
         {"a failure is over once that service takes the delivery",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -125,7 +125,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.OnPassDone(Summary(1, 1, 1, 0, 2));
              f.line.OnLateDelivery(Delivery(PushTarget::DingTalk, ""));
          },
-         done + " 关键词1 行1 新1 送达0 待发2 下轮25秒\nServer酱: HTTP 502"},
+         done + " 关键词1 行1 新1 送达0 待发2 下轮25秒\nServer酱: 服务暂时出错, 自动重试 (HTTP 502)"},
         {"an empty outbox clears every failure",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -147,7 +147,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.SetMonitoring(true);
              f.line.OnHeld(PushTarget::DingTalk, "130101 send too fast", kT0 + 600000);
          },
-         "监控中: 第一轮查询中…\n钉钉: 暂停到 " + At(kT0 + 600000) + " (130101 send too fast)"},
+         "监控中: 第一轮查询中…\n钉钉: 暂停到 " + At(kT0 + 600000) + " (发送太快被限流, 10分钟后自动…"},
         {"given up",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -168,7 +168,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.now += 5000;
              f.line.SetMonitoring(false);
          },
-         "已停止 " + done + " 关键词2 行20 新3 送达5 待发1\n钉钉: 310000 keywords not in content"},
+         "已停止 " + done + " 关键词2 行20 新3 送达5 待发1\n钉钉: 消息缺机器人的自定义关键词: 把一个关键词加进消…"},
         {"a new start forgets the last run",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -193,7 +193,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.SetMonitoring(false);
              f.line.OnTestPushDone({{PushTarget::DingTalk, "钉钉 abcd…", false, "310000 keywords not in content"}});
          },
-         "已停止 " + done + " 关键词1 行0 新0 送达0 待发0\n测试推送 钉钉 abcd…: 310000 keywords not in content"},
+         "已停止 " + done + " 关键词1 行0 新0 送达0 待发0\n测试推送 钉钉 abcd…: 消息缺机器人的自定义关键词: 把…"},
         {"test push under way", [](Fixture& f) { f.line.OnTestPushStarted(); }, "未在监控\n测试推送: 发送中…"},
         {"test push without targets", [](Fixture& f) { f.line.OnTestPushDone({}); },
          "未在监控\n测试推送: 钉钉和Server酱都未填写"},

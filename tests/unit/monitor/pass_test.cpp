@@ -113,7 +113,11 @@ TEST_F(PassTest, RowsBeyondTheScanCountAreLeftAlone) {
     PassSummary s = Pass("k");  // asks for 5
     EXPECT_EQ(s.rows, 5);
     EXPECT_EQ(transport.To("/robot/send").size(), 5u);
-    EXPECT_EQ(transport.To("/SCKEY.send").size(), 5u);
+    // More than ServerChan takes one by one: the five go as one digest.
+    ASSERT_EQ(transport.To("/SCKEY.send").size(), 1u);
+    const Text digest = transport.To("/SCKEY.send")[0].body;
+    EXPECT_EQ(digest.rfind("text=" + UrlEncode("5条新爆料", {}, true) + "&desp=", 0), 0u) << digest;
+    EXPECT_EQ(s.accepted, 10);
 }
 
 TEST_F(PassTest, EmptyKeywordTextAsksNothing) {

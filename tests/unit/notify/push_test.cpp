@@ -157,6 +157,20 @@ TEST(PushAnswers, AreAcceptedOnlyWithStatus200AndCodeZero) {
         {false, ok, "{\"code\":1,\"message\":\"daily quota exceeded\"}", "", Kind::DayQuota,
          "1 daily quota exceeded"},
         {false, "HTTP/1.1 404 Not Found\r\n\r\n", "", "", Kind::Failed, "HTTP 404"},
+        // Throttles, and refusals of one message rather than of the robot.
+        {true, ok, "{\"errcode\":410100,\"errmsg\":\"send too fast\"}", "", Kind::Throttled, "410100 send too fast"},
+        {true, ok, "{\"errcode\":460101,\"errmsg\":\"message too long\"}", "", Kind::RefusedMessage,
+         "460101 message too long"},
+        {true, ok, "{\"errcode\":430102,\"errmsg\":\"unsafe link\"}", "", Kind::RefusedMessage, "430102 unsafe link"},
+        {true, ok, "{\"errcode\":400402,\"errmsg\":\"miss param\"}", "", Kind::RefusedMessage, "400402 miss param"},
+        {true, ok, "{\"errcode\":300001,\"errmsg\":\"token is not exist\"}", "", Kind::Failed,
+         "300001 token is not exist"},
+        {true, ok, "{\"errcode\":400102,\"errmsg\":\"robot disabled\"}", "", Kind::Failed, "400102 robot disabled"},
+        // ServerChan's quota may come with 400: its body is read all the same.
+        {false, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"code\":40001,\"message\":\"[AUTH]超过当天的发送次数限制[5]\"}", "",
+         Kind::DayQuota, "40001 [AUTH]超过当天的发送次数限制[5]"},
+        {false, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"code\":0}", "", Kind::Failed, "HTTP 400"},
+        {false, "HTTP/1.1 429 Too Many Requests\r\n\r\n", "", "", Kind::Throttled, "HTTP 429"},
     };
     for (const Case& c : cases) {
         const Bytes body(c.dingTalk ? c.body : AnsiToUtf8(c.body));
@@ -164,7 +178,52 @@ TEST(PushAnswers, AreAcceptedOnlyWithStatus200AndCodeZero) {
                                   : ReadServerChanAnswer(c.headers, body, c.failure);
         EXPECT_EQ(a.kind, c.kind) << c.body;
         EXPECT_EQ(a.reason, c.reason) << c.body;
+        if (a.kind == Kind::Throttled) EXPECT_EQ(a.holdMs, c.dingTalk ? kThrottleHoldMs : kCallLimitHoldMs) << c.body;
     }
+}
+
+// Each refusal the services are known to give says what to do about it.
+TEST(PushAnswers, KnownRefusalsSayWhatToDo) {
+    struct Case {
+        PushTarget target;
+        Text reason, advice;  // a piece of the advice; empty: none
+    } cases[] = {
+        {PushTarget::DingTalk, "310000 keywords not in content", "自定义关键词"},
+        {PushTarget::DingTalk, "310000 错误描述:关键词不匹配;解决方案:请联系群管理员", "自定义关键词"},
+        {PushTarget::DingTalk, "310000 sign not match", "钉钉加签"},
+        {PushTarget::DingTalk, "310000 description:签名不匹配;solution:请确认签名和生成方式", "钉钉加签"},
+        {PushTarget::DingTalk, "310000 invalid timestamp", "时钟"},
+        {PushTarget::DingTalk, "310000 description:ip 不在白名单中;solution:请检查", "IP"},
+        {PushTarget::DingTalk, "300001 token is not exist", "access_token"},
+        {PushTarget::DingTalk, "410100 send too fast", "限流"},
+        {PushTarget::DingTalk, "HTTP 502", "自动重试"},
+        {PushTarget::ServerChan, "40001 [AUTH]超过当天的发送次数限制[5]", "明天"},
+        {PushTarget::ServerChan, "40001 bad key", "SendKey"},
+        {PushTarget::ServerChan, "HTTP 429", "24小时"},
+        {PushTarget::ServerChan, "310000 keywords not in content", ""},
+        {PushTarget::DingTalk, "Couldn't connect to server", ""},
+    };
+    for (const Case& c : cases) {
+        const Text advice = RefusalAdvice(c.target, c.reason);
+        if (c.advice.empty()) EXPECT_EQ(advice, "") << AnsiToUtf8(c.reason);
+        else EXPECT_NE(FindText(advice, c.advice), -1) << AnsiToUtf8(c.reason) << " -> " << AnsiToUtf8(advice);
+    }
+    EXPECT_EQ(ExplainedReason(PushTarget::DingTalk, "x"), "x");
+}
+
+// The services' day is China's: it turns at 16:00 UTC.
+TEST(PushAnswers, TheServiceDayEndsAtMidnightInChina) {
+    constexpr int64_t kHour = 3600LL * 1000;
+    const int64_t dayStartUtc = 1797000000000 / (24 * kHour) * (24 * kHour);  // 00:00 UTC
+    struct Case {
+        int64_t now, next;
+    } cases[] = {
+        {dayStartUtc, dayStartUtc + 16 * kHour},
+        {dayStartUtc + 15 * kHour, dayStartUtc + 16 * kHour},
+        {dayStartUtc + 16 * kHour, dayStartUtc + 40 * kHour},
+        {dayStartUtc + 16 * kHour - 1, dayStartUtc + 16 * kHour},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NextServiceDayMs(c.now), c.next) << c.now - dayStartUtc;
 }
 
 }  // namespace
