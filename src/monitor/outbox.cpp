@@ -1,8 +1,10 @@
 #include "monitor/outbox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "config/chrono.h"
 #include "config/paths.h"
 #include "monitor/store.h"
 
@@ -24,6 +26,59 @@ int64_t ToInt64(const Text& text) {
 }
 
 Text FromInt64(int64_t value) { return ToText(value); }
+
+int64_t ClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A count or a time as the outbox writes them: decimal digits and nothing
+// else.  `out` is left alone when the text is anything else.
+bool ReadCount(const Text& text, int64_t& out) {
+    if (text.empty() || text.size() > 18) return false;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    out = value;
+    return true;
+}
+
+// Entry numbers: the way the outbox writes them, from 1, no leading zero,
+// and small enough that every number after them still fits.
+bool EntryNumber(const Text& name, int64_t& seq) {
+    if (name.size() > 15 || TextStartsWith(name, "0")) return false;
+    return ReadCount(name, seq);
+}
+
+// More than any run makes; what is read is held below it.
+constexpr int64_t kMostTries = 1000000;
+
+// Why the fields read do not tell which report the entry is for, the way
+// the store files it (its shop, its id or else its link or title, and the
+// reporter it keeps), or nothing when they do.  The fields are written in
+// kFeedFields order, so an entry cut short lacks the id, the last of them.
+Text IdentityGap(const FeedItem& item, const std::vector<const char*>& absent) {
+    auto lacks = [&](const char* name) {
+        for (const char* a : absent)
+            if (Text(a) == name) return true;
+        return false;
+    };
+    Text missing;
+    auto need = [&](const char* name) {
+        if (lacks(name)) missing += (missing.empty() ? "" : ", ") + Text(name);
+    };
+    need("article_mall");
+    need("article_referrals");
+    need("article_id");
+    if (item.article_id.empty()) need("article_url");
+    if (item.article_id.empty() && item.article_url.empty()) need("article_title");
+    if (!missing.empty()) return "cut short: no " + missing;
+    if (item.article_id.empty() && item.article_url.empty() && item.article_title.empty())
+        return "no id, link or title to tell its report by";
+    return {};
+}
 
 bool SameReport(const FeedItem& a, const FeedItem& b) {
     return StoreSection(a) == StoreSection(b) && StoreKey(a) == StoreKey(b) &&
@@ -50,25 +105,60 @@ Text KeyPrint(const Text& secret) {
     return buf;
 }
 
-void Outbox::Load(const Text& path) {
+void Outbox::Load(const Text& path, Opt<int64_t> nowMs) {
     path_ = path;
     entries_.clear();
     pace_.clear();
     pending_.clear();
-    next_ = ToInt64(ReadIniValue(path, kMeta, "Next"));
-    if (next_ < 1) next_ = 1;
+    aside_.clear();
+    reserved_ = 0;
+    const int64_t loadMs = nowMs ? *nowMs : ClockMs();
+    TextArray sections;
+    if (!ReadIniSectionNames(path, sections)) aside_.push_back({Text(), Text("the file cannot be read")});
+    int64_t highest = 0;
     bool marked = false;
-    for (int64_t seq = 1; seq < next_; ++seq) {
-        const Text section = ToText(seq);
-        const Text target = ReadIniValue(path, section, "target");
-        if (target != "dingtalk" && target != "serverchan") continue;
+    for (const Text& section : sections) {
+        const Text folded = ToLowerText(section);
+        if (folded == ToLowerText(kMeta) || folded == ToLowerText(kPaceSection)) continue;
+        int64_t seq = 0;
+        if (!EntryNumber(section, seq)) {
+            aside_.push_back({section, Text("not an entry's number")});
+            continue;
+        }
+        const Text target = ToLowerText(ReadIniValue(path, section, "target"));
+        if (target != "dingtalk" && target != "serverchan") {
+            aside_.push_back({section, target.empty() ? Text("no service") : "unknown service \"" + target + "\""});
+            reserved_ = std::max(reserved_, seq);
+            continue;
+        }
         OutboxEntry e;
         e.seq = seq;
         e.target = target == "dingtalk" ? PushTarget::DingTalk : PushTarget::ServerChan;
-        for (const FeedField& f : kFeedFields) e.item.*f.member = ReadIniValue(path, section, f.name);
-        e.queuedMs = ToInt64(ReadIniValue(path, section, "queued"));
-        e.tries = static_cast<int>(ToInt64(ReadIniValue(path, section, "tries")));
-        e.nextMs = ToInt64(ReadIniValue(path, section, "next"));
+        std::vector<const char*> absent;
+        for (const FeedField& f : kFeedFields) {
+            Text value = ReadIniValue(path, section, f.name, kMissing);
+            if (value == kMissing) {
+                absent.push_back(f.name);
+                value.clear();
+            }
+            e.item.*f.member = std::move(value);
+        }
+        // Without what the store files it by, marking it would make up a
+        // key, and an accepted delivery could not be told from a new report.
+        const Text gap = IdentityGap(e.item, absent);
+        if (!gap.empty()) {
+            aside_.push_back({section, gap});
+            reserved_ = std::max(reserved_, seq);
+            continue;
+        }
+        // Without its time (or with one yet to come) the entry would be
+        // given up at once or never: it waits from now instead.
+        if (!ReadCount(ReadIniValue(path, section, "queued"), e.queuedMs) || e.queuedMs == 0 || e.queuedMs > loadMs)
+            e.queuedMs = loadMs;
+        int64_t tries = 0;
+        ReadCount(ReadIniValue(path, section, "tries"), tries);
+        e.tries = static_cast<int>(std::min<int64_t>(tries, kMostTries));
+        if (!ReadCount(ReadIniValue(path, section, "next"), e.nextMs)) e.nextMs = 0;
         e.reason = ReadIniValue(path, section, "reason");
         e.keyPrint = ReadIniValue(path, section, "key");
         e.refused = ReadIniValue(path, section, "refused") == "1";
@@ -78,8 +168,13 @@ void Outbox::Load(const Text& path) {
             MarkReported(e.item);
             marked = true;
         }
+        highest = std::max(highest, seq);
         entries_.push_back(std::move(e));
     }
+    std::sort(entries_.begin(), entries_.end(),
+              [](const OutboxEntry& a, const OutboxEntry& b) { return a.seq < b.seq; });
+    // Above every number in the file, whatever its counter says.
+    next_ = std::max(highest, reserved_) + 1;
     if (marked) FlushReported();
 }
 
@@ -130,9 +225,9 @@ void Outbox::Remove(int64_t seq) {
         break;
     }
     if (entries_.empty()) {
-        // Numbers start again once nothing waits.
-        next_ = 1;
-        pending_.push_back(IniEdit{kMeta, Text("Next"), Text("1")});
+        // Numbers start again once nothing waits, above those kept aside.
+        next_ = reserved_ + 1;
+        pending_.push_back(IniEdit{kMeta, Text("Next"), ToText(next_)});
     }
 }
 

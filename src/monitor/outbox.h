@@ -32,6 +32,13 @@ struct OutboxEntry {
     bool alone = false;  // a digest holding it was refused: it goes on its own (not kept)
 };
 
+// A section Load left in the file without taking it: its name as the file
+// spells it (empty for the file as a whole) and why.
+struct OutboxAside {
+    Text section;
+    Text why;
+};
+
 // What a service allows at the moment, per token or key (by fingerprint).
 struct PaceRecord {
     int64_t heldUntilMs = 0;  // a hold, 0 when none; kept after it ends until a delivery is accepted
@@ -46,10 +53,16 @@ Text KeyPrint(const Text& secret);
 
 class Outbox {
 public:
-    // Reads the file; an entry whose report the store does not know yet
-    // (a kill came between the two writes) is marked there now.
-    void Load(const Text& path);
+    // Reads the file: every numbered section that is an entry, whatever the
+    // counter says, in time proportional to the file.  An entry whose report
+    // the store does not know yet (a kill came between the two writes) is
+    // marked there now.  An entry without a readable queued time counts as
+    // queued at `nowMs` (the clock when not given).  What cannot be taken is
+    // left in the file as it is, its number never used again, and listed
+    // in unreadable() until the next Load.
+    void Load(const Text& path, Opt<int64_t> nowMs = {});
     const Text& path() const { return path_; }
+    const std::vector<OutboxAside>& unreadable() const { return aside_; }
 
     const std::vector<OutboxEntry>& entries() const { return entries_; }
     OutboxEntry* Find(int64_t seq);
@@ -74,6 +87,8 @@ private:
     Text path_;
     std::vector<OutboxEntry> entries_;
     int64_t next_ = 1;
+    std::vector<OutboxAside> aside_;
+    int64_t reserved_ = 0;  // the highest number of a section kept aside
     std::map<std::pair<int, Text>, PaceRecord> pace_;
     std::vector<IniEdit> pending_;
 };

@@ -1,6 +1,8 @@
 #include "notify/push.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "config/services.h"
 #include "http/web_visit.h"
@@ -104,24 +106,60 @@ Text EscapeJsonText(const Text& text) {
     return out;
 }
 
+namespace {
+
+// Fills a template in one walk over its own text: at each character the
+// placeholders are tried, longest first (爆料链接 before 链接), and a match
+// puts its value in as it is.  Values are never searched, so a title that
+// holds 图片 or a shop that holds 爆料人员 goes out as written.
+Text FillTemplate(const Text& form, std::vector<ReplacePair> slots) {
+    std::stable_sort(slots.begin(), slots.end(),
+                     [](const ReplacePair& a, const ReplacePair& b) { return a.search.size() > b.search.size(); });
+    Text out;
+    out.reserve(form.size() + 256);
+    for (size_t i = 0; i < form.size();) {
+        const ReplacePair* hit = nullptr;
+        for (const ReplacePair& slot : slots) {
+            if (!slot.search.empty() && form.compare(i, slot.search.size(), slot.search) == 0) {
+                hit = &slot;
+                break;
+            }
+        }
+        if (hit) {
+            out += hit->replacement;
+            i += hit->search.size();
+        } else {
+            const size_t w = CharWidthAt(form, i);  // a lead byte 0x81-0xFE takes its trail byte along
+            out.append(form, i, w);
+            i += w;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 Text DingTalkMessage(const FeedItem& r) {
     // Values go into JSON strings, so each is escaped; the template's own
     // line breaks inside "text" stay raw.
-    Text message = ReplacePairs(kDingTalkTemplate, {{"简单标题", EscapeJsonText(r.article_mall)},
-                                                    {"爆料内容", EscapeJsonText(r.article_title)},
-                                                    {"爆料价格", EscapeJsonText(r.article_subtitle)},
-                                                    {"爆料时间", EscapeJsonText(r.publish_date_lt)},
-                                                    {"爆料人员", EscapeJsonText(r.article_referrals)}});
-    return ReplacePairs(message, {{"链接", EscapeJsonText(r.article_url)}, {"图片", EscapeJsonText(r.article_pic)}});
+    return FillTemplate(kDingTalkTemplate, {{"简单标题", EscapeJsonText(r.article_mall)},
+                                            {"爆料内容", EscapeJsonText(r.article_title)},
+                                            {"爆料价格", EscapeJsonText(r.article_subtitle)},
+                                            {"爆料时间", EscapeJsonText(r.publish_date_lt)},
+                                            {"爆料人员", EscapeJsonText(r.article_referrals)},
+                                            {"链接", EscapeJsonText(r.article_url)},
+                                            {"图片", EscapeJsonText(r.article_pic)}});
 }
 
 Text ServerChanBody(const FeedItem& r) {
-    Text message = ReplacePairs(kServerChanTemplate, {{"简单标题", r.article_mall},
-                                                      {"爆料内容", r.article_title},
-                                                      {"爆料价格", r.article_subtitle},
-                                                      {"爆料时间", r.publish_date_lt},
-                                                      {"爆料人员", r.article_referrals}});
-    message = ReplacePairs(message, {{"爆料链接", r.article_url}, {"图片", r.article_pic}});
+    // The label "链接：" is template text here; only 爆料链接 stands for the link.
+    const Text message = FillTemplate(kServerChanTemplate, {{"简单标题", r.article_mall},
+                                                            {"爆料内容", r.article_title},
+                                                            {"爆料价格", r.article_subtitle},
+                                                            {"爆料时间", r.publish_date_lt},
+                                                            {"爆料人员", r.article_referrals},
+                                                            {"爆料链接", r.article_url},
+                                                            {"图片", r.article_pic}});
     return "text=" + Encoded(r.article_title) + "&desp=" + Encoded(message);
 }
 

@@ -1,5 +1,5 @@
 // The two push channels: a DingTalk actionCard and a ServerChan message,
-// both filled from fixed templates by plain text substitution.
+// both filled from fixed templates in one pass over their placeholders.
 #pragma once
 
 #include <cstddef>

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "textutil/files_os.h"
@@ -204,6 +205,7 @@ template <class Take> void ForEachLine(std::string_view bytes, Take&& take) {
 struct Section {
     bool hasHeader = false;  // the lines before the first header have none
     bool removed = false;
+    Text name;               // decoded, as the header spells it
     Text folded;             // lower-cased decoded name
     std::string_view raw;    // the bytes read, header line included
     bool split = false;      // `lines` holds the section; `raw` is spent
@@ -320,6 +322,15 @@ public:
         return std::nullopt;
     }
 
+    // Each name once, in file order, spelled as its first header spells it.
+    TextArray Names() const {
+        TextArray names;
+        std::unordered_set<Text> seen;
+        for (const Section& sec : sections_)
+            if (sec.hasHeader && !sec.removed && seen.insert(sec.folded).second) names.push_back(sec.name);
+        return names;
+    }
+
     void RemoveSection(const Text& section) {
         auto it = index_.find(ToLowerText(section));
         if (it == index_.end()) return;
@@ -335,6 +346,7 @@ public:
             Section& added = sections_.emplace_back();
             added.hasHeader = true;
             added.split = true;
+            added.name = section;
             added.folded = fs;
             Text header(1, '[');
             header.append(SectionForm(section)).push_back(']');
@@ -435,7 +447,8 @@ private:
                 sectionAt = lineAt;
                 Section& sec = sections_.emplace_back();
                 sec.hasHeader = true;
-                sec.folded = ToLowerText(Decode(name));
+                sec.name = Decode(name);
+                sec.folded = ToLowerText(sec.name);
                 index_[sec.folded].push_back(static_cast<uint32_t>(sections_.size() - 1));
             }
             p = next;
@@ -607,6 +620,24 @@ Text ReadIniValue(const Text& file, const Text& section, const Text& key, Opt<Te
     Text result = found ? std::move(*found) : std::move(fallback);
     if (result.size() > kMaxValue) result.resize(kMaxValue);
     return result;
+}
+
+bool ReadIniSectionNames(const Text& file, TextArray& names) {
+    names.clear();
+    const Text path(CallerName(file));
+    if (path.empty()) return true;
+    std::lock_guard lock(CacheMutex());
+    Document* doc = nullptr;
+    switch (LoadDocument(path, doc)) {
+        case Load::Ok:
+            names = doc->Names();
+            return true;
+        case Load::Missing:
+            return true;
+        case Load::Failed:
+            break;
+    }
+    return false;
 }
 
 bool WriteIniValue(const Text& file, const Text& section, Opt<Text> key, Opt<Text> value) {

@@ -11,6 +11,11 @@ namespace pelko {
 
 // At most 10239 bytes are returned.
 Text ReadIniValue(const Text& file, const Text& section, const Text& key, Opt<Text> defaultValue = {});
+// The names of the file's sections, in file order, each once however often
+// its header appears, spelled as its first header spells it.  None when the
+// file is missing; false when it is there but cannot be read.  Listing and
+// then reading many sections of one file parses it once.
+bool ReadIniSectionNames(const Text& file, TextArray& names);
 // An omitted key removes the section, an omitted value removes the key.
 bool WriteIniValue(const Text& file, const Text& section, Opt<Text> key = {}, Opt<Text> value = {});
 
