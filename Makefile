@@ -1,7 +1,7 @@
 # make run     set up, build and start the monitor
 # make test    set up, build and run every suite (Linux and Windows, the
 #              sanitizer build and a short run of every fuzz target)
-# make deb     build the Debian package into dist/
+# make deb     build the Debian packages into dist/ and check them with lintian
 JOBS ?= $(shell nproc)
 BUILD ?= build
 BUILD_WIN ?= build-win
@@ -55,10 +55,13 @@ test-windows: windows build
 dist: windows
 	@scripts/make-dist $(BUILD_WIN)
 
-# The Debian package: dist/pelko-monitor_<version>_amd64.deb
+# The Debian packages, checked with lintian: dist/pelko-monitor_<version>_amd64.deb
+# (with the window) and dist/pelko-monitor-headless_<version>_amd64.deb
 deb: build
 	@out=$$(cd $(BUILD) && cpack -G DEB 2>&1) || { echo "$$out" >&2; exit 1; }; \
-	  echo "$$out" | sed -n 's/^CPack: - package: \(.*\) generated\.$$/\1/p'
+	  debs=$$(echo "$$out" | sed -n 's/^CPack: - package: \(.*\) generated\.$$/\1/p'); \
+	  echo "$$debs"; \
+	  scripts/lint-deb $$debs
 
 bench: build
 	@scripts/run-bench $(BUILD)

@@ -16,13 +16,22 @@
 
 namespace {
 
+#ifdef PELKO_WINDOWLESS
+// Built without the window (the server package): --headless is the only way to run.
+constexpr bool kHasWindow = false;
+#define PELKO_NO_OPTION "  (no option)   nothing: this build has no window, use --headless\n"
+#else
+constexpr bool kHasWindow = true;
+#define PELKO_NO_OPTION "  (no option)   open the settings window\n"
+#endif
+
 const char kUsage[] =
     "Usage: pelko-monitor [--dir DIR] [--headless [--once]]\n"
     "\n"
     "Watches the deal list for new reports matching the keywords and pushes each\n"
     "new one once to DingTalk and ServerChan.\n"
     "\n"
-    "  (no option)   open the settings window\n"
+    PELKO_NO_OPTION
     "  --headless    run without a window; settings come from config.ini, read\n"
     "                again before every pass\n"
     "  --once        with --headless: run one pass and exit\n"
@@ -51,6 +60,7 @@ int UsageError(const pelko::Text& message) {
     return 2;
 }
 
+#ifndef PELKO_WINDOWLESS
 // The passes run on the monitor's own thread, so the window answers while
 // they wait on the network; their events reach the window thread through
 // `thread`, which the window drains whenever it is woken.
@@ -81,6 +91,7 @@ int RunWindow() {
     front.Close();
     return code;
 }
+#endif
 
 }  // namespace
 
@@ -120,6 +131,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.once && !headless) return UsageError("--once needs --headless");
+    if (!headless && !kHasWindow) return UsageError("this build has no window: run it with --headless");
     const pelko::Text problem = pelko::PrepareDataFolders();
     if (!problem.empty()) {
         const pelko::FolderSource source = pelko::DataFolderSource();
@@ -130,5 +142,9 @@ int main(int argc, char** argv) {
         }
         Print(stderr, "pelko-monitor: " + problem + "; settings and reports pushed cannot be kept\n");
     }
+#ifdef PELKO_WINDOWLESS
+    return pelko::RunHeadless(options);
+#else
     return headless ? pelko::RunHeadless(options) : RunWindow();
+#endif
 }
