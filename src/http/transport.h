@@ -2,6 +2,8 @@
 // Backends: libcurl (Linux) and WinINet looked up at run time (Windows).
 #pragma once
 
+#include <cstddef>
+
 #include "config/limits.h"
 #include "textutil/text.h"
 
@@ -45,6 +47,11 @@ public:
     // the language itself may throw (out of memory) is caught once, where a
     // web request begins (WebVisit).
     virtual TransportResponse Execute(const TransportRequest& request, const TransportLimits& limits) = 0;
+    // How many requests to one host a caller may have in flight at once
+    // when the host is to see at most `connections` connections.  One
+    // request per connection, unless the transport keeps the connections
+    // itself (it then lets the rest wait for one, or share one).  Any thread.
+    virtual std::size_t RequestsAtOnce(std::size_t connections) const { return connections; }
 };
 
 // The platform's transport; tests may put another in its place.

@@ -1,14 +1,24 @@
 // The Linux transport over libcurl.  It sends the composed header block as
 // it is: curl's own default lines are switched off where the block has none.
-// One exchange per call: redirects are left to the loop above.  The transfer
-// runs in a multi handle of its own, so a cancel from another thread wakes
-// its wait at once instead of at curl's next progress call.
+// One exchange per call: redirects are left to the loop above.
+//
+// Connections are kept for later requests and later passes: every exchange
+// runs in one multi handle for the process, driven by a thread of its own.
+// A host gets at most kConnectionsPerHost connections; over HTTPS a server
+// that offers HTTP/2 carries all requests to it as streams of one
+// connection, and TLS sessions are resumed when a connection is opened
+// again.  The caller waits for its exchange; a cancel wakes the driver,
+// which drops the exchange at once.
 #include <curl/curl.h>
 
+#include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http/cancel.h"
@@ -72,6 +82,9 @@ struct Exchange {
     bool headersComplete = false;
     bool overCap = false;
     bool idleTimeout = false;
+    // The idle clock runs from the moment the request goes out on its
+    // connection: waiting for a connection of the host is no silence.
+    bool sentOut = false;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastTransferred = 0;
     // An exception must not cross libcurl's C frames: a callback parks it
@@ -127,8 +140,16 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return Ferried(x, [&] { return TakeBody(x, data, size * count); });
 }
 
+int OnRequestReady(void* user, char*, char*, int, int) {
+    auto* x = static_cast<Exchange*>(user);
+    x->sentOut = true;
+    x->lastActivity = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
 int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* x = static_cast<Exchange*>(user);
+    if (!x->sentOut) return 0;
     auto now = Clock::now();
     if (dlnow + ulnow != x->lastTransferred) {
         x->lastTransferred = dlnow + ulnow;
@@ -141,9 +162,207 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     return 0;
 }
 
+// At most this many connections to one host at once, whatever the callers
+// ask: more requests wait for one of them, or share one over HTTP/2.
+constexpr long kConnectionsPerHost = 4;
+// Idle connections kept for later requests, over all hosts.
+constexpr long kConnectionsKept = 16;
+// Requests a caller may hand over at once: the rest of the limit is the
+// connections per host.
+constexpr std::size_t kRequestsAtOnce = 64;
+
+// The multi handle of the process and the thread that drives it.  Only that
+// thread calls curl on the multi handle (curl_multi_wakeup aside), so the
+// exchanges of several callers share its connections safely.
+class Driver {
+public:
+    Driver() {
+        multi_ = curl_multi_init();
+        share_ = curl_share_init();
+        if (!multi_ || !share_) {
+            Release();
+            throw std::bad_alloc();
+        }
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, LockShare);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, UnlockShare);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_multi_setopt(multi_, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
+        curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost);
+        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kConnectionsKept);
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (...) {
+            Release();
+            throw;
+        }
+    }
+
+    ~Driver() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        curl_multi_wakeup(multi_);
+        thread_.join();
+        Release();
+    }
+
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    CURLSH* Share() const { return share_; }
+
+    // Runs the transfer to its end, or until `stop` is stopped
+    // (`cancelled` then says so).
+    CURLcode Perform(CURL* curl, const StopToken* stop, bool& cancelled) {
+        Job job{curl};
+        CancelScope scope(stop, [this, &job] { Drop(job); });
+        if (scope.Cancelled()) {
+            cancelled = true;
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) return CURLE_FAILED_INIT;
+            incoming_.push_back(&job);
+        }
+        curl_multi_wakeup(multi_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [&] { return job.done; });
+        cancelled = job.dropped;
+        return job.result;
+    }
+
+private:
+    struct Job {
+        CURL* curl;
+        bool drop = false;     // asked for by a cancel
+        bool done = false;     // the caller may go
+        bool dropped = false;  // ended by the cancel, not by curl
+        CURLcode result = CURLE_OK;
+    };
+
+    void Drop(Job& job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (job.done) return;
+            job.drop = true;
+        }
+        curl_multi_wakeup(multi_);
+    }
+
+    // Under mutex_.
+    void Finish(Job* job, CURLcode result, bool dropped) {
+        job->result = result;
+        job->dropped = dropped;
+        job->done = true;
+    }
+
+    void Run() {
+        std::vector<Job*> active, adding, dropping;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (stopping_) break;
+                adding.swap(incoming_);
+                for (Job* job : active)
+                    if (job->drop) dropping.push_back(job);
+            }
+            // Jobs stay alive until marked done: their callers wait for it.
+            std::vector<std::pair<Job*, CURLcode>> ended;
+            std::vector<Job*> dropped;
+            for (Job* job : adding) {
+                if (job->drop) {
+                    dropped.push_back(job);
+                } else if (curl_multi_add_handle(multi_, job->curl) != CURLM_OK) {
+                    ended.emplace_back(job, CURLE_FAILED_INIT);
+                } else {
+                    curl_easy_setopt(job->curl, CURLOPT_PRIVATE, job);
+                    active.push_back(job);
+                }
+            }
+            adding.clear();
+            for (Job* job : dropping) {
+                curl_multi_remove_handle(multi_, job->curl);
+                std::erase(active, job);
+                dropped.push_back(job);
+            }
+            dropping.clear();
+
+            int running = 0;
+            const bool performed = curl_multi_perform(multi_, &running) == CURLM_OK;
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                void* data = nullptr;
+                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &data);
+                Job* job = static_cast<Job*>(data);
+                const CURLcode result = msg->data.result;
+                curl_multi_remove_handle(multi_, job->curl);
+                std::erase(active, job);
+                ended.emplace_back(job, result);
+            }
+            if (!performed) {
+                // The multi handle itself failed: nothing in it can finish.
+                for (Job* job : active) {
+                    curl_multi_remove_handle(multi_, job->curl);
+                    ended.emplace_back(job, CURLE_FAILED_INIT);
+                }
+                active.clear();
+            }
+            if (!ended.empty() || !dropped.empty()) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (auto [job, result] : ended) Finish(job, result, false);
+                for (Job* job : dropped) Finish(job, CURLE_ABORTED_BY_CALLBACK, true);
+                finished_.notify_all();
+            }
+            // The time limits are curl's own; this only bounds one wait.
+            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        }
+        // Going away: whatever still runs ends as broken off.
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (Job* job : active) {
+            curl_multi_remove_handle(multi_, job->curl);
+            Finish(job, CURLE_ABORTED_BY_CALLBACK, true);
+        }
+        for (Job* job : incoming_) Finish(job, CURLE_ABORTED_BY_CALLBACK, true);
+        incoming_.clear();
+        finished_.notify_all();
+    }
+
+    void Release() {
+        if (multi_) curl_multi_cleanup(multi_);
+        if (share_) curl_share_cleanup(share_);
+        multi_ = nullptr;
+        share_ = nullptr;
+    }
+
+    static void LockShare(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<Driver*>(user)->shareLocks_[data % CURL_LOCK_DATA_LAST].lock();
+    }
+    static void UnlockShare(CURL*, curl_lock_data data, void* user) {
+        static_cast<Driver*>(user)->shareLocks_[data % CURL_LOCK_DATA_LAST].unlock();
+    }
+
+    CURLM* multi_ = nullptr;
+    CURLSH* share_ = nullptr;
+    std::mutex shareLocks_[CURL_LOCK_DATA_LAST];
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    std::vector<Job*> incoming_;  // handed over, not yet in the multi handle
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 class CurlTransport : public Transport {
 public:
     CurlTransport() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+    std::size_t RequestsAtOnce(std::size_t connections) const override {
+        return connections >= static_cast<std::size_t>(kConnectionsPerHost) ? kRequestsAtOnce : connections;
+    }
 
     TransportResponse Execute(const TransportRequest& request, const TransportLimits& limits) override {
         TransportResponse response;
@@ -189,7 +408,14 @@ public:
         x.limits = limits;
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        // HTTP/2 where a TLS server offers it; plain HTTP stays HTTP/1.1.
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+        // Over TLS a request waits for a connection being opened to the host
+        // rather than open one of its own, in case the two can share it: the
+        // handshake tells.  Plain HTTP/1.1 would tell only with the first
+        // answer, so a slow one would hold every other request back.
+        curl_easy_setopt(curl, CURLOPT_PIPEWAIT, request.secure ? 1L : 0L);
+        curl_easy_setopt(curl, CURLOPT_SHARE, Connections().Share());
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list.get());
         if (!hasAgent && !agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
@@ -200,6 +426,10 @@ public:
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        // Tests and benchmarks trust a certificate of their own this way;
+        // without it the system's store decides.
+        if (const char* caFile = std::getenv("PELKO_CA_FILE"); caFile && *caFile)
+            curl_easy_setopt(curl, CURLOPT_CAINFO, caFile);
 
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
@@ -207,6 +437,8 @@ public:
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &x);
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, OnRequestReady);
+        curl_easy_setopt(curl, CURLOPT_PREREQDATA, &x);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &x);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
@@ -226,7 +458,7 @@ public:
 
         x.lastActivity = Clock::now();
         bool cancelled = false;
-        CURLcode result = Perform(curl, limits.stop, cancelled);
+        CURLcode result = Connections().Perform(curl, limits.stop, cancelled);
         if (x.thrown) std::rethrow_exception(x.thrown);
 
         if (cancelled) {
@@ -248,40 +480,14 @@ public:
     }
 
 private:
-    // curl_easy_perform, but broken off when `stop` is stopped.
-    static CURLcode Perform(CURL* curl, const StopToken* stop, bool& cancelled) {
-        std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
-        if (!multi) return CURLE_OUT_OF_MEMORY;
-        CancelScope scope(stop, [m = multi.get()] { curl_multi_wakeup(m); });
-        if (scope.Cancelled() || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) {
-            cancelled = scope.Cancelled();
-            return CURLE_ABORTED_BY_CALLBACK;
-        }
-        CURLcode result = CURLE_OK;
-        int running = 1;
-        for (;;) {
-            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-                result = CURLE_FAILED_INIT;
-                break;
-            }
-            if (!running) {
-                int left = 0;
-                while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left))
-                    if (msg->msg == CURLMSG_DONE) result = msg->data.result;
-                break;
-            }
-            if (scope.Cancelled()) break;
-            // The time limits are curl's own; this only bounds one wait.
-            if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
-                result = CURLE_FAILED_INIT;
-                break;
-            }
-            if (scope.Cancelled()) break;
-        }
-        cancelled = running && scope.Cancelled();
-        curl_multi_remove_handle(multi.get(), curl);
-        return cancelled ? CURLE_ABORTED_BY_CALLBACK : result;
+    // Made with the first request, and kept until the program ends.
+    Driver& Connections() {
+        std::call_once(started_, [this] { driver_ = std::make_unique<Driver>(); });
+        return *driver_;
     }
+
+    std::once_flag started_;
+    std::unique_ptr<Driver> driver_;
 };
 
 }  // namespace

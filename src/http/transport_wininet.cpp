@@ -1,12 +1,17 @@
 // The Windows transport over WinINet.  The program is not linked against
 // WinINet: its ANSI entry points are looked up in "wininet.dll" when the
 // first request is made, and a system without it just gets no answers.
+//
+// One session handle is kept per agent name and proxy list, so WinINet
+// keeps its connections (and TLS sessions) for later requests and later
+// passes, and speaks HTTP/2 where the system and the server can.
 #include <windows.h>
 #include <wininet.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,6 +67,57 @@ const WinInet& Api() {
     return api;
 }
 
+#ifndef INTERNET_OPTION_ENABLE_HTTP_PROTOCOL
+#define INTERNET_OPTION_ENABLE_HTTP_PROTOCOL 148
+#endif
+#ifndef HTTP_PROTOCOL_FLAG_HTTP2
+#define HTTP_PROTOCOL_FLAG_HTTP2 0x2
+#endif
+
+// A session handle, closed once the last exchange using it is done.
+class Session {
+public:
+    Session(const WinInet& api, HINTERNET h) : api_(api), handle(h) {}
+    ~Session() { api_.close(handle); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+private:
+    const WinInet& api_;
+
+public:
+    const HINTERNET handle;
+};
+
+// The session for this agent name and proxy list, opened the first time;
+// null when WinINet gives none.
+std::shared_ptr<Session> SessionFor(const WinInet& api, const std::string& agent, const Text& proxyList) {
+    struct Kept {
+        std::string agent;
+        Text proxyList;
+        std::shared_ptr<Session> session;
+    };
+    // A handful: the agent and the proxy hardly ever change in a run.
+    constexpr size_t kSessionsKept = 4;
+    static std::mutex mutex;
+    static std::list<Kept> kept;  // most recently used first
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->agent != agent || it->proxyList != proxyList) continue;
+        kept.splice(kept.begin(), kept, it);
+        return kept.front().session;
+    }
+    HINTERNET h = proxyList.empty() ? api.open(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)
+                                    : api.open(agent.c_str(), INTERNET_OPEN_TYPE_PROXY, proxyList.c_str(), "", 0);
+    if (!h) return nullptr;
+    // Refused by a system that has no HTTP/2 in WinINet: HTTP/1.1 then.
+    DWORD protocols = HTTP_PROTOCOL_FLAG_HTTP2;
+    api.setOption(h, INTERNET_OPTION_ENABLE_HTTP_PROTOCOL, &protocols, sizeof protocols);
+    kept.push_front(Kept{agent, proxyList, std::make_shared<Session>(api, h)});
+    if (kept.size() > kSessionsKept) kept.pop_back();
+    return kept.front().session;
+}
+
 DWORD Millis(std::chrono::milliseconds ms) {
     auto n = ms.count();
     return n <= 0 ? 1u : n >= 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<DWORD>(n);
@@ -76,9 +132,10 @@ void SetTimeouts(const WinInet& api, HINTERNET h, const TransportLimits& limits)
 }
 
 // One exchange, shared by the thread that runs it and the caller that waits
-// for it.  A cancel closes the open handles, which ends WinINet's blocking
-// calls, and lets the caller go at once; the exchange then finishes on its
-// own thread, within the limits, and touches no handle after the cancel.
+// for it.  A cancel closes its own handles (not the kept session), which
+// ends WinINet's blocking calls, and lets the caller go at once; the
+// exchange then finishes on its own thread, within the limits, and touches
+// no handle after the cancel.
 class Exchange {
 public:
     explicit Exchange(const WinInet& api) : api_(api) {}
@@ -126,12 +183,13 @@ public:
         return r;
     }
 
-    HINTERNET net = nullptr, connection = nullptr, request = nullptr;
+    std::shared_ptr<Session> session;
+    HINTERNET connection = nullptr, request = nullptr;
 
 private:
     // Innermost first.
     void CloseLocked() {
-        for (HINTERNET* h : {&request, &connection, &net})
+        for (HINTERNET* h : {&request, &connection})
             if (*h) {
                 api_.close(*h);
                 *h = nullptr;
@@ -203,19 +261,16 @@ private:
         auto late = [&] { return Clock::now() - started > limits.total || h.Cancelled(); };
         if (late()) return response;
 
-        const std::string agent = WireAgentName(request.agentName);
-        HINTERNET opened = request.proxyList.empty()
-                               ? api.open(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)
-                               : api.open(agent.c_str(), INTERNET_OPEN_TYPE_PROXY, request.proxyList.c_str(), "", 0);
-        if (!h.Keep(h.net, opened)) return response;
-        SetTimeouts(api, h.net, limits);
+        h.session = SessionFor(api, WireAgentName(request.agentName), request.proxyList);
+        if (!h.session) return response;
 
         const int port = WirePort(request.port, request.secure);
-        if (!h.Keep(h.connection, api.connect(h.net, request.host.c_str(), static_cast<INTERNET_PORT>(port), nullptr,
-                                              nullptr, INTERNET_SERVICE_HTTP, 0, 0)))
+        if (!h.Keep(h.connection, api.connect(h.session->handle, request.host.c_str(), static_cast<INTERNET_PORT>(port),
+                                              nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)))
             return response;
+        SetTimeouts(api, h.connection, limits);
 
-        const DWORD flags = RequestFlagWord(request) | INTERNET_FLAG_NO_AUTO_REDIRECT;
+        const DWORD flags = RequestFlagWord(request) | INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_KEEP_CONNECTION;
         const std::string object = WireObjectName(request.objectName);
         if (!h.Keep(h.request, api.openRequest(h.connection, request.verb.empty() ? "GET" : request.verb.c_str(),
                                                object.c_str(), "HTTP/1.1", nullptr, nullptr, flags, 0)))

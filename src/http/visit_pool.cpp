@@ -5,9 +5,20 @@
 
 namespace pelko {
 
+namespace {
+
+std::size_t RequestsAtOnce(const std::vector<PreparedVisit>& visits, std::size_t connections) {
+    connections = std::max<std::size_t>(connections, 1);
+    for (const PreparedVisit& visit : visits)
+        if (visit.transport) return std::max<std::size_t>(visit.transport->RequestsAtOnce(connections), 1);
+    return connections;
+}
+
+}  // namespace
+
 VisitPool::VisitPool(std::vector<PreparedVisit> visits, std::size_t width)
     : visits_(std::move(visits)), answers_(visits_.size()), done_(visits_.size(), false),
-      width_(std::max<std::size_t>(width, 1)) {
+      width_(RequestsAtOnce(visits_, width)) {
     const std::size_t threads = std::min(width_, visits_.size());
     for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }

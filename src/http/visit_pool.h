@@ -15,9 +15,12 @@ namespace pelko {
 
 class VisitPool {
 public:
-    // Starts sending at once.  A request goes out only while fewer than
-    // `width` answers lie between it and the one to be taken next, so at
-    // most `width` are in flight and at most `width` answers wait unread.
+    // Starts sending at once.  `width` is how many connections the host may
+    // see; the transport says how many requests that allows at once (one per
+    // connection, or more where it keeps its connections: see
+    // Transport::RequestsAtOnce).  A request goes out only while fewer than
+    // that many answers lie between it and the one to be taken next, so at
+    // most that many are in flight and wait unread.
     VisitPool(std::vector<PreparedVisit> visits, std::size_t width);
     // Sends nothing more, and waits for the exchanges already under way.
     ~VisitPool();

@@ -240,6 +240,22 @@ TEST_F(TransportContract, AStopBreaksOffTheExchangesOfItsTokenOnly) {
     EXPECT_EQ(after.body, "xxxxx");
 }
 
+TEST(TransportContractKept, AConnectionTheServerClosedIsOpenedAgain) {
+    // Answers that leave the connection open by their words, from a server
+    // that closes it after each all the same: a transport that keeps
+    // connections must not fail the next request on the closed one.
+    LoopbackServer server([](const SeenRequest& r, int) {
+        const std::string body = r.Target();
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    });
+    for (const char* path : {"/1", "/2", "/3"}) {
+        TransportResponse a = PlatformTransport().Execute(Request(server.port(), "GET", path), TransportLimits{});
+        EXPECT_TRUE(a.sent) << path << ": " << a.failure;
+        EXPECT_EQ(a.body, path);
+    }
+    EXPECT_EQ(server.requests().size(), 3u);
+}
+
 TEST(TransportContractFailure, RefusedConnectionIsNoAnswer) {
     TransportResponse a = PlatformTransport().Execute(Request(testing::sockets::ClosedPort(), "GET", "/"), TransportLimits{});
     EXPECT_FALSE(a.sent);

@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "http/request.h"
+#include "http/visit_pool.h"
 #include "http/web_visit.h"
 #include "support/loopback_server.h"
 #include "support/recording_server.h"
@@ -30,7 +33,11 @@ class Loopback {
 public:
     template <class... Args>
     explicit Loopback(Args&&... args) : server(std::forward<Args>(args)...) {}
-    void Start() {
+    // Each answer closes its connection unless `keep`: the program keeps
+    // connections, and a server that keeps them too waits for its clients
+    // before it stops.
+    void Start(bool keep = false) {
+        if (!keep) server.set_keep_alive_max_count(1);
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -276,6 +283,105 @@ TEST_F(FailureTest, UntrustedCertificateFailsTheRequest) {
     Text headers = "stale";
     EXPECT_EQ(WebVisit(site.Url("/", "https"), {.returnedHeaders = &headers}), "");
     EXPECT_EQ(headers, "");
+}
+
+// The connections a server saw (by the client's port) and how many of its
+// requests were under way at once.
+struct SeenConnections {
+    void Enter(int port) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ports.insert(port);
+        ++requests;
+        most = std::max(most, ++now);
+    }
+    void Leave() {
+        std::lock_guard<std::mutex> lock(mutex);
+        --now;
+    }
+    std::mutex mutex;
+    std::set<int> ports;
+    int requests = 0, now = 0, most = 0;
+};
+
+// Keeps PELKO_CA_FILE as the process had it.
+class KeptConnectionTest : public NetTest {
+protected:
+    void TearDown() override {
+        unsetenv("PELKO_CA_FILE");
+        NetTest::TearDown();
+    }
+};
+
+TEST_F(KeptConnectionTest, LaterRequestsTakeTheOpenConnection) {
+    SelfSigned tls, other;
+    ASSERT_TRUE(tls.ok && other.ok) << "openssl could not make a certificate";
+    SeenConnections seen;
+    auto answer = [&](const httplib::Request& req, httplib::Response& res) {
+        seen.Enter(req.remote_port);
+        seen.Leave();
+        res.set_content("ok", "text/plain");
+    };
+    Loopback<> plain;
+    Loopback<httplib::SSLServer> secure(tls.cert().c_str(), tls.key().c_str());
+    ASSERT_TRUE(secure.server.is_valid());
+    for (httplib::Server* server : {static_cast<httplib::Server*>(&plain.server), static_cast<httplib::Server*>(&secure.server)}) {
+        server->Get("/", answer);
+        server->set_keep_alive_timeout(1);
+    }
+    plain.Start(true);
+    secure.Start(true);
+
+    struct Case {
+        const char* name;
+        Text url;
+        std::string trusted;  // PELKO_CA_FILE; empty: unset
+        Text answer;
+        size_t connections;
+    };
+    const Case cases[] = {
+        {"plain HTTP", plain.Url("/"), "", "ok", 1},
+        {"TLS trusted through the test setting", secure.Url("/", "https"), tls.cert(), "ok", 1},
+        {"TLS with another certificate trusted: still checked", secure.Url("/", "https"), other.cert(), "", 0},
+        {"TLS with the system's store alone", secure.Url("/", "https"), "", "", 0},
+    };
+    for (const Case& c : cases) {
+        if (c.trusted.empty()) unsetenv("PELKO_CA_FILE");
+        else setenv("PELKO_CA_FILE", c.trusted.c_str(), 1);
+        seen.ports.clear();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(WebVisit(c.url, {}), c.answer) << c.name << ", request " << i;
+        EXPECT_EQ(seen.ports.size(), c.connections) << c.name;
+    }
+}
+
+TEST_F(KeptConnectionTest, RequestsBeyondTheConnectionsWaitForOneWithinTheLimits) {
+    // Sixteen requests handed over at once, four connections to the host:
+    // the last ones wait longer for a connection than the connect and idle
+    // limits allow, which must not count against them.
+    SeenConnections seen;
+    Loopback<> site;
+    site.server.Get("/slow", [&](const httplib::Request& req, httplib::Response& res) {
+        seen.Enter(req.remote_port);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        seen.Leave();
+        res.set_content(req.get_param_value("i"), "text/plain");
+    });
+    site.server.set_keep_alive_timeout(1);
+    site.Start(true);
+    TransportLimits limits;
+    limits.connect = std::chrono::milliseconds(300);
+    limits.idle = std::chrono::milliseconds(500);
+
+    std::vector<PreparedVisit> visits;
+    for (int i = 0; i < 16; ++i)
+        visits.push_back(PrepareVisit(site.Url("/slow?i=" + std::to_string(i)), {.limits = &limits}));
+    VisitPool pool(std::move(visits), 4);
+    for (int i = 0; i < 16; ++i) {
+        Text failure;
+        EXPECT_EQ(FinishVisit(pool.Visit(i), pool.TakeNext(), {.failure = &failure}), std::to_string(i)) << failure;
+    }
+    EXPECT_EQ(seen.requests, 16);
+    EXPECT_LE(seen.most, 4) << "more requests at once than connections";
+    EXPECT_LE(seen.ports.size(), 4u) << "more connections than allowed to one host";
 }
 
 }  // namespace
