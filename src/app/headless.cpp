@@ -74,6 +74,10 @@ Text ReportText(const FeedItem& item) { return "[" + item.article_mall + "] " + 
 // Prints what each pass did, one line an event, as it happens.
 class HeadlessPrinter : public MonitorObserver {
 public:
+    // Every keyword asked in the last pass failed (the site down, or all
+    // keywords refused).
+    bool AllKeywordsFailed() const { return last_.keywords > 0 && last_.failedKeywords == last_.keywords; }
+
     void OnEvent(const MonitorEvent& event) override {
         std::visit(Overloaded{
                        [](const event::Refused& e) {
@@ -81,7 +85,14 @@ public:
                            std::fwrite(out.data(), 1, out.size(), stderr);
                            std::fflush(stderr);
                        },
-                       [](const event::PassDone& e) { PassLine(e.summary); },
+                       [this](const event::PassDone& e) {
+                           last_ = e.summary;
+                           PassLine(e.summary);
+                       },
+                       [](const event::Trouble& e) {
+                           if (e.message.empty()) PrintLine(Now() + " the files are written again");
+                           else PrintLine(Now() + " " + e.message, Severity::Error);
+                       },
                        [](const event::NoPushTarget&) {
                            PrintLine(Now() + " no push target set: new reports are only remembered");
                        },
@@ -122,11 +133,14 @@ public:
     }
 
 private:
+    PassSummary last_;
+
     static void PassLine(const PassSummary& s) {
         Text asked;
         for (const Text& k : s.askedKeywords) asked += (asked.empty() ? "" : ", ") + k;
         PrintLine(Now() + " pass: keywords " + ToText(s.keywords) + " (" + asked + ")" +
-                  (s.failedKeywords ? ", failed " + ToText(s.failedKeywords) : Text()) + ", rows " + ToText(s.rows) +
+                  (s.failedKeywords ? ", failed " + ToText(s.failedKeywords) : Text()) +
+                  (s.restingKeywords ? ", resting " + ToText(s.restingKeywords) : Text()) + ", rows " + ToText(s.rows) +
                   ", new reports " + ToText(s.newReports) + ", accepted " + ToText(s.accepted) + ", waiting " +
                   ToText(s.waiting));
     }
@@ -153,7 +167,8 @@ int RunHeadless(const HeadlessOptions& options) {
     // A stop that came before the run began ends it at once.
     if (StopRequested()) monitor.Stop();
     monitor.Join();
-    return 0;
+    // A single pass that reached nothing is a failure a caller should see.
+    return options.once && printer.AllKeywordsFailed() ? 4 : 0;
 }
 
 }  // namespace pelko

@@ -34,7 +34,8 @@ const char kUsage[] =
     PELKO_NO_OPTION
     "  --headless    run without a window; settings come from config.ini, read\n"
     "                again before every pass\n"
-    "  --once        with --headless: run one pass and exit\n"
+    "  --once        with --headless: run one pass and exit (status 4 when the\n"
+    "                query of every keyword failed)\n"
     "  --dir DIR     keep config.ini and 已爆料商品.ini in DIR (made if missing)\n"
     "  --help        show this text\n"
     "  --version     show the version\n"

@@ -86,6 +86,7 @@ void StatusLine::SetMonitoring(bool monitoring) {
         serviceFailure_[0].clear();
         serviceFailure_[1].clear();
         testPush_.clear();
+        trouble_.clear();
     }
     inPass_ = false;
     Update();
@@ -108,6 +109,10 @@ void StatusLine::OnEvent(const MonitorEvent& event) {
                    [&](const event::OutboxChanged& e) { OnOutboxChanged(e.waiting); },
                    [&](const event::TestPushStarted&) { OnTestPushStarted(); },
                    [&](const event::TestPushDone& e) { OnTestPushDone(e.answers); },
+                   [&](const event::Trouble& e) {
+                       trouble_ = e.message;
+                       Update();
+                   },
                    [](const auto&) {},
                },
                event);
@@ -211,6 +216,7 @@ Text StatusLine::FirstLine() const {
 Text StatusLine::SecondLine() const {
     if (!testPush_.empty()) return FitColumns(testPush_.back(), kStatusColumns);
     TextArray pieces;
+    if (!trouble_.empty()) pieces.push_back(trouble_);
     if (noTarget_) pieces.push_back("未设推送目标, 新爆料只记下");
     if (!keywordFailure_.empty()) pieces.push_back(keywordFailure_);
     for (const Text& f : serviceFailure_)

@@ -66,6 +66,7 @@ private:
     Text keywordFailure_, passKeywordFailure_;  // the last pass's, the running one's
     Text serviceFailure_[2];                    // by PushTarget
     TextArray testPush_;  // the test push's lines, while they are news
+    Text trouble_;        // a file that cannot be kept: stays until the run ends
 };
 
 // With PELKO_STATUS_LOG set to a file name, every status text is appended

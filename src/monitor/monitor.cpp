@@ -81,6 +81,12 @@ int64_t PauseMilliseconds(int32_t intervalSeconds) {
 MonitorRun::MonitorRun(MonitorSettings settings, MonitorObserver& observer, RunOptions options)
     : settings_(std::move(settings)), observer_(observer), options_(std::move(options)) {
     outbox_.Load(OutboxPath());
+    // Entries the program cannot read stay in the file, untouched; said once.
+    if (!outbox_.unreadable().empty()) {
+        Text sections;
+        for (const auto& u : outbox_.unreadable()) sections += (sections.empty() ? "" : ", ") + u.section;
+        observer_.OnEvent(event::Trouble{"待推送.ini 里有读不懂的条目, 原样留在文件里没有发送: [" + sections + "]"});
+    }
 }
 
 void MonitorRun::Reload() {
@@ -108,20 +114,33 @@ PassSummary MonitorRun::RunMonitorPass() {
     // The keywords are asked a few at a time, but their answers are read,
     // and their reports pushed and marked, in keyword order, as if they had
     // been asked one after the other.
+    // A keyword whose queries keep failing rests a while, so a site that is
+    // down is not asked every second.
+    const int64_t passStart = WallClockMs();
+    TextArray asked;
+    for (const Text& keyword : s.keywords)
+        if (keywordRest_[keyword].untilMs <= passStart) asked.push_back(keyword);
+        else ++summary.restingKeywords;
     std::vector<PreparedVisit> queries;
-    for (const Text& keyword : s.keywords) queries.push_back(PrepareFeedQuery(keyword, s.scanCount, limits_));
+    for (const Text& keyword : asked) queries.push_back(PrepareFeedQuery(keyword, s.scanCount, limits_));
     VisitPool pool(std::move(queries), kQueriesAtOnce);
     FeedItemList items;
-    for (const Text& keyword : s.keywords) {
+    for (size_t k = 0; k < asked.size(); ++k) {
+        const Text& keyword = asked[k];
         // A stop ends the pass between keywords; what was found is kept.
         if (stop_.Stopped()) break;
+        const FeedResult result = ReadFeedAnswer(pool.Visit(k), pool.TakeNext(), s.scanCount, items);
+        // A query broken off by a stop is no failure of the site's.
+        if (result.failed() && stop_.Stopped()) break;
         ++summary.keywords;
         summary.askedKeywords.push_back(keyword);
-        const PreparedVisit& query = pool.Visit(summary.askedKeywords.size() - 1);
-        const FeedResult result = ReadFeedAnswer(query, pool.TakeNext(), s.scanCount, items);
+        KeywordRest& rest = keywordRest_[keyword];
         if (result.failed()) {
             ++summary.failedKeywords;
             observer_.OnEvent(event::KeywordFailed{keyword, result.failure});
+            rest.untilMs = WallClockMs() + RestAfterFailures(++rest.failures);
+        } else {
+            rest = {};
         }
         summary.rows += result.rows;
         const int64_t now = WallClockMs();
@@ -135,18 +154,38 @@ PassSummary MonitorRun::RunMonitorPass() {
             observer_.OnEvent(event::NewReport{item, std::move(queued)});
         }
         if (!found) continue;
-        // The outbox first: once it holds the deliveries, the marks may go
-        // to the store, and a kill between the two loses nothing.
-        outbox_.Save();
-        FlushReported();
+        SaveOutboxThenMarks();
         observer_.OnEvent(event::OutboxChanged{deliveries_.Waiting()});
         summary.accepted += deliveries_.DeliverDue(RoundKind::Pass, s.push, limits_);
     }
-    FlushReported();
+    SaveOutboxThenMarks();
     // What is delivered from now on comes late.
     outbox_.Age();
     summary.waiting = deliveries_.Waiting();
     return summary;
+}
+
+int64_t RestAfterFailures(int failures) {
+    constexpr int64_t kLongestRestMs = 5 * 60 * 1000;
+    if (failures <= 2) return 0;
+    int64_t ms = 1000;
+    for (int i = 3; i < failures && ms < kLongestRestMs; ++i) ms *= 2;
+    return std::min(ms, kLongestRestMs);
+}
+
+void MonitorRun::SaveOutboxThenMarks() {
+    // The outbox first: once it holds the deliveries, the marks may go to
+    // the store, and a kill between the two loses nothing.  While it cannot
+    // be written the marks wait in memory too: a restart then finds those
+    // reports again instead of losing their deliveries.
+    Text trouble;
+    if (!outbox_.Save())
+        trouble = "待推送.ini 写不进去 (磁盘满或不可写): 新爆料的推送和标记暂存在内存里, 请腾出空间, 别关掉程序";
+    else if (!FlushReported())
+        trouble = "已爆料商品.ini 写不进去 (磁盘满或不可写): 新爆料的标记暂存在内存里, 请腾出空间";
+    // Said when it begins and when it is over (an empty message).
+    if (trouble != toldTrouble_) observer_.OnEvent(event::Trouble{trouble});
+    toldTrouble_ = trouble;
 }
 
 void MonitorRun::Pause() {

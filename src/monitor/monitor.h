@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -47,6 +48,10 @@ bool WaitWithEvents(const StopToken& stop, int32_t count, WaitUnit unit);
 // that a zero or a typo cannot turn the loop into a flood of requests.
 int64_t PauseMilliseconds(int32_t intervalSeconds);
 
+// How long a keyword rests after this many failed queries in a row: none
+// after the first two, then 1 s, doubling up to five minutes.
+int64_t RestAfterFailures(int failures);
+
 // One run: passes and pauses until its token is stopped.  The Monitor runs
 // it on its worker thread; tests may drive it pass by pass.
 class MonitorRun {
@@ -65,7 +70,12 @@ public:
     MonitorSettings& settings() { return settings_; }
 
 private:
+    struct KeywordRest {
+        int failures = 0;     // in a row
+        int64_t untilMs = 0;  // not asked before this Unix time
+    };
     void Reload();
+    void SaveOutboxThenMarks();
 
     MonitorSettings settings_;
     MonitorObserver& observer_;
@@ -75,6 +85,8 @@ private:
     Outbox outbox_;
     Deliveries deliveries_{outbox_, observer_};
     bool toldNoTarget_ = false;
+    Text toldTrouble_;
+    std::map<Text, KeywordRest> keywordRest_;
 };
 
 class Monitor {

@@ -21,6 +21,7 @@ struct PassSummary {
     int rows = 0, newReports = 0;
     int accepted = 0;  // deliveries the services accepted during the pass
     int waiting = 0;   // deliveries left in the outbox after it
+    int restingKeywords = 0;  // not asked: their queries kept failing
 };
 
 // One delivery of one report to one service.
@@ -83,6 +84,12 @@ struct PassDone {
 struct OutboxChanged {
     int waiting = 0;
 };
+// Something the user is owed cannot be kept as it should (a file that cannot
+// be written or read); what it is and what to do, in Chinese.  An empty
+// message: the trouble is over.
+struct Trouble {
+    Text message;
+};
 struct TestPushStarted {};
 struct TestPushDone {
     std::vector<TestPushAnswer> answers;  // none: no target is set
@@ -93,7 +100,8 @@ struct TestPushDone {
 using MonitorEvent =
     std::variant<event::Refused, event::RunEnded, event::PassStarted, event::NoPushTarget, event::KeywordFailed,
                  event::NewReport, event::DeliveryFailed, event::Delivered, event::GaveUp, event::Held,
-                 event::PassDone, event::OutboxChanged, event::TestPushStarted, event::TestPushDone>;
+                 event::PassDone, event::OutboxChanged, event::TestPushStarted, event::TestPushDone,
+                 event::Trouble>;
 
 // Called on the monitor's own threads; an observer that lives on another
 // thread hops there itself (app/window_thread.h).

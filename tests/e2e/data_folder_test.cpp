@@ -112,7 +112,8 @@ TEST_F(DataFolder, FirstStartWithoutConfigSaysSoAndRunsOnTheDefaults) {
     std::string out;
     if (testing::RunCommand("unshare -n true", out) != 0) GTEST_SKIP() << "no network namespace: " << out;
     const fs::path data = root / "new" / "nested";
-    ASSERT_EQ(Run("", "--headless --once --dir '" + data.string() + "'", out, "unshare -n"), 0) << out;
+    // Every keyword fails there, which --once says in its status.
+    ASSERT_EQ(Run("", "--headless --once --dir '" + data.string() + "'", out, "unshare -n"), 4) << out;
     EXPECT_EQ(LineOf(out, 1), "no config.ini found at " + (data / "config.ini").string() +
                                      "; running on the defaults with no push target")
         << out;

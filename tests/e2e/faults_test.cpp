@@ -28,6 +28,7 @@
 
 #include "support/file_bytes.h"
 #include "support/feed_answer.h"
+#include "support/monitor_run.h"
 #include "support/program.h"
 #include "support/recording_server.h"
 
@@ -461,6 +462,32 @@ const Misbehaviour kMisbehaviours[] = {
          }
      }},
 };
+
+// Room for the store but none for the outbox (here: a folder where the
+// outbox file should be): the reports are not marked, the user is told, and
+// once the outbox can be written again every delivery still arrives.
+TEST_F(FaultRun, AnOutboxThatCannotBeWrittenHoldsTheMarksBackAndSaysSo) {
+    CopyProgram();
+    RecordingServer feed{[](const RecordedRequest&) {
+        return FeedAnswer({{.mall = "m", .id = "1", .referrals = "r"}, {.mall = "m", .id = "2", .referrals = "r"}});
+    }};
+    WriteFile(dir / "config.ini", Config("k", feed.base(), "1", true));
+    const fs::path outbox = dir / U8(u8"待推送.ini"), store = dir / U8(u8"已爆料商品.ini");
+    fs::create_directories(outbox);
+    std::string out;
+    testing::RunCommand(Exe().string() + " --headless --once", out);
+    EXPECT_NE(out.find(U8(u8"待推送.ini 写不进去")), std::string::npos) << out;
+    EXPECT_TRUE(!fs::exists(store) || ReadFile(store).find("1=r") == std::string::npos) << "marked: " << ReadFile(store);
+
+    fs::remove(outbox);
+    ding.clear();
+    sc.clear();
+    testing::RunCommand(Exe().string() + " --headless --once", out);
+    EXPECT_NE(out.find("new reports 2"), std::string::npos) << "found again: " << out;
+    EXPECT_EQ(ding.requests().size(), 2u) << out;
+    EXPECT_EQ(sc.requests().size(), 2u) << out;
+    EXPECT_NE(ReadFile(store).find("1=r"), std::string::npos);
+}
 
 TEST_F(FaultRun, MisbehavingListApiNeitherStopsNorStallsTheLoop) {
     CopyProgram();

@@ -36,6 +36,7 @@ std::string Env(const char* name, const std::string& fallback) {
 }
 
 using testing::ReadFile;
+using testing::WriteFile;
 
 // Header lines a transport adds by itself; everything else must be ours.
 bool AddedByTransport(const std::string& line) {
@@ -202,6 +203,27 @@ TEST_F(HeadlessRun, MissingSettingsAreTheDefaults) {
     EXPECT_EQ(ReadFile(dir / "config.ini"), services) << "a windowless run writes no settings";
 }
 
+// A single pass that reached the list for no keyword says so in its status,
+// for a caller (a timer, a script) to see; one keyword answered is enough.
+TEST_F(HeadlessRun, OnceExitsWithFourWhenEveryKeywordFailed) {
+    struct Case {
+        const char* keywords;
+        int status;
+    } cases[] = {{"gone#missing", 4}, {"Drumvel#gone", 0}, {"", 0}};
+    RecordingServer patchy{[](const RecordedRequest& r) {
+        if (r.Target().find("keyword=%44%72%75%6D%76%65%6C&") != std::string::npos) return FeedAnswer({});
+        return std::string("<html>502 Bad Gateway</html>");
+    }};
+    for (const Case& c : cases) {
+        WriteConfig(c.keywords, "", "");
+        std::string config = ReadFile(dir / "config.ini");
+        config.replace(config.find(feed.base()), feed.base().size(), patchy.base());
+        WriteFile(dir / "config.ini", config);
+        std::string out;
+        EXPECT_EQ(Run("--headless --once", &out), c.status) << c.keywords << "\n" << out;
+    }
+}
+
 TEST_F(HeadlessRun, CommandLine) {
     struct Case {
         const char* args;
@@ -280,7 +302,9 @@ TEST_F(HeadlessRun, InterruptBreaksOffAHungRequest) {
     // Far below the idle limit, whatever the machine's load.
     EXPECT_LT(took, std::chrono::seconds(15)) << said;
     EXPECT_EQ(silent.requests().size(), 2u) << "something was asked after the stop";
-    EXPECT_NE(said.find("keyword failed: Drumvel: cancelled"), std::string::npos) << said;
+    // A stop is no failure of the site's: the keyword broken off is not counted.
+    EXPECT_EQ(said.find("keyword failed"), std::string::npos) << said;
+    EXPECT_NE(said.find("pass: keywords 0 ()"), std::string::npos) << said;
     std::printf("stop during a hung request: ended after %lld ms\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The status line against loopback services: 测试推送 shows each target's
-# answer (DingTalk refuses with 310000, ServerChan accepts) and takes no
+# answer (DingTalk refuses with 310000, shown as what to do about it;
+# ServerChan accepts) and takes no
 # second click while it runs; a pass shows its numbers, the refusal with its
 # reason and a countdown; a stop keeps the last result.  The program writes
 # every status text to PELKO_STATUS_LOG.
@@ -67,14 +68,14 @@ click testpush
 # Again while the first one runs; a little off the centre, since a move to
 # where the pointer already is would wait for nothing.
 click_at 305 417
-expect_status "测试推送 钉钉 TOKE…: 310000 keywords not in content | 测试推送 Server酱 SCKE… 已送达"
+expect_status "测试推送 钉钉 TOKE…: 消息缺机器人的自定义关键词: 把… | 测试推送 Server酱 SCKE… 已送达"
 sleep 1.5  # a second test push, had one started, would have been asked by now
 [ "$(grep -c '^POST' "$REQUESTS")" -eq 2 ] || fail "测试推送 made $(grep -c '^POST' "$REQUESTS") pushes, not 2: $(cat "$REQUESTS")"
 grep -q '^GET' "$REQUESTS" && fail "测试推送 asked the list API"
 
 click toggle
 expect_status "关键词1 行1 新1 送达1 待发1 下轮30秒"
-expect_status "钉钉: 310000 keywords not in content"
+expect_status "钉钉: 消息缺机器人的自定义关键词: 把一个关键词加进消…"
 # The countdown moves once a second.
 expect_status "下轮27秒" 10
 keep_screenshot status
@@ -82,7 +83,7 @@ click toggle
 expect_status "已停止 "
 last=$(tail -n1 "$STATUS")
 case "$last" in
-  "已停止 "*"关键词1 行1 新1 送达1 待发1 | 钉钉: 310000 keywords not in content") ;;
+  "已停止 "*"关键词1 行1 新1 送达1 待发1 | 钉钉: 消息缺机器人的自定义关键词: 把一个关键词加进消…") ;;
   *) fail "after the stop the status line says '$last'" ;;
 esac
 if grep -q "TOKEN12345678\|SCKEY12345678" "$STATUS"; then fail "a token or key shown in full:"; fi

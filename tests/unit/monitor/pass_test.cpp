@@ -233,6 +233,28 @@ TEST_F(PassTest, StartRunsPassesUntilStopAndTheRunEnds) {
     EXPECT_FALSE(monitor.Running());
 }
 
+// A keyword whose site keeps failing is asked less and less often; the
+// others go on every pass.
+TEST_F(PassTest, AFailingKeywordRestsWhileTheOthersAreAskedEveryPass) {
+    answers["up"] = FeedAnswer({});
+    answers["down"] = "<html>502 Bad Gateway</html>";
+    std::vector<int> restingSeen;
+    for (int pass = 0; pass < 6; ++pass) restingSeen.push_back(Pass("up#down").restingKeywords);
+    EXPECT_EQ(restingSeen, (std::vector<int>{0, 0, 0, 1, 1, 1})) << "asked three times, then resting";
+    size_t up = 0, down = 0;
+    for (const auto& r : transport.To("/v1/list")) (r.objectName.find("%75%70") != Text::npos ? up : down)++;
+    EXPECT_EQ(up, 6u);
+    EXPECT_EQ(down, 3u);
+}
+
+TEST(Pause, AFailingKeywordRestsLongerEachTimeUpToFiveMinutes) {
+    struct Case {
+        int failures;
+        int64_t ms;
+    } cases[] = {{1, 0}, {2, 0}, {3, 1000}, {4, 2000}, {5, 4000}, {10, 128000}, {11, 256000}, {12, 300000}, {40, 300000}};
+    for (const Case& c : cases) EXPECT_EQ(RestAfterFailures(c.failures), c.ms) << c.failures;
+}
+
 TEST(Pause, AnIntervalBelowOneSecondWaitsOneSecond) {
     struct Case {
         int32_t interval;
