@@ -11,8 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <regex>
 #include <string>
@@ -168,10 +171,31 @@ protected:
         std::lock_guard lock(feedMutex);
         return feedAnswer;
     }};
-    std::function<std::string(int)> dingAnswer = [](int) { return kDingOk; };
-    std::function<std::string(int)> scAnswer = [](int) { return kScOk; };
-    RecordingServer ding{[this](const RecordedRequest&) { return dingAnswer(dingMode); }};
-    RecordingServer sc{[this](const RecordedRequest&) { return scAnswer(scMode); }};
+    // What DingTalk and ServerChan answer in each mode.  A test changes them
+    // while the servers' threads run (a slow answer may still be under way),
+    // so they are swapped under a lock and each request calls its own copy.
+    using Answer = std::function<std::string(int)>;
+    std::mutex answerMutex;
+    Answer dingAnswer = [](int) { return kDingOk; };
+    Answer scAnswer = [](int) { return kScOk; };
+    void SetDing(Answer answer) {
+        std::lock_guard lock(answerMutex);
+        dingAnswer = std::move(answer);
+    }
+    void SetSc(Answer answer) {
+        std::lock_guard lock(answerMutex);
+        scAnswer = std::move(answer);
+    }
+    std::string Ask(const Answer& which, int mode) {
+        Answer answer;
+        {
+            std::lock_guard lock(answerMutex);
+            answer = which;
+        }
+        return answer(mode);
+    }
+    RecordingServer ding{[this](const RecordedRequest&) { return Ask(dingAnswer, dingMode); }};
+    RecordingServer sc{[this](const RecordedRequest&) { return Ask(scAnswer, scMode); }};
     fs::path dir, exe;
 
     void SetFeed(const std::string& answer) {
@@ -223,8 +247,8 @@ TEST_F(Deliveries, FailedPushesWaitAndLeaveWhenTheServiceAccepts) {
         dingMode = scMode = 0;
         ding.clear();
         sc.clear();
-        dingAnswer = f.ding;
-        scAnswer = f.sc;
+        SetDing(f.ding);
+        SetSc(f.sc);
         WriteConfig("k", "TOKEN", "SCKEY", "1", "30", "", f.scUnreachable ? "http://127.0.0.1:1" : "");
 
         RunResult first = RunOnce();
@@ -262,17 +286,22 @@ TEST_F(Deliveries, FailedPushesWaitAndLeaveWhenTheServiceAccepts) {
 // more (130101); the program keeps under the pace, honours a block, and the
 // held reports leave in the order they were found.
 TEST_F(Deliveries, DingTalkIsPacedAndHeldReportsLeaveInOrder) {
-    std::mutex m;
-    std::vector<long long> seen;
-    dingAnswer = [&](int mode) {
-        std::lock_guard lock(m);
+    // The pushes DingTalk has seen, kept alive by the answer for as long as
+    // the server may call it.
+    struct Seen {
+        std::mutex m;
+        std::vector<long long> times;
+    };
+    auto seen = std::make_shared<Seen>();
+    SetDing([seen](int mode) {
+        std::lock_guard lock(seen->m);
         const long long now = UnixMs();
-        seen.push_back(now);
+        seen->times.push_back(now);
         int lastMinute = 0;
-        for (long long t : seen) lastMinute += t > now - 60000;
+        for (long long t : seen->times) lastMinute += t > now - 60000;
         if (mode == 1 || lastMinute > 20) return std::string("{\"errcode\":130101,\"errmsg\":\"send too fast\"}");
         return kDingOk;
-    };
+    });
     auto order = [](int from, int to) {
         std::vector<int> v;
         for (int n = from; n <= to; ++n) v.push_back(n);
@@ -302,8 +331,8 @@ TEST_F(Deliveries, DingTalkIsPacedAndHeldReportsLeaveInOrder) {
     EditOutbox("dingtalk\\.[0-9a-f]+\\.sent", "");
     EditOutbox("dingtalk\\.[0-9a-f]+\\.held", "1");
     {
-        std::lock_guard lock(m);
-        seen.clear();
+        std::lock_guard lock(seen->m);
+        seen->times.clear();
     }
     r = RunOnce();
     EXPECT_EQ(sinceLast(mark), order(21, 25));
@@ -339,7 +368,7 @@ TEST_F(Deliveries, DingTalkIsPacedAndHeldReportsLeaveInOrder) {
 // A delivery not accepted within a day is dropped and said so, as an error
 // under the system journal.
 TEST_F(Deliveries, ADayOldDeliveryIsGivenUpOnce) {
-    dingAnswer = [](int) { return std::string("{\"errcode\":300001,\"errmsg\":\"token is not exist\"}"); };
+    SetDing([](int) { return std::string("{\"errcode\":300001,\"errmsg\":\"token is not exist\"}"); });
     WriteConfig("k", "TOKEN", "");
     SetFeed(FeedAnswer(Reports(1, 1)));
     RunResult r = RunOnce();
@@ -368,14 +397,14 @@ TEST_F(Deliveries, ADayOldDeliveryIsGivenUpOnce) {
 // reaches both services, and at most the one delivery in flight twice.
 TEST_F(Deliveries, KilledDuringPushesLosesNothingAndRepeatsAtMostOne) {
     if (!Launcher().empty()) GTEST_SKIP() << "SIGKILL at chosen moments is a POSIX matter";
-    dingAnswer = [](int) {
+    SetDing([](int) {
         std::this_thread::sleep_for(milliseconds(3));
         return kDingOk;
-    };
-    scAnswer = [](int) {
+    });
+    SetSc([](int) {
         std::this_thread::sleep_for(milliseconds(3));
         return kScOk;
-    };
+    });
     // Three keywords of six reports: 18 per service, under DingTalk's pace.
     std::map<std::string, std::string> answers;
     for (int k = 0; k < 3; ++k) answers["%6B%" + std::to_string(30 + k)] = FeedAnswer(Reports(k * 6 + 1, k * 6 + 6));
