@@ -32,7 +32,7 @@ run: build
 test: test-linux test-sanitize fuzz-smoke test-windows dist deb
 
 test-linux: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The Linux suites again, built with AddressSanitizer and UBSan.
 test-sanitize: bootstrap
