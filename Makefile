@@ -1,16 +1,22 @@
 # make run     set up, build and start the monitor
 # make test    set up, build and run every suite (Linux and Windows, the
+<<<<<<< HEAD
 #              sanitizer build and a short run of every fuzz target)
 # make deb     build the Debian packages into dist/ and check them with lintian
+=======
+#              sanitizer builds and a short run of every fuzz target)
+# make deb     build the Debian package into dist/
+>>>>>>> wt-tsan
 JOBS ?= $(shell nproc)
 BUILD ?= build
 BUILD_WIN ?= build-win
 BUILD_SANITIZE ?= build-sanitize
+BUILD_TSAN ?= build-tsan
 BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 10
 
-.PHONY: all bootstrap build run test test-linux test-sanitize fuzz fuzz-smoke windows test-windows dist deb bench clean
+.PHONY: all bootstrap build run test test-linux test-sanitize test-tsan fuzz fuzz-smoke windows test-windows dist deb bench clean
 
 all: build
 
@@ -29,14 +35,18 @@ run: build
 	  exec $(BUILD)/pelko-monitor --headless; \
 	fi
 
-test: test-linux test-sanitize fuzz-smoke test-windows dist deb
+test: test-linux test-sanitize test-tsan fuzz-smoke test-windows dist deb
 
 test-linux: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The Linux suites again, built with AddressSanitizer and UBSan.
 test-sanitize: bootstrap
 	@scripts/test-sanitize $(BUILD_SANITIZE)
+
+# The unit, end-to-end and window suites built with ThreadSanitizer.
+test-tsan: bootstrap
+	@scripts/test-tsan $(BUILD_TSAN)
 
 # Every fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=600 for longer).
 fuzz: bootstrap
@@ -67,4 +77,4 @@ bench: build
 	@scripts/run-bench $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_WIN) $(BUILD_SANITIZE) $(BUILD_FUZZ) dist
+	rm -rf $(BUILD) $(BUILD_WIN) $(BUILD_SANITIZE) $(BUILD_TSAN) $(BUILD_FUZZ) dist

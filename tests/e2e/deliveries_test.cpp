@@ -12,8 +12,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <regex>
 #include <string>
@@ -193,12 +196,46 @@ protected:
         std::lock_guard lock(feedMutex);
         return feedAnswer;
     }};
-    std::function<std::string(int)> dingAnswer = [](int) { return kDingOk; };
-    std::function<std::string(int)> scAnswer = [](int) { return kScOk; };
+    // What DingTalk and ServerChan answer in each mode.  A test changes them
+    // while the servers' threads run (a slow answer may still be under way),
+    // so they are swapped under a lock and each request calls its own copy.
+    using Answer = std::function<std::string(int)>;
+    std::mutex answerMutex;
+    Answer dingAnswer = [](int) { return kDingOk; };
+    Answer scAnswer = [](int) { return kScOk; };
+    void SetDing(Answer answer) {
+        std::lock_guard lock(answerMutex);
+        dingAnswer = std::move(answer);
+    }
+    void SetSc(Answer answer) {
+        std::lock_guard lock(answerMutex);
+        scAnswer = std::move(answer);
+    }
+    std::string Ask(const Answer& which, int mode) {
+        Answer answer;
+        {
+            std::lock_guard lock(answerMutex);
+            answer = which;
+        }
+        return answer(mode);
+    }
     // When set, answers DingTalk by what the message holds.
-    std::function<std::string(const std::string& body)> dingByBody;
-    RecordingServer ding{[this](const RecordedRequest& r) { return dingByBody ? dingByBody(r.body) : dingAnswer(dingMode); }};
-    RecordingServer sc{[this](const RecordedRequest&) { return scAnswer(scMode); }};
+    using BodyAnswer = std::function<std::string(const std::string& body)>;
+    BodyAnswer dingByBody;
+    void SetDingByBody(BodyAnswer answer) {
+        std::lock_guard lock(answerMutex);
+        dingByBody = std::move(answer);
+    }
+    std::string AskDing(const RecordedRequest& r) {
+        BodyAnswer byBody;
+        {
+            std::lock_guard lock(answerMutex);
+            byBody = dingByBody;
+        }
+        return byBody ? byBody(r.body) : Ask(dingAnswer, dingMode);
+    }
+    RecordingServer ding{[this](const RecordedRequest& r) { return AskDing(r); }};
+    RecordingServer sc{[this](const RecordedRequest&) { return Ask(scAnswer, scMode); }};
     fs::path dir, exe;
 
     void SetFeed(const std::string& answer) {
@@ -250,8 +287,8 @@ TEST_F(Deliveries, FailedPushesWaitAndLeaveWhenTheServiceAccepts) {
         dingMode = scMode = 0;
         ding.clear();
         sc.clear();
-        dingAnswer = f.ding;
-        scAnswer = f.sc;
+        SetDing(f.ding);
+        SetSc(f.sc);
         WriteConfig("k", "TOKEN", "SCKEY", "1", "30", "", f.scUnreachable ? "http://127.0.0.1:1" : "");
 
         RunResult first = RunOnce();
@@ -289,17 +326,22 @@ TEST_F(Deliveries, FailedPushesWaitAndLeaveWhenTheServiceAccepts) {
 // more (130101); the program keeps under the pace, honours a block, and the
 // held reports leave in the order they were found.
 TEST_F(Deliveries, DingTalkIsPacedAndHeldReportsLeaveInOrder) {
-    std::mutex m;
-    std::vector<long long> seen;
-    dingAnswer = [&](int mode) {
-        std::lock_guard lock(m);
+    // The pushes DingTalk has seen, kept alive by the answer for as long as
+    // the server may call it.
+    struct Seen {
+        std::mutex m;
+        std::vector<long long> times;
+    };
+    auto seen = std::make_shared<Seen>();
+    SetDing([seen](int mode) {
+        std::lock_guard lock(seen->m);
         const long long now = UnixMs();
-        seen.push_back(now);
+        seen->times.push_back(now);
         int lastMinute = 0;
-        for (long long t : seen) lastMinute += t > now - 60000;
+        for (long long t : seen->times) lastMinute += t > now - 60000;
         if (mode == 1 || lastMinute > 20) return std::string("{\"errcode\":130101,\"errmsg\":\"send too fast\"}");
         return kDingOk;
-    };
+    });
     auto order = [](int from, int to) {
         std::vector<int> v;
         for (int n = from; n <= to; ++n) v.push_back(n);
@@ -334,8 +376,8 @@ TEST_F(Deliveries, DingTalkIsPacedAndHeldReportsLeaveInOrder) {
     EditOutbox("dingtalk\\.[0-9a-f]+\\.sent", "");
     EditOutbox("dingtalk\\.[0-9a-f]+\\.held", "1");
     {
-        std::lock_guard lock(m);
-        seen.clear();
+        std::lock_guard lock(seen->m);
+        seen->times.clear();
     }
     r = RunOnce();
     EXPECT_EQ(sinceLast(mark), order(21, 25));
@@ -372,12 +414,12 @@ TEST_F(Deliveries, DingTalkIsPacedAndHeldReportsLeaveInOrder) {
 // others: that report waits on its own, the rest go on in order; a refusal
 // of the robot itself holds everything behind it.
 TEST_F(Deliveries, ARefusedMessageWaitsAloneWhileTheOthersGoOn) {
-    bool unsafe = true;
-    dingByBody = [&](const std::string& body) {
+    std::atomic<bool> unsafe{true};
+    SetDingByBody([&](const std::string& body) {
         if (body.find("deal.example/p/2") != std::string::npos && unsafe)
             return std::string("{\"errcode\":430102,\"errmsg\":\"unsafe link\"}");
         return kDingOk;
-    };
+    });
     WriteConfig("k", "TOKEN", "");
     SetFeed(FeedAnswer(Reports(1, 4)));
     RunResult r = RunOnce();
@@ -399,7 +441,7 @@ TEST_F(Deliveries, ARefusedMessageWaitsAloneWhileTheOthersGoOn) {
     EXPECT_NE(r.out.find("accepted 1, waiting 0"), std::string::npos) << r.out;
 
     // The robot itself refused (a wrong token): nothing goes past the first.
-    dingByBody = [](const std::string&) { return std::string("{\"errcode\":300001,\"errmsg\":\"token is not exist\"}"); };
+    SetDingByBody([](const std::string&) { return std::string("{\"errcode\":300001,\"errmsg\":\"token is not exist\"}"); });
     SetFeed(FeedAnswer(Reports(1, 8)));
     r = RunOnce();
     EXPECT_EQ(Delivered(ding.requests()), std::vector<int>({1, 2, 3, 4, 5, 2, 6}));
@@ -440,7 +482,7 @@ TEST_F(Deliveries, ABurstGoesAsDigestsEachReportWithItsOwnLink) {
 // A delivery not accepted within a day is dropped and said so, as an error
 // under the system journal.
 TEST_F(Deliveries, ADayOldDeliveryIsGivenUpOnce) {
-    dingAnswer = [](int) { return std::string("{\"errcode\":300001,\"errmsg\":\"token is not exist\"}"); };
+    SetDing([](int) { return std::string("{\"errcode\":300001,\"errmsg\":\"token is not exist\"}"); });
     WriteConfig("k", "TOKEN", "");
     SetFeed(FeedAnswer(Reports(1, 1)));
     RunResult r = RunOnce();
@@ -471,14 +513,14 @@ TEST_F(Deliveries, ADayOldDeliveryIsGivenUpOnce) {
 // reaches both services, and at most the one delivery in flight twice.
 TEST_F(Deliveries, KilledDuringPushesLosesNothingAndRepeatsAtMostOne) {
     if (!Launcher().empty()) GTEST_SKIP() << "SIGKILL at chosen moments is a POSIX matter";
-    dingAnswer = [](int) {
+    SetDing([](int) {
         std::this_thread::sleep_for(milliseconds(3));
         return kDingOk;
-    };
-    scAnswer = [](int) {
+    });
+    SetSc([](int) {
         std::this_thread::sleep_for(milliseconds(3));
         return kScOk;
-    };
+    });
     // Three keywords of six reports: 18 per service, under DingTalk's pace.
     std::map<std::string, std::string> answers;
     for (int k = 0; k < 3; ++k) answers["%6B%" + std::to_string(30 + k)] = FeedAnswer(Reports(k * 6 + 1, k * 6 + 6));

@@ -76,6 +76,21 @@ std::vector<std::string> OwnLines(const RecordedRequest& r, const std::string& a
     return own;
 }
 
+// The one request whose target or body holds `needle`, or nullptr (with a
+// failure) when none or several do.  A pass asks its keywords at once and the
+// servers see them in any order, so no test may take requests by position.
+const RecordedRequest* Only(const std::vector<RecordedRequest>& requests, const std::string& needle) {
+    const RecordedRequest* found = nullptr;
+    int count = 0;
+    for (const RecordedRequest& r : requests) {
+        if (r.Target().find(needle) == std::string::npos && r.body.find(needle) == std::string::npos) continue;
+        found = &r;
+        ++count;
+    }
+    EXPECT_EQ(count, 1) << "requests with '" << needle << "'";
+    return count == 1 ? found : nullptr;
+}
+
 class HeadlessRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -131,19 +146,26 @@ TEST_F(HeadlessRun, OnePassQueriesPushesAndRemembers) {
 
     auto feeds = feed.requests();
     ASSERT_EQ(feeds.size(), 2u) << out;
-    const std::string q1 = "/v1/list?f=wxapp&wxapp=pelkoapp&order=time&keyword=%44%72%75%6D%76%65%6C&offset=0"
-                           "&limit=5&category_name=";
-    EXPECT_EQ(feeds[0].requestLine, "GET " + q1 + " HTTP/1.1");
-    EXPECT_EQ(OwnLines(feeds[0], kFeedAgent), (std::vector<std::string>{"Accept: */*",
-                                                            "Referer: " + feed.base() + q1,
-                                                            "Accept-Language: zh-cn"}));
-    EXPECT_EQ(feeds[0].Header("Host"), "127.0.0.1:" + std::to_string(feed.port()));
-    EXPECT_TRUE(feeds[0].body.empty());
-    EXPECT_EQ(feeds[1].Target().substr(0, 51), "/v1/list?f=wxapp&wxapp=pelkoapp&order=time&keyword=");
+    const std::string list = "/v1/list?f=wxapp&wxapp=pelkoapp&order=time&keyword=";
+    const std::string q1 = list + "%44%72%75%6D%76%65%6C&offset=0&limit=5&category_name=";
+    const std::string q2 = list + "%E7%BB%9D%E5%AF%B9%E5%80%BC&offset=0&limit=5&category_name=";
+    for (const std::string& q : {q1, q2}) {
+        SCOPED_TRACE(q);
+        const RecordedRequest* f = Only(feeds, q);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->requestLine, "GET " + q + " HTTP/1.1");
+        EXPECT_EQ(OwnLines(*f, kFeedAgent), (std::vector<std::string>{"Accept: */*", "Referer: " + feed.base() + q,
+                                                                     "Accept-Language: zh-cn"}));
+        EXPECT_EQ(f->Header("Host"), "127.0.0.1:" + std::to_string(feed.port()));
+        EXPECT_TRUE(f->body.empty());
+    }
 
     auto pushes = ding.requests();
     ASSERT_EQ(pushes.size(), 2u);
-    const RecordedRequest& d = pushes[0];
+    ASSERT_TRUE(Only(pushes, U8(u8"\"title\": \"天猫\"")));
+    const RecordedRequest* jd = Only(pushes, U8(u8"\"title\": \"京东\""));
+    ASSERT_TRUE(jd);
+    const RecordedRequest& d = *jd;
     EXPECT_EQ(d.requestLine, "POST /robot/send?access_token=TOKEN HTTP/1.1");
     EXPECT_EQ(OwnLines(d, kDefaultAgent),
               AsSent({"Content-Type:application/json ;charset=utf-8", "Accept: */*",
@@ -164,15 +186,18 @@ TEST_F(HeadlessRun, OnePassQueriesPushesAndRemembers) {
 
     auto forms = sc.requests();
     ASSERT_EQ(forms.size(), 2u);
-    EXPECT_EQ(forms[0].requestLine, "POST /SCKEY.send HTTP/1.1");
-    EXPECT_EQ(OwnLines(forms[0], kDefaultAgent),
-              (std::vector<std::string>{"Accept: */*",
-                                        "Referer: " + sc.base() + "/SCKEY.send", "Accept-Language: zh-cn",
-                                        "Content-Type: application/x-www-form-urlencoded"}));
+    for (const RecordedRequest& form : forms) {
+        EXPECT_EQ(form.requestLine, "POST /SCKEY.send HTTP/1.1");
+        EXPECT_EQ(OwnLines(form, kDefaultAgent),
+                  (std::vector<std::string>{"Accept: */*", "Referer: " + sc.base() + "/SCKEY.send",
+                                            "Accept-Language: zh-cn",
+                                            "Content-Type: application/x-www-form-urlencoded"}));
+    }
+    // > 平台：京东
+    const RecordedRequest* form = Only(forms, "%3E%20%E5%B9%B3%E5%8F%B0%EF%BC%9A%E4%BA%AC%E4%B8%9C");
+    ASSERT_TRUE(form);
     const std::string title = "text=%E5%A5%BD%E4%BB%B7%20%22%E5%8C%85%E9%82%AE%22&desp=";
-    EXPECT_EQ(forms[0].body.substr(0, title.size()), title);
-    EXPECT_NE(forms[0].body.find("%3E%20%E5%B9%B3%E5%8F%B0%EF%BC%9A%E4%BA%AC%E4%B8%9C"), std::string::npos)
-        << "> 平台：京东";
+    EXPECT_EQ(form->body.substr(0, title.size()), title);
 
     std::string store = ReadFile(dir / u8"已爆料商品.ini");
     EXPECT_NE(store.find("[京东]\r\n1=alice\r\n"), std::string::npos) << store;
@@ -198,7 +223,8 @@ TEST_F(HeadlessRun, MissingSettingsAreTheDefaults) {
     EXPECT_NE(out.find("keywords 2 (Drumvel, "), std::string::npos) << out;
     auto feeds = feed.requests();
     ASSERT_EQ(feeds.size(), 2u);
-    EXPECT_NE(feeds[0].Target().find("&limit=1&"), std::string::npos) << "the default scan count";
+    for (const RecordedRequest& f : feeds)
+        EXPECT_NE(f.Target().find("&limit=1&"), std::string::npos) << "the default scan count";
     EXPECT_TRUE(ding.requests().empty() && sc.requests().empty()) << "no token, no key: no push";
     EXPECT_EQ(ReadFile(dir / "config.ini"), services) << "a windowless run writes no settings";
 }

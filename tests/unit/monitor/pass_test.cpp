@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 #include "monitor/feed.h"
 #include "monitor/monitor.h"
@@ -77,20 +78,22 @@ TEST(SplitKeywords, SeparatorsAndLineBreaksCutEmptyPiecesGoBlanksStay) {
     for (const Case& c : cases) EXPECT_EQ(SplitKeywords(c.text, c.separator), c.expected) << c.text;
 }
 
-TEST_F(PassTest, QueriesEachKeywordInOrderAndPushesNewReportsOnce) {
+// The keywords are asked at once, so the transport sees them in any order.
+TEST_F(PassTest, QueriesEachKeywordOnceAndPushesNewReportsOnce) {
     answers["Drumvel"] = FeedAnswer({{.mall = U8(u8"京东"), .id = "1", .referrals = "alice"}});
     answers["绝对值"] = FeedAnswer({{.mall = U8(u8"天猫"), .id = "2", .referrals = "bob"}});
 
     PassSummary first = Pass("Drumvel#绝对值");
-    auto feeds = transport.To("/v1/list");
-    ASSERT_EQ(feeds.size(), 2u);
-    EXPECT_EQ(feeds[0].objectName,
-              "/v1/list?f=wxapp&wxapp=pelkoapp&order=time&keyword=%44%72%75%6D%76%65%6C&offset=0&limit=5"
-              "&category_name=");
-    EXPECT_EQ(feeds[1].objectName,
-              "/v1/list?f=wxapp&wxapp=pelkoapp&order=time&keyword=%E7%BB%9D%E5%AF%B9%E5%80%BC&offset=0&limit=5"
-              "&category_name=");
-    EXPECT_EQ(feeds[0].verb, "GET");
+    std::multiset<Text> feeds;
+    for (const auto& r : transport.To("/v1/list")) {
+        EXPECT_EQ(r.verb, "GET");
+        feeds.insert(r.objectName);
+    }
+    EXPECT_EQ(feeds, (std::multiset<Text>{
+                         "/v1/list?f=wxapp&wxapp=pelkoapp&order=time&keyword=%44%72%75%6D%76%65%6C&offset=0&limit=5"
+                         "&category_name=",
+                         "/v1/list?f=wxapp&wxapp=pelkoapp&order=time&keyword=%E7%BB%9D%E5%AF%B9%E5%80%BC&offset=0"
+                         "&limit=5&category_name="}));
     EXPECT_EQ(transport.To("/robot/send?access_token=TOKEN").size(), 2u);
     EXPECT_EQ(transport.To("/SCKEY.send").size(), 2u);
     EXPECT_EQ(first.keywords, 2);
