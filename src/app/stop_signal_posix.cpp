@@ -19,18 +19,6 @@ namespace {
 std::atomic<bool> g_stop{false};
 int g_pipe[2] = {-1, -1};
 
-// The work a stop does; run and dropped under the lock, so that DropStopHandler
-// never returns while it runs.
-std::mutex g_onStopMutex;
-std::function<void()> g_onStop;
-
-void RunOnStop() {
-    std::lock_guard<std::mutex> lock(g_onStopMutex);
-    std::function<void()> onStop = std::move(g_onStop);
-    g_onStop = nullptr;
-    if (onStop) onStop();
-}
-
 void OnSignal(int) {
     g_stop.store(true);
     if (g_pipe[1] >= 0) {
@@ -43,10 +31,7 @@ void OnSignal(int) {
 
 void InstallStopHandler(std::function<void()> onStop) {
     const bool watch = static_cast<bool>(onStop);
-    {
-        std::lock_guard<std::mutex> lock(g_onStopMutex);
-        g_onStop = std::move(onStop);
-    }
+    SetStopWork(std::move(onStop));
     if (g_pipe[0] < 0 && pipe(g_pipe) == 0) {
         for (int fd : g_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
@@ -57,7 +42,7 @@ void InstallStopHandler(std::function<void()> onStop) {
             struct pollfd p {g_pipe[0], POLLIN, 0};
             while (poll(&p, 1, -1) < 0 && errno == EINTR) {
             }
-            RunOnStop();
+            RunStopWork();
         }).detach();
     }
     struct sigaction sa {};
@@ -67,11 +52,6 @@ void InstallStopHandler(std::function<void()> onStop) {
     sa.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
-}
-
-void DropStopHandler() {
-    std::lock_guard<std::mutex> lock(g_onStopMutex);
-    g_onStop = nullptr;
 }
 
 bool StopRequested() { return g_stop.load(); }

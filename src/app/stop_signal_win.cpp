@@ -15,18 +15,6 @@ namespace {
 std::atomic<bool> g_stop{false};
 HANDLE g_event = nullptr;  // manual reset: once set, every later wait ends at once
 
-// The work a stop does; run and dropped under the lock, so that DropStopHandler
-// never returns while it runs.
-std::mutex g_onStopMutex;
-std::function<void()> g_onStop;
-
-void RunOnStop() {
-    std::lock_guard<std::mutex> lock(g_onStopMutex);
-    std::function<void()> onStop = std::move(g_onStop);
-    g_onStop = nullptr;
-    if (onStop) onStop();
-}
-
 BOOL WINAPI OnConsoleEvent(DWORD type) {
     switch (type) {
     case CTRL_C_EVENT:
@@ -37,7 +25,7 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
         g_stop.store(true);
         if (g_event) SetEvent(g_event);
         // The handler runs on a thread of its own: it may do the work itself.
-        RunOnStop();
+        RunStopWork();
         if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) {
             // Windows ends the process when the handler returns; give the
             // monitor a moment to finish writing what it has.
@@ -52,17 +40,9 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
 }  // namespace
 
 void InstallStopHandler(std::function<void()> onStop) {
-    {
-        std::lock_guard<std::mutex> lock(g_onStopMutex);
-        g_onStop = std::move(onStop);
-    }
+    SetStopWork(std::move(onStop));
     if (!g_event) g_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-}
-
-void DropStopHandler() {
-    std::lock_guard<std::mutex> lock(g_onStopMutex);
-    g_onStop = nullptr;
 }
 
 bool StopRequested() { return g_stop.load(); }

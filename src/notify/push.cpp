@@ -385,39 +385,16 @@ size_t DigestFits(PushTarget target, const std::vector<FeedItem>& reports, size_
     return n;
 }
 
-PushAnswer PushDingTalkDigest(const std::vector<FeedItem>& reports, const Text& tokenBox, const Text& secret,
-                              int64_t nowMs, const TransportLimits& limits) {
-    const Text url = DingTalkBase() + "/robot/send?access_token=" + DingTalkToken(tokenBox) +
-                     DingTalkSignQuery(nowMs, TrimText(secret));
-    Text headers, failure;
-    Bytes body = WebVisit(url, {.method = HttpMethod::Post,
-                                .postText = AnsiToUtf8(DingTalkDigest(reports)),
-                                .extraHeaders = Text("Content-Type:application/json ;charset=utf-8"),
-                                .returnedHeaders = &headers,
-                                .failure = &failure,
-                                .limits = &limits});
-    return ReadDingTalkAnswer(headers, body, failure);
-}
+namespace {
 
-PushAnswer PushServerChanDigest(const std::vector<FeedItem>& reports, const Text& keyBox,
-                                const TransportLimits& limits) {
-    const Text url = ServerChanUrl(keyBox, ServerChanBase(), ServerChan3Base());
-    Text headers, failure;
-    Bytes body = WebVisit(url, {.method = HttpMethod::Post,
-                                .postText = ServerChanDigestBody(reports),
-                                .returnedHeaders = &headers,
-                                .failure = &failure,
-                                .limits = &limits});
-    return ReadServerChanAnswer(headers, body, failure);
-}
-
-PushAnswer PushDingTalk(const FeedItem& report, const Text& tokenBox, const Text& secret, int64_t nowMs,
+// One message to the robot: `json` as code page 936 text, sent as UTF-8.
+PushAnswer PostDingTalk(const Text& json, const Text& tokenBox, const Text& secret, int64_t nowMs,
                         const TransportLimits& limits) {
     const Text url = DingTalkBase() + "/robot/send?access_token=" + DingTalkToken(tokenBox) +
                      DingTalkSignQuery(nowMs, TrimText(secret));
     Text headers, failure;
     Bytes body = WebVisit(url, {.method = HttpMethod::Post,
-                                .postText = AnsiToUtf8(DingTalkMessage(report)),
+                                .postText = AnsiToUtf8(json),
                                 .extraHeaders = Text("Content-Type:application/json ;charset=utf-8"),
                                 .returnedHeaders = &headers,
                                 .failure = &failure,
@@ -425,15 +402,37 @@ PushAnswer PushDingTalk(const FeedItem& report, const Text& tokenBox, const Text
     return ReadDingTalkAnswer(headers, body, failure);
 }
 
-PushAnswer PushServerChan(const FeedItem& report, const Text& keyBox, const TransportLimits& limits) {
+// One message to ServerChan: `form` as the request body.
+PushAnswer PostServerChan(const Text& form, const Text& keyBox, const TransportLimits& limits) {
     const Text url = ServerChanUrl(keyBox, ServerChanBase(), ServerChan3Base());
     Text headers, failure;
     Bytes body = WebVisit(url, {.method = HttpMethod::Post,
-                                .postText = ServerChanBody(report),
+                                .postText = form,
                                 .returnedHeaders = &headers,
                                 .failure = &failure,
                                 .limits = &limits});
     return ReadServerChanAnswer(headers, body, failure);
+}
+
+}  // namespace
+
+PushAnswer PushDingTalkDigest(const std::vector<FeedItem>& reports, const Text& tokenBox, const Text& secret,
+                              int64_t nowMs, const TransportLimits& limits) {
+    return PostDingTalk(DingTalkDigest(reports), tokenBox, secret, nowMs, limits);
+}
+
+PushAnswer PushServerChanDigest(const std::vector<FeedItem>& reports, const Text& keyBox,
+                                const TransportLimits& limits) {
+    return PostServerChan(ServerChanDigestBody(reports), keyBox, limits);
+}
+
+PushAnswer PushDingTalk(const FeedItem& report, const Text& tokenBox, const Text& secret, int64_t nowMs,
+                        const TransportLimits& limits) {
+    return PostDingTalk(DingTalkMessage(report), tokenBox, secret, nowMs, limits);
+}
+
+PushAnswer PushServerChan(const FeedItem& report, const Text& keyBox, const TransportLimits& limits) {
+    return PostServerChan(ServerChanBody(report), keyBox, limits);
 }
 
 int PushReport(const PushKeys& keys, const Text& article_mall, const Text& article_title, const Text& article_subtitle,
