@@ -1,12 +1,7 @@
 # make run     set up, build and start the monitor
 # make test    set up, build and run every suite (Linux and Windows, the
-<<<<<<< HEAD
-#              sanitizer build and a short run of every fuzz target)
-# make deb     build the Debian packages into dist/ and check them with lintian
-=======
 #              sanitizer builds and a short run of every fuzz target)
-# make deb     build the Debian package into dist/
->>>>>>> wt-tsan
+# make deb     build the Debian packages into dist/ and check them with lintian
 JOBS ?= $(shell nproc)
 BUILD ?= build
 BUILD_WIN ?= build-win
