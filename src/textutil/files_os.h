@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "textutil/text.h"
 
@@ -16,7 +18,12 @@ Text ExecutablePath();
 bool ReadWholeFile(const Text& path, std::string& out);
 // Writes a temporary file in the same folder, flushes it and renames it over
 // `path`, so the file is either the old one or the new one, never half of it.
-bool ReplaceFile(const Text& path, std::string_view data);
+// The new content may come as pieces written one after the other, so that
+// a large file made mostly of bytes already in memory is not copied first.
+bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces);
+inline bool ReplaceFile(const Text& path, std::string_view data) {
+    return ReplaceFile(path, std::vector<std::string_view>{data});
+}
 // Identity of the file's current content for caches: false when missing.
 struct FileStamp {
     uint64_t size = 0, mtimeNs = 0, inode = 0;

@@ -166,7 +166,7 @@ bool ReadWholeFile(const Text& path, std::string& out) {
     return true;
 }
 
-bool ReplaceFile(const Text& path, std::string_view data) {
+bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces) {
     const std::string target = NativePath(path);
     if (target.empty()) return false;
     struct stat old;
@@ -184,7 +184,9 @@ bool ReplaceFile(const Text& path, std::string_view data) {
     Fd f(fd);
     // The new file keeps the permissions of the one it replaces.
     if (hadOld && S_ISREG(old.st_mode)) ::fchmod(f.get(), old.st_mode & 07777);
-    bool ok = WriteAll(f.get(), data) && ::fsync(f.get()) == 0;
+    bool ok = true;
+    for (std::string_view piece : pieces) ok = ok && WriteAll(f.get(), piece);
+    ok = ok && ::fsync(f.get()) == 0;
     ok = f.Close() && ok;
     if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
         SyncFolderOf(target);

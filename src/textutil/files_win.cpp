@@ -156,7 +156,7 @@ void RemoveStaleTemps(const std::wstring& target) {
     FindClose(search);
 }
 
-bool ReplaceFile(const Text& path, std::string_view data) {
+bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces) {
     static std::atomic<unsigned> counter{0};
     const std::wstring target = Wide(path);
     // A read-only file is not to be written, as the private-profile
@@ -170,7 +170,9 @@ bool ReplaceFile(const Text& path, std::string_view data) {
     {
         Handle f(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!f.ok()) return false;
-        bool ok = WriteAll(f.get(), data) && FlushFileBuffers(f.get());
+        bool ok = true;
+        for (std::string_view piece : pieces) ok = ok && WriteAll(f.get(), piece);
+        ok = ok && FlushFileBuffers(f.get());
         if (!f.Close() || !ok) {
             DeleteFileW(temp.c_str());
             return false;

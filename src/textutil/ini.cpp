@@ -210,6 +210,10 @@ struct Section {
     std::string_view raw;    // the bytes read, header line included
     bool split = false;      // `lines` holds the section; `raw` is spent
     std::vector<Line> lines;
+    // Keys added to a section not split: they go in at `addAt`, an offset
+    // into `raw` at a line start (or its end), as if split and inserted.
+    std::vector<Line> added;
+    size_t addAt = 0;
     std::unique_ptr<std::unordered_map<Text, uint32_t>> keys;  // folded key -> line
     uint32_t lookups = 0;
     static constexpr uint32_t kScansBeforeIndex = 8;
@@ -235,11 +239,37 @@ struct Section {
     void Split() {
         if (split) return;
         split = true;
+        const bool adds = !added.empty();
         ForEachLine(raw, [&](std::string_view text, uint8_t eol) {
+            if (adds && static_cast<size_t>(text.data() - raw.data()) == addAt)
+                lines.insert(lines.end(), added.begin(), added.end());
             lines.push_back(MakeLine(text.data(), text.size(), eol, Classify(text)));
             return true;
         });
+        if (adds && addAt == raw.size()) lines.insert(lines.end(), added.begin(), added.end());
+        added.clear();
         raw = {};
+    }
+
+    // Where a new key goes in a section not split: after its last key line,
+    // ahead of the blank lines and comments that close it, or else right
+    // after the header.
+    size_t AddOffset() const {
+        size_t at = 0;
+        bool first = true;
+        ForEachLine(raw, [&](std::string_view text, uint8_t eol) {
+            const size_t end = static_cast<size_t>(text.data() - raw.data()) + text.size() + kEol[eol].size();
+            if (first || Classify(text) == Kind::Entry) at = end;
+            first = false;
+            return true;
+        });
+        return at;
+    }
+
+    // A new key's line, added without splitting the section.
+    void Add(const Line& line) {
+        if (added.empty()) addAt = AddOffset();
+        added.push_back(line);
     }
 
     // Whether a line may hold the key, judged on its first bytes; never false
@@ -275,7 +305,14 @@ struct Section {
             found = true;
             return false;
         });
-        return found;
+        if (found) return true;
+        // Added keys follow every key line of the bytes read.
+        for (const Line& line : added) {
+            if (!FoldedEquals(line.key(), foldedKey)) continue;
+            out = line;
+            return true;
+        }
+        return false;
     }
 
     void BuildKeys() {
@@ -301,6 +338,19 @@ struct Section {
         if (it == keys->end()) return nullptr;
         if (index) *index = it->second;
         return &lines[it->second];
+    }
+};
+
+// Byte ranges to be written in order; a range that starts where the one
+// before it ends joins it.
+struct Pieces {
+    std::vector<std::string_view> list;
+    void Add(std::string_view b) {
+        if (b.empty()) return;
+        if (!list.empty() && list.back().data() + list.back().size() == b.data())
+            list.back() = std::string_view(list.back().data(), list.back().size() + b.size());
+        else
+            list.push_back(b);
     }
 };
 
@@ -370,6 +420,9 @@ public:
         }
         for (uint32_t s : it->second) {
             Section& sec = sections_[s];
+            // A section that does not hold the key is left as read.
+            Line seen;
+            if (!sec.split && !sec.Peek(fk, seen)) continue;
             uint32_t at;
             const Line* line = sec.Find(fk, &at);
             if (!line) continue;
@@ -385,7 +438,10 @@ public:
         // A new key goes after the last key line of the first such section,
         // ahead of the blank lines and comments that close it.
         Section& sec = sections_[it->second.front()];
-        sec.Split();
+        if (!sec.split) {
+            sec.Add(NewLine(KeyForm(key) + "=" + ValueForm(*value), Kind::Entry));
+            return;
+        }
         size_t pos = sec.lines.size();
         while (pos > 1 && sec.lines[pos - 1].kind != Kind::Entry) --pos;
         if (pos == 0) pos = 1;
@@ -394,29 +450,41 @@ public:
         if (sec.keys) sec.keys->try_emplace(fk, static_cast<uint32_t>(pos));
     }
 
-    std::string Serialize() const {
-        std::string out;
-        out.reserve(base_.size() + 4096);
+    // The file's new content as pieces, most of them bytes of the file as
+    // read: written one after the other, they need no copy of the whole.
+    std::vector<std::string_view> Serialize() const {
+        Pieces out;
         bool pendingBreak = false;
+        // Only the file's last line may go without a line end.
+        auto bytes = [&](std::string_view b) {
+            if (b.empty()) return;
+            if (pendingBreak) out.Add(kEol[2]);
+            out.Add(b);
+            pendingBreak = b.back() != '\n';
+        };
+        auto line = [&](const Line& l) {
+            if (pendingBreak) out.Add(kEol[2]);
+            out.Add(l.text());
+            // The line end from the bytes behind the line when they are the
+            // same, so that lines read together stay one piece.
+            const std::string_view eol = kEol[l.eol];
+            out.Add(std::memcmp(l.p + l.len, eol.data(), eol.size()) == 0 ? std::string_view(l.p + l.len, eol.size())
+                                                                             : eol);
+            pendingBreak = l.eol == 0;
+        };
         for (const Section& sec : sections_) {
             if (sec.removed) continue;
             if (!sec.split) {
-                // Untouched: the bytes as read, whose lines all end but the file's last.
-                if (sec.raw.empty()) continue;
-                if (pendingBreak) out += "\r\n";
-                out.append(sec.raw);
-                pendingBreak = sec.raw.back() != '\n';
+                // Untouched but for added keys: the bytes as read, whose
+                // lines all end but the file's last.
+                bytes(sec.raw.substr(0, sec.addAt));
+                for (const Line& l : sec.added) line(l);
+                bytes(sec.raw.substr(sec.addAt));
                 continue;
             }
-            for (const Line& line : sec.lines) {
-                // Only the file's last line may go without a line end.
-                if (pendingBreak) out += "\r\n";
-                out.append(line.p, line.len);
-                out += kEol[line.eol];
-                pendingBreak = line.eol == 0;
-            }
+            for (const Line& l : sec.lines) line(l);
         }
-        return out;
+        return std::move(out.list);
     }
 
 private:
@@ -456,9 +524,12 @@ private:
         sections_.back().raw = std::string_view(sectionAt, static_cast<size_t>(end - sectionAt));
     }
 
+    // A line of its own, kept with a CR LF behind it for Serialize.
     Line NewLine(Text text, Kind kind) {
-        const std::string& kept = arena_.emplace_back(std::move(text));
-        return MakeLine(kept.data(), kept.size(), 2, kind);
+        std::string& kept = arena_.emplace_back(std::move(text));
+        const size_t len = kept.size();
+        kept.append(kEol[2]);
+        return MakeLine(kept.data(), len, 2, kind);
     }
 
     static Text SectionForm(const Text& name) {
@@ -583,9 +654,8 @@ bool ApplyEdits(const Text& rawPath, const std::vector<Edit>& edits) {
         if (e.value) value = Text(e.value->c_str());
         doc->Put(section, Text(CallerName(*e.key)), value);
     }
-    const std::string data = doc->Serialize();
     os::FileStamp stamp;
-    if (!os::ReplaceFile(path, data)) {
+    if (!os::ReplaceFile(path, doc->Serialize())) {
         // The edited document no longer matches the file on disk.
         Forget(path);
         return false;

@@ -149,15 +149,18 @@ TEST_P(InstalledPackage, HoldsTheProgramItsServiceItsDocumentsAndTheirDependenci
     EXPECT_EQ(changelog.substr(0, changelog.find('\n')), "pelko-monitor (" PELKO_VERSION ") unstable; urgency=medium");
 
     // Filled from the libraries the program links, not written by hand; the
-    // windowless program needs no GUI library.
+    // windowless program needs no GUI library.  The C++ runtime and FLTK are
+    // linked into the program, so neither is loaded nor needed at run time.
     const std::string depends = Field("Depends");
     const std::string needed = Output("readelf -d " + Quoted(Installed("usr/bin/pelko-monitor")));
-    for (const char* library : {"libc6", "libcurl", "libstdc++6", "passwd"})
+    for (const char* library : {"libc6", "libcurl", "passwd"})
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
-    for (const char* library : {"libfltk", "libx11"})
-        EXPECT_EQ(depends.find(library) != std::string::npos, p.window) << library << " in " << depends;
-    for (const char* library : {"libfltk", "libX11"})
-        EXPECT_EQ(needed.find(library) != std::string::npos, p.window) << library << " in " << needed;
+    EXPECT_EQ(depends.find("libx11") != std::string::npos, p.window) << depends;
+    EXPECT_EQ(needed.find("libX11") != std::string::npos, p.window) << needed;
+    for (const char* library : {"libstdc++", "libfltk"}) {
+        EXPECT_EQ(depends.find(library), std::string::npos) << library << " in " << depends;
+        EXPECT_EQ(needed.find(library), std::string::npos) << library << " in " << needed;
+    }
     // Both install /usr/bin/pelko-monitor and the service: one or the other.
     EXPECT_EQ(Field("Conflicts"), std::string(p.other) + "\n");
     EXPECT_EQ(Field("Replaces"), std::string(p.other) + "\n");

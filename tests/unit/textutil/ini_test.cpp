@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -141,6 +142,62 @@ TEST_F(IniFile, HeaderLikeLinesAndUntouchedSections) {
         ASSERT_TRUE(WriteIniValue(file_, "New", Text("n"), Text("v")));
         EXPECT_EQ(Disk(), c.file + (c.file.back() == '\n' ? "" : "\r\n") + "[New]\r\nn=v\r\n");
         EXPECT_EQ(ReadIniValue(file_, c.section, c.key, Text("dflt")), c.expected) << c.file;
+    }
+}
+
+// A key added to a section that was only read so far goes in beside the
+// bytes as read; the file must come out as if the section had been split
+// into lines first (as it is once looked at often), and the added keys must
+// read back, be changed and be removed like any other.
+TEST_F(IniFile, NewKeysLandAsInASectionSplitIntoLines) {
+    const struct {
+        std::string file;
+        std::vector<IniEdit> edits;
+        std::string expected;
+    } cases[] = {
+        {"[A]\r\nx=1\r\n; note\r\n\r\n[B]\r\ny=2\r\n",
+         {{"a", Text("k"), Text("v")}, {"B", Text("z"), Text("3")}},
+         "[A]\r\nx=1\r\nk=v\r\n; note\r\n\r\n[B]\r\ny=2\r\nz=3\r\n"},
+        {"[A]", {{"A", Text("k"), Text("1")}, {"a", Text("j"), Text("2")}}, "[A]\r\nk=1\r\nj=2\r\n"},
+        {"[A]\r\n; only a note\r\n[B]\nq", {{"A", Text("k"), Text("1")}, {"B", Text("r"), Text("2")}},
+         "[A]\r\nk=1\r\n; only a note\r\n[B]\nq\r\nr=2\r\n"},  // "q" has no "=" but is a key line all the same
+        {"[A]\r\n\r\n[a]\r\nz=1\r\n", {{"A", Text("k"), Text("1")}, {"A", Text("z"), Text("2")}},
+         "[A]\r\nk=1\r\n\r\n[a]\r\nz=2\r\n"},  // new keys go to the first section of the name
+        {"[A]\nx=1\n[B]\nq=1",
+         {{"A", Text("k"), Text("1")}, {"A", Text("K"), Text("2")}, {"a", Text("x"), {}}, {"B", Text("n"), Text("3")},
+          {"B", Text("n"), {}}},
+         "[A]\nk=2\r\n[B]\nq=1"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        // Once as read, once with every section looked at often beforehand.
+        for (bool lookedAt : {false, true}) {
+            const std::u8string name = u8"case" + std::u8string(1, static_cast<char8_t>('0' + n++)) + u8".ini";
+            dir_.Write(name, c.file);
+            const Text file = ProgramDirectory() + "\\" + Text(reinterpret_cast<const char*>(name.c_str()));
+            if (lookedAt)
+                for (const char* section : {"A", "B"})
+                    for (int i = 0; i < 12; ++i) ReadIniValue(file, section, "missing");
+            ASSERT_TRUE(EditIniValues(file, c.edits));
+            EXPECT_EQ(dir_.Read(name), c.expected) << c.file << (lookedAt ? " (looked at)" : "");
+            // The cached document answers as the file on disk does.
+            for (const IniEdit& e : c.edits) {
+                const Text cached = ReadIniValue(file, e.section, *e.key, Text("dflt"));
+                // A file of its own each time: a rewrite within the clock's
+                // tick could keep size, inode and time.
+                const std::string fresh = "fresh" + std::to_string(n) + "-" + *e.key + ".ini";
+                dir_.Write(std::u8string(fresh.begin(), fresh.end()), dir_.Read(name));
+                EXPECT_EQ(cached, ReadIniValue(ProgramDirectory() + "\\" + fresh, e.section, *e.key, Text("dflt")))
+                    << c.file << " / " << *e.key;
+            }
+            // One more write to the same document keeps what the first added.
+            ASSERT_TRUE(WriteIniValue(file, "A", Text("last"), Text("9")));
+            EXPECT_EQ(ReadIniValue(file, "A", "last"), "9");
+            std::string disk = dir_.Read(name);
+            const size_t at = disk.find("last=9\r\n");
+            ASSERT_NE(at, std::string::npos) << disk;
+            EXPECT_EQ(disk.erase(at, 8), c.expected) << c.file;
+        }
     }
 }
 
