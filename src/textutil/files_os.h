@@ -14,9 +14,15 @@ namespace pelko::os {
 Text ExecutablePath();
 // The whole file; false when it is missing or unreadable.
 bool ReadWholeFile(const Text& path, std::string& out);
+// Who may read a file the program creates.  A file replaced keeps the
+// permissions it had, whichever is asked for.
+enum class NewFileAccess {
+    Shared,     // as the system's defaults allow
+    OwnerOnly,  // the user alone (POSIX mode 0600): it holds tokens or keys
+};
 // Writes a temporary file in the same folder, flushes it and renames it over
 // `path`, so the file is either the old one or the new one, never half of it.
-bool ReplaceFile(const Text& path, std::string_view data);
+bool ReplaceFile(const Text& path, std::string_view data, NewFileAccess access = NewFileAccess::Shared);
 // Identity of the file's current content for caches: false when missing.
 struct FileStamp {
     uint64_t size = 0, mtimeNs = 0, inode = 0;
