@@ -72,6 +72,7 @@ wait_window() {
 display_refused() { return 1; }
 
 click_at() { xdotool mousemove --sync $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click 1; }
+double_click_at() { xdotool mousemove --sync $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click --repeat 2 --delay 60 1; }
 
 # What answer_time watches and where it clicks (on the screen).
 watch_region() { echo "0 $((CLIENT_X + $1)) $((CLIENT_Y + $2)) $3 $4"; }
