@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/failure_text.h"
 #include "textutil/clock_os.h"
 
 namespace pelko {
@@ -22,7 +23,9 @@ Text TargetCell(const HistoryEntry& entry, PushTarget target) {
     const int t = static_cast<int>(target);
     Text cell = StateText(entry.state[t], entry.verdict);
     const bool saysWhy = entry.state[t] == DeliveryState::Waiting || entry.state[t] == DeliveryState::GaveUp;
-    if (saysWhy && !entry.reason[t].empty()) cell += ": " + entry.reason[t];
+    const FailedService service = target == PushTarget::DingTalk ? FailedService::DingTalk : FailedService::ServerChan;
+    if (saysWhy && !entry.reason[t].empty())
+        cell += ": " + ExplainFailure(service, entry.reason[t], ServiceHost(service));
     return cell;
 }
 

@@ -13,8 +13,8 @@ namespace pelko {
 
 // One row's texts, in the columns of DealListColumns().
 TextArray DealRow(const HistoryEntry& entry);
-// A target's cell: its state, and the reason of a failure that keeps it
-// waiting or made it give up ("待发: HTTP 502").
+// A target's cell: its state, and what failed for a delivery that waits or
+// was given up, in words to act on ("待发: sctapi.ftqq.com 出错了: …").
 Text TargetCell(const HistoryEntry& entry, PushTarget target);
 
 class DealList : public MonitorObserver {

@@ -1,5 +1,7 @@
 #include "app/failure_text.h"
 
+#include "config/services.h"
+
 namespace pelko {
 
 namespace {
@@ -54,6 +56,15 @@ Text HostOf(const Text& base) {
 }
 
 bool IsCancelled(const Text& reason) { return TrimText(reason) == "cancelled"; }
+
+Text ServiceHost(FailedService service) {
+    switch (service) {
+        case FailedService::List: return HostOf(FeedBase());
+        case FailedService::DingTalk: return HostOf(DingTalkBase());
+        case FailedService::ServerChan: return HostOf(ServerChanBase());
+    }
+    return {};
+}
 
 Text ExplainFailure(FailedService service, const Text& reason, const Text& host) {
     if (IsCancelled(reason)) return "因停止而中断, 下次开始时重发";

@@ -20,4 +20,8 @@ Text ExplainFailure(FailedService service, const Text& reason, const Text& host)
 // True for the reason of a request broken off by a stop: no failure at all.
 bool IsCancelled(const Text& reason);
 
+// The host a service is reached at now (config.ini's Services, else the
+// built-in address).
+Text ServiceHost(FailedService service);
+
 }  // namespace pelko

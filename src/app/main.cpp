@@ -85,6 +85,7 @@ int RunWindow() {
         .toggleMonitoring = [&] { front.ToggleMonitoring(); },
         .testPush = [&] { front.TestPush(); },
         .everySecond = [&] { status.Tick(); },
+        .showDetails = [&] { w.ShowMessage(status.Details()); },
         .closing = [&] { front.Close(); },
         .woken =
             [&] {

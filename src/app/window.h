@@ -42,6 +42,7 @@ enum class Control {
     编辑框_最高价格,  // the highest price pushed; empty: any
     选择框_首轮不推,  // a new keyword's first pass only takes note
     列表_爆料,  // the reports found, newest first
+    按钮_详情,  // the whole text of what went wrong lately
 };
 
 // The controls, on the window thread only.
@@ -69,7 +70,7 @@ public:
 // A check box's text is "1" when it is ticked and "0" when not.
 struct WindowEvents {
     std::function<void()> created, restoreDefaults, saveSettings, toggleMonitoring;
-    std::function<void()> testPush, everySecond;
+    std::function<void()> testPush, everySecond, showDetails;
     std::function<void()> closing, woken;
     std::function<void(size_t row)> rowOpened;
 };

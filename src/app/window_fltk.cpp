@@ -300,7 +300,19 @@ public:
         fl_close = ok.c_str();
         fl_message_font(kUiFont, kUiSize);
         fl_message_title(AnsiToUtf8(WindowTitle()).c_str());
-        fl_alert("%s", AnsiToUtf8(text).c_str());
+        // Its box grows with the longest line and does not wrap: a long
+        // reason is broken into lines of at most 80 columns here.
+        Text wrapped;
+        int column = 0;
+        for (size_t i = 0; i < text.size();) {
+            const size_t w = CharWidthAt(text, i);
+            if (text[i] == '\n') column = -static_cast<int>(w);
+            else if (column + static_cast<int>(w) > 80) wrapped += '\n', column = 0;
+            wrapped.append(text, i, w);
+            column += static_cast<int>(w);
+            i += w;
+        }
+        fl_alert("%s", AnsiToUtf8(wrapped).c_str());
     }
 
     int Run(const WindowEvents& events) override {

@@ -44,6 +44,9 @@ constexpr ControlRow kRows[] = {
     {C::编辑框_最高价格, K::EditBox, C::分组框4, {79, 55, 100, 24}, ""},
     {C::选择框_首轮不推, K::CheckBox, C::分组框4, {14, 88, 324, 24}, "新关键词第一轮找到的只记下, 不推送"},
 
+    // Beside the status line: its whole text, where the line is cut.
+    {C::按钮_详情, K::Button, {}, {368, 443, 80, 24}, "详情", &WindowEvents::showDetails},
+
     // Below everything; it takes whatever room the window is given.
     {C::列表_爆料, K::List, {}, {8, 483, 712, 150}, ""},
 };

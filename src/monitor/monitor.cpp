@@ -119,6 +119,8 @@ PassSummary MonitorRun::RunMonitorPass() {
         summary.askedKeywords.push_back(keyword);
         const PreparedVisit& query = pool.Visit(summary.askedKeywords.size() - 1);
         const FeedResult result = ReadFeedAnswer(query, pool.TakeNext(), s.scanCount, items);
+        // A query broken off by a stop did not fail: the pass ends here.
+        if (result.failed() && stop_.Stopped()) break;
         if (result.failed()) {
             ++summary.failedKeywords;
             observer_.OnEvent(event::KeywordFailed{keyword, result.failure});

@@ -92,6 +92,7 @@ declare -A AT=(
   [restore]="286 231"
   [save]="286 265"
   [toggle]="286 299"
+  [details]="408 455"
 )
 
 # shellcheck source=launch_native.sh

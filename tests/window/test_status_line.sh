@@ -67,14 +67,14 @@ click testpush
 # Again while the first one runs; a little off the centre, since a move to
 # where the pointer already is would wait for nothing.
 click_at 305 417
-expect_status "测试推送 钉钉 TOKE…: 310000 keywords not in content | 测试推送 Server酱 SCKE… 已送达"
+expect_status "测试推送 钉钉 TOKE…: 钉钉机器人拒收: 消息里没有机器… | 测试推送 Server酱 SCKE… 已送达"
 sleep 1.5  # a second test push, had one started, would have been asked by now
 [ "$(grep -c '^POST' "$REQUESTS")" -eq 2 ] || fail "测试推送 made $(grep -c '^POST' "$REQUESTS") pushes, not 2: $(cat "$REQUESTS")"
 grep -q '^GET' "$REQUESTS" && fail "测试推送 asked the list API"
 
 click toggle
 expect_status "关键词1 行1 新1 送达1 待发1 下轮30秒"
-expect_status "钉钉: 310000 keywords not in content"
+expect_status "钉钉: 钉钉机器人拒收: 消息里没有机器人设置的自定义关…"
 # The countdown moves once a second.
 expect_status "下轮27秒" 10
 keep_screenshot status
@@ -82,7 +82,17 @@ click toggle
 expect_status "已停止 "
 last=$(tail -n1 "$STATUS")
 case "$last" in
-  "已停止 "*"关键词1 行1 新1 送达1 待发1 | 钉钉: 310000 keywords not in content") ;;
+  "已停止 "*"关键词1 行1 新1 送达1 待发1 | 钉钉: 钉钉机器人拒收: 消息里没有机器人设置的自定义关…") ;;
   *) fail "after the stop the status line says '$last'" ;;
 esac
 if grep -q "TOKEN12345678\|SCKEY12345678" "$STATUS"; then fail "a token or key shown in full:"; fi
+
+# 详情 shows the whole text the line cuts, in a message box of its own.
+if [ "$LAUNCHER" = native ]; then
+  windows() { xdotool search --onlyvisible --name . | wc -l; }
+  before=$(windows)
+  click details
+  wait_for '[ "$(windows)" -gt "$before" ]' 5 || fail "详情 opened no message box"
+  press Return
+  wait_for '[ "$(windows)" -eq "$before" ]' 5 || fail "the message box of 详情 did not close on Enter"
+fi

@@ -31,6 +31,7 @@ protected:
 
 // Newest first, one cell per column, and a target's cell says why it waits.
 TEST_F(DealListTest, ShowsTheNewestFirstWithEachTargetsState) {
+    dir.Write(u8"config.ini", "[Services]\r\nServerChanBase=https://sc.test/x\r\n");
     DealList list = MakeList();
     list.Load();
     EXPECT_TRUE(Rows().empty());
@@ -44,7 +45,14 @@ TEST_F(DealListTest, ShowsTheNewestFirstWithEachTargetsState) {
     DeliveryEvent took = failed;
     took.target = PushTarget::DingTalk;
     list.OnEvent(event::Delivered{took});
+    list.OnEvent(event::NewReport{Item("3", "https://a.example/3"), {PushTarget::ServerChan}, "显卡"});
+    failed.item = Item("3", "https://a.example/3");
+    failed.reason = "HTTP 502";
+    list.OnEvent(event::DeliveryFailed{failed});
     list.Show();
+    ASSERT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(Rows()[0][6], "待发: sc.test 出错了: 服务暂时有问题, 稍后会自动重试 (HTTP 502)") << "the host named";
+    Rows().erase(Rows().begin());
     ASSERT_EQ(Rows().size(), 2u);
     for (const TextArray& row : Rows()) EXPECT_EQ(row.size(), DealListColumns().size());
     EXPECT_EQ(Rows()[0][3], "标题2");

@@ -81,6 +81,7 @@ TEST(WindowLayoutTest, EachButtonRaisesItsOwnEvent) {
     events.saveSettings = [&] { raised = "saveSettings"; };
     events.toggleMonitoring = [&] { raised = "toggleMonitoring"; };
     events.testPush = [&] { raised = "testPush"; };
+    events.showDetails = [&] { raised = "showDetails"; };
 
     const struct {
         Control button;
@@ -90,6 +91,7 @@ TEST(WindowLayoutTest, EachButtonRaisesItsOwnEvent) {
         {Control::按钮_保存设置, "saveSettings"},
         {Control::按钮_开始监控, "toggleMonitoring"},
         {Control::按钮_测试推送, "testPush"},
+        {Control::按钮_详情, "showDetails"},
     };
     for (const auto& c : kCases) {
         const ControlRow* row = FindRow(c.button);

@@ -84,6 +84,8 @@ TEST_F(PassTest, QueriesEachKeywordInOrderAndPushesNewReportsOnce) {
     PassSummary first = Pass("Drumvel#绝对值");
     auto feeds = transport.To("/v1/list");
     ASSERT_EQ(feeds.size(), 2u);
+    // Asked at once: they may reach the transport in either order.
+    if (feeds[0].objectName.find("keyword=%44") == Text::npos) std::swap(feeds[0], feeds[1]);
     EXPECT_EQ(feeds[0].objectName,
               "/v1/list?f=wxapp&wxapp=pelkoapp&order=time&keyword=%44%72%75%6D%76%65%6C&offset=0&limit=5"
               "&category_name=");
@@ -321,6 +323,19 @@ TEST_F(PassTest, TheFirstPassOfANewKeywordIsOnlyNotedWhenAsked) {
     answers["third"] = FeedAnswer({{.mall = "m", .id = "6", .referrals = "r"}});
     Pass("third");
     EXPECT_EQ(transport.To("/SCKEY.send").size(), 3u) << "the option off: the first pass pushes";
+}
+
+// A stop breaks off the query in flight; that is no failed keyword.
+TEST_F(PassTest, AQueryBrokenOffByAStopIsNoFailure) {
+    if (!run) run.emplace(MonitorSettings{}, events);
+    transport.fail = [this](const TransportRequest& r) -> std::string {
+        if (r.objectName.find("keyword=%61&") == Text::npos) return {};
+        run->stop().Stop();
+        return "cancelled";
+    };
+    const PassSummary s = Pass("a#b");
+    EXPECT_EQ(s.failedKeywords, 0);
+    EXPECT_EQ(events.Count<event::KeywordFailed>(), 0u);
 }
 
 }  // namespace
