@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "app/console.h"
+#include "app/autostart.h"
 #include "app/deal_list.h"
+#include "app/desktop_notices.h"
 #include "app/open_link.h"
 #include "app/headless.h"
 #include "app/settings.h"
@@ -65,26 +67,41 @@ int RunWindow() {
     pelko::Window& w = *window;
     pelko::WindowThread thread([&] { window->Wake(); });
     const auto log = pelko::StatusLogFromEnvironment();
+    const auto notices = pelko::CreateDesktopNotices(pelko::OpenLink);
     pelko::StatusLine status(
         [&](const pelko::Text& text) {
             w.SetText(Control::标签_状态, text);
+            notices->SetTip(text);
             if (log) log(text);
         },
         [&] { return w.GetText(Control::编辑框_间隔时间); }, pelko::WallClockMs);
     pelko::DealList deals(w, pelko::OpenLink, pelko::WallClockMs);
-    pelko::WindowFront front(w, thread, status, {&deals});
+    pelko::DealNotices dealNotices([&](const pelko::DesktopNotice& n) { notices->Show(n); }, pelko::WallClockMs);
+    pelko::WindowFront front(w, thread, status, {&deals, &dealNotices});
     pelko::WindowEvents events{
         .created =
             [&] {
                 pelko::LoadSettings(w);
+                w.SetText(Control::选择框_开机启动, pelko::AutostartEnabled() ? "1" : "0");
                 w.SetText(Control::标签_状态, status.Current());
                 deals.Load();
             },
         .restoreDefaults = [&] { pelko::RestoreDefaults(w); },
-        .saveSettings = [&] { pelko::SaveSettings(w); },
+        .saveSettings =
+            [&] {
+                pelko::SaveSettings(w);
+                const bool wanted = w.GetText(Control::选择框_开机启动) == "1";
+                if (wanted != pelko::AutostartEnabled() && !pelko::SetAutostart(wanted))
+                    w.ShowMessage(wanted ? "无法设置登录时自动启动: 系统拒绝了写入。" : "无法取消登录时自动启动: 系统拒绝了写入。");
+            },
         .toggleMonitoring = [&] { front.ToggleMonitoring(); },
         .testPush = [&] { front.TestPush(); },
-        .everySecond = [&] { status.Tick(); },
+        .everySecond =
+            [&] {
+                status.Tick();
+                dealNotices.Tick();
+                notices->Poll();
+            },
         .showDetails = [&] { w.ShowMessage(status.Details()); },
         .closing = [&] { front.Close(); },
         .woken =

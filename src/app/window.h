@@ -43,6 +43,7 @@ enum class Control {
     选择框_首轮不推,  // a new keyword's first pass only takes note
     列表_爆料,  // the reports found, newest first
     按钮_详情,  // the whole text of what went wrong lately
+    选择框_开机启动,  // start with the user's session
 };
 
 // The controls, on the window thread only.

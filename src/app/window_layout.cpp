@@ -44,6 +44,8 @@ constexpr ControlRow kRows[] = {
     {C::编辑框_最高价格, K::EditBox, C::分组框4, {79, 55, 100, 24}, ""},
     {C::选择框_首轮不推, K::CheckBox, C::分组框4, {14, 88, 324, 24}, "新关键词第一轮找到的只记下, 不推送"},
 
+    {C::选择框_开机启动, K::CheckBox, {}, {376, 137, 300, 24}, "登录系统时自动启动 (保存设置后生效)"},
+
     // Beside the status line: its whole text, where the line is cut.
     {C::按钮_详情, K::Button, {}, {368, 443, 80, 24}, "详情", &WindowEvents::showDetails},
 

@@ -427,6 +427,8 @@ private:
             break;
         }
         case WM_SIZE:
+            // Minimised, it goes to its icon in the notification area, when there is one.
+            if (w == SIZE_MINIMIZED && FindWindowW(L"PelkoMonitorTray", nullptr)) ShowWindow(hwnd_, SW_HIDE);
             if (w != SIZE_MINIMIZED) FitList(LOWORD(l), HIWORD(l));
             return 0;
         case WM_GETMINMAXINFO: {
