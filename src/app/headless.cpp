@@ -85,7 +85,10 @@ public:
                        [](const event::NewReport& e) {
                            const FeedItem& item = e.item;
                            PrintLine(Now() + " new: [" + item.article_mall + "] " + item.article_title + " " +
-                                     item.article_subtitle + " " + item.article_url);
+                                     item.article_subtitle + " " + item.article_url +
+                                     (e.verdict == ReportVerdict::Push
+                                          ? Text()
+                                          : Text(" (not pushed: ") + VerdictWord(e.verdict) + ")"));
                        },
                        [](const event::DeliveryFailed& d) {
                            PrintLine(Now() + " delivery failed: " + TargetName(d.target) + " " + ReportText(d.item) +

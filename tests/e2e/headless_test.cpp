@@ -199,6 +199,8 @@ TEST_F(HeadlessRun, HistoryPrintsTheReportsFoundNewestFirst) {
     std::string out;
     ASSERT_EQ(Run("--headless --once", &out), 0) << out;
     EXPECT_EQ(ding.requests().size(), 1u) << out;
+    EXPECT_NE(out.find(U8(u8"new: [天猫] 标题 9.9 https://deal.example/p/1 (not pushed: left-out)")), std::string::npos)
+        << out;
 
     ASSERT_EQ(Run("--history 1", &out), 0) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
@@ -308,7 +310,10 @@ TEST_F(HeadlessRun, InterruptBreaksOffAHungRequest) {
     // Far below the idle limit, whatever the machine's load.
     EXPECT_LT(took, std::chrono::seconds(15)) << said;
     EXPECT_EQ(silent.requests().size(), 2u) << "something was asked after the stop";
-    EXPECT_NE(said.find("keyword failed: Drumvel: cancelled"), std::string::npos) << said;
+    // A stop is no failure: the query broken off is not a failed keyword.
+    EXPECT_EQ(said.find("keyword failed"), std::string::npos) << said;
+    EXPECT_EQ(said.find("cancelled"), std::string::npos) << said;
+    EXPECT_NE(said.find("pass: keywords 1 (Drumvel), rows 0"), std::string::npos) << said;
     std::printf("stop during a hung request: ended after %lld ms\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
