@@ -7,7 +7,7 @@ set(PELKO_SERVERCHAN_BASE "https://sctapi.ftqq.com" CACHE STRING "Base address o
 set(PELKO_SERVERCHAN3_BASE "https://{uid}.push.ft07.com" CACHE STRING "Base address of ServerChan3 ({uid}: the key's digits)")
 
 # Each platform difference sits in a file named after its backend.
-set(PELKO_ALL_BACKENDS posix fltk curl win win32 wininet)
+set(PELKO_ALL_BACKENDS posix fltk curl dbus win win32 wininet)
 
 # pelko_core_sources(<out> <root> <backend>...): the paths, relative to
 # <root>, of every source of src/ but main.cpp and the files of the

@@ -8,6 +8,7 @@
 #include "app/stop_signal.h"
 #include "config/paths.h"
 #include "monitor/deliveries.h"
+#include "monitor/history.h"
 #include "monitor/monitor.h"
 #include "monitor/observer.h"
 #include "textutil/clock_os.h"
@@ -102,7 +103,10 @@ public:
                        [](const event::NewReport& e) {
                            const FeedItem& item = e.item;
                            PrintLine(Now() + " new: [" + item.article_mall + "] " + item.article_title + " " +
-                                     item.article_subtitle + " " + item.article_url);
+                                     item.article_subtitle + " " + item.article_url +
+                                     (e.verdict == ReportVerdict::Push
+                                          ? Text()
+                                          : Text(" (not pushed: ") + VerdictWord(e.verdict) + ")"));
                        },
                        [](const event::DeliveryFailed& d) {
                            PrintLine(Now() + " delivery failed: " + TargetName(d.target) + " " + ReportText(d.item) +
@@ -148,6 +152,30 @@ private:
 
 }  // namespace
 
+int PrintHistory(int count) {
+    History history;
+    history.Load();
+    const auto& entries = history.entries();
+    if (entries.empty()) {
+        PrintLine("no reports found yet (" + DisplayPath(HistoryPath()) + ")");
+        return 0;
+    }
+    int shown = 0;
+    for (auto it = entries.rbegin(); it != entries.rend() && shown < count; ++it, ++shown) {
+        const HistoryEntry& e = *it;
+        Text states;
+        for (PushTarget t : kPushTargets) {
+            const int i = static_cast<int>(t);
+            states += Text(states.empty() ? "" : ", ") + TargetName(t) + " " + StateWord(e.state[i]);
+            if (e.state[i] == DeliveryState::Filtered) states += Text(" (") + VerdictWord(e.verdict) + ")";
+            if (!e.reason[i].empty() && e.state[i] != DeliveryState::Accepted) states += " (" + e.reason[i] + ")";
+        }
+        PrintLine(TimeText(e.foundMs / 1000, true) + " " + e.keyword + " " + ReportText(e.item) + " " +
+                  e.item.article_price + " | " + states + " | " + e.item.article_url);
+    }
+    return 0;
+}
+
 int RunHeadless(const HeadlessOptions& options) {
     HeadlessPrinter printer;
     Monitor monitor(printer);
@@ -161,6 +189,8 @@ int RunHeadless(const HeadlessOptions& options) {
     if (!os::StatFile(ConfigPath(), stamp))
         PrintLine("no config.ini found at " + DisplayPath(ConfigPath()) +
                   "; running on the defaults with no push target");
+    if (const Text problem = ConfigProblem(); !problem.empty())
+        PrintLine(problem + " (no highest price is applied)", Severity::Warning);
     // config.ini is read again after every wait, so a running monitor picks up edits.
     if (!monitor.Start(SettingsFromConfig(), {.once = options.once, .reload = SettingsFromConfig}))
         return 3;  // another monitor holds the folder

@@ -9,4 +9,8 @@ struct HeadlessOptions {
 
 int RunHeadless(const HeadlessOptions& options);
 
+// Prints the last `count` reports of the history file, newest first, with
+// where each push target stands.  Returns the exit status.
+int PrintHistory(int count);
+
 }  // namespace pelko

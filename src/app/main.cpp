@@ -1,8 +1,13 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "app/console.h"
+#include "app/autostart.h"
+#include "app/deal_list.h"
+#include "app/desktop_notices.h"
+#include "app/open_link.h"
 #include "app/headless.h"
 #include "app/settings.h"
 #include "app/status_line.h"
@@ -26,7 +31,7 @@ constexpr bool kHasWindow = true;
 #endif
 
 const char kUsage[] =
-    "Usage: pelko-monitor [--dir DIR] [--headless [--once]]\n"
+    "Usage: pelko-monitor [--dir DIR] [--headless [--once] | --history [N]]\n"
     "\n"
     "Watches the deal list for new reports matching the keywords and pushes each\n"
     "new one once to DingTalk and ServerChan.\n"
@@ -36,6 +41,8 @@ const char kUsage[] =
     "                again before every pass\n"
     "  --once        with --headless: run one pass and exit (status 4 when the\n"
     "                query of every keyword failed)\n"
+    "  --history [N] print the last N reports found (default 20), newest first,\n"
+    "                with where each push stands, and exit\n"
     "  --dir DIR     keep config.ini and 已爆料商品.ini in DIR (made if missing)\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
@@ -71,22 +78,49 @@ int RunWindow() {
     pelko::Window& w = *window;
     pelko::WindowThread thread([&] { window->Wake(); });
     const auto log = pelko::StatusLogFromEnvironment();
+    const auto notices = pelko::CreateDesktopNotices(pelko::OpenLink);
     pelko::StatusLine status(
         [&](const pelko::Text& text) {
             w.SetText(Control::标签_状态, text);
+            notices->SetTip(text);
             if (log) log(text);
         },
         [&] { return w.GetText(Control::编辑框_间隔时间); }, pelko::WallClockMs);
-    pelko::WindowFront front(w, thread, status);
+    pelko::DealList deals(w, pelko::OpenLink, pelko::WallClockMs);
+    pelko::DealNotices dealNotices([&](const pelko::DesktopNotice& n) { notices->Show(n); }, pelko::WallClockMs);
+    pelko::WindowFront front(w, thread, status, {&deals, &dealNotices});
     pelko::WindowEvents events{
-        .created = [&] { pelko::LoadSettings(w); w.SetText(Control::标签_状态, status.Current()); },
+        .created =
+            [&] {
+                pelko::LoadSettings(w);
+                w.SetText(Control::选择框_开机启动, pelko::AutostartEnabled() ? "1" : "0");
+                w.SetText(Control::标签_状态, status.Current());
+                deals.Load();
+            },
         .restoreDefaults = [&] { pelko::RestoreDefaults(w); },
-        .saveSettings = [&] { pelko::SaveSettings(w); },
+        .saveSettings =
+            [&] {
+                pelko::SaveSettings(w);
+                const bool wanted = w.GetText(Control::选择框_开机启动) == "1";
+                if (wanted != pelko::AutostartEnabled() && !pelko::SetAutostart(wanted))
+                    w.ShowMessage(wanted ? "无法设置登录时自动启动: 系统拒绝了写入。" : "无法取消登录时自动启动: 系统拒绝了写入。");
+            },
         .toggleMonitoring = [&] { front.ToggleMonitoring(); },
         .testPush = [&] { front.TestPush(); },
-        .everySecond = [&] { status.Tick(); },
+        .everySecond =
+            [&] {
+                status.Tick();
+                dealNotices.Tick();
+                notices->Poll();
+            },
+        .showDetails = [&] { w.ShowMessage(status.Details()); },
         .closing = [&] { front.Close(); },
-        .woken = [&] { thread.Drain(); },
+        .woken =
+            [&] {
+                thread.Drain();
+                deals.Show();
+            },
+        .rowOpened = [&](size_t row) { deals.Open(row); },
     };
     const int code = window->Run(events);
     front.Close();
@@ -100,6 +134,7 @@ int main(int argc, char** argv) {
     // Whatever an option makes the program print goes to the console it was started from.
     if (argc > 1) pelko::AttachParentConsole();
     bool headless = false, help = false, version = false;
+    int history = 0;  // --history: how many to print
     pelko::HeadlessOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -107,6 +142,17 @@ int main(int argc, char** argv) {
             headless = true;
         } else if (arg == "--once") {
             options.once = true;
+        } else if (arg == "--history") {
+            history = 20;
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                const std::string_view n = argv[++i];
+                char* end = nullptr;
+                const long value = std::strtol(argv[i], &end, 10);
+                if (n.empty() || *end || value < 1 || value > 100000)
+                    return UsageError("--history takes a number of reports from 1 to 100000, not '" +
+                                      pelko::ArgumentText(i, argv[i]) + "'");
+                history = static_cast<int>(value);
+            }
         } else if (arg == "--help" || arg == "-h") {
             help = true;
         } else if (arg == "--version") {
@@ -132,7 +178,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.once && !headless) return UsageError("--once needs --headless");
-    if (!headless && !kHasWindow) return UsageError("this build has no window: run it with --headless");
+    if (history && (headless || options.once)) return UsageError("--history runs on its own, without --headless");
+    if (!headless && !history && !kHasWindow) return UsageError("this build has no window: run it with --headless");
     const pelko::Text problem = pelko::PrepareDataFolders();
     if (!problem.empty()) {
         const pelko::FolderSource source = pelko::DataFolderSource();
@@ -143,6 +190,7 @@ int main(int argc, char** argv) {
         }
         Print(stderr, "pelko-monitor: " + problem + "; settings and reports pushed cannot be kept\n");
     }
+    if (history) return pelko::PrintHistory(history);
 #ifdef PELKO_WINDOWLESS
     return pelko::RunHeadless(options);
 #else

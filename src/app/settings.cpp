@@ -27,6 +27,10 @@ constexpr Binding kBindings[] = {
     {"推送", Control::编辑框_推送, ""},
     {"Server酱", Control::编辑框_Server酱, ""},
     {"钉钉加签", Control::编辑框_钉钉加签, ""},
+    // Added later: after the keys above, whose bytes stay as they were.
+    {"排除词", Control::编辑框_排除词, ""},
+    {"最高价格", Control::编辑框_最高价格, ""},
+    {"新关键词首轮不推", Control::选择框_首轮不推, "0"},
 };
 
 using BoxReader = std::function<Text(Control)>;
@@ -36,10 +40,15 @@ PushSettings PushSettingsOf(const BoxReader& box) {
 }
 
 MonitorSettings SettingsOf(const BoxReader& box) {
-    return {.keywords = SplitKeywords(box(Control::编辑框_关键词), box(Control::编辑框_分割符号)),
+    const Text separator = box(Control::编辑框_分割符号);
+    bool priceOk = true;
+    return {.keywords = SplitKeywords(box(Control::编辑框_关键词), separator),
             .scanCount = box(Control::编辑框_扫描数量),
             .intervalSeconds = TextToInt(box(Control::编辑框_间隔时间)),
-            .push = PushSettingsOf(box)};
+            .push = PushSettingsOf(box),
+            .filters = {.leaveOut = SplitKeywords(box(Control::编辑框_排除词), separator),
+                        .highestPrice = ReadHighestPrice(box(Control::编辑框_最高价格), priceOk),
+                        .firstPassSeen = TrimText(box(Control::选择框_首轮不推)) == "1"}};
 }
 
 }  // namespace
@@ -57,11 +66,27 @@ void SaveSettings(Window& window) {
     // One replacement of the file, so a crash never leaves old and new keys mixed.
     std::vector<IniWrite> writes;
     for (const Binding& b : kBindings) writes.push_back({kSection, b.key, window.GetText(b.box)});
-    WriteIniValues(ConfigPath(), writes);
+    // It holds the tokens and the secret: a new file is for the user's eyes only.
+    WriteIniValues(ConfigPath(), writes, os::NewFileAccess::OwnerOnly);
 }
 
 void RestoreDefaults(Window& window) {
     for (const Binding& b : kBindings) window.SetText(b.box, b.defaultText);
+}
+
+Text HighestPriceProblem(const Text& typed) {
+    bool ok = true;
+    ReadHighestPrice(typed, ok);
+    if (ok) return {};
+    return "最高价格 \"" + TrimText(typed) + "\" 不是数字: 请填写一个价格 (如 199 或 99.5), 留空则不限价格。";
+}
+
+Text SettingsProblem(Window& window) { return HighestPriceProblem(window.GetText(Control::编辑框_最高价格)); }
+
+Text ConfigProblem() {
+    const Text typed = ReadIniValue(ConfigPath(), kSection, "最高价格", Text());
+    const Text problem = HighestPriceProblem(typed);
+    return problem.empty() ? problem : "config.ini: " + problem;
 }
 
 MonitorSettings SettingsFromBoxes(Window& window) {

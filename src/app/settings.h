@@ -18,4 +18,10 @@ PushSettings PushSettingsFromBoxes(Window& window);
 // What a windowless run takes: config.ini over the defaults of 恢复默认.
 MonitorSettings SettingsFromConfig();
 
+// Why the settings cannot be taken as they are (a highest price that is no
+// number), in words for the user; empty when they can.  A run started
+// anyway takes such a price as no limit.
+Text SettingsProblem(Window& window);
+Text ConfigProblem();
+
 }  // namespace pelko

@@ -32,6 +32,10 @@ Text DurationText(int64_t seconds) {
     return buf;
 }
 
+FailedService ServiceOf(PushTarget target) {
+    return target == PushTarget::DingTalk ? FailedService::DingTalk : FailedService::ServerChan;
+}
+
 int Columns(const Text& text) {
     int n = 0;
     for (size_t i = 0; i < text.size(); i += CharWidthAt(text, i)) n += static_cast<int>(CharWidthAt(text, i));
@@ -83,6 +87,7 @@ void StatusLine::SetMonitoring(bool monitoring) {
         inPass_ = noTarget_ = false;
         last_.reset();
         keywordFailure_.clear();
+        keywordFailures_.clear();
         serviceFailure_[0].clear();
         serviceFailure_[1].clear();
         testPush_.clear();
@@ -127,7 +132,8 @@ void StatusLine::OnTestPushDone(const std::vector<TestPushAnswer>& answers) {
     // A line for each target: a service's reason is worth reading whole.
     testPush_.clear();
     for (const TestPushAnswer& a : answers)
-        testPush_.push_back("测试推送 " + a.who + (a.accepted ? Text(" 已送达") : ": " + ExplainedReason(a.target, a.reason)));
+        testPush_.push_back("测试推送 " + a.who +
+                            (a.accepted ? Text(" 已送达") : ": " + Explain(ServiceOf(a.target), a.reason)));
     if (testPush_.empty()) testPush_.push_back("测试推送: 钉钉和Server酱都未填写");
     Update();
 }
@@ -135,6 +141,7 @@ void StatusLine::OnTestPushDone(const std::vector<TestPushAnswer>& answers) {
 void StatusLine::OnPassStart(const TextArray&) {
     inPass_ = true;
     passKeywordFailure_.clear();
+    passKeywordFailures_.clear();
     Update();
 }
 
@@ -143,15 +150,24 @@ void StatusLine::OnNoPushTarget() {
     Update();
 }
 
+Text StatusLine::Explain(FailedService service, const Text& reason) const {
+    return ExplainFailure(service, reason, host_ ? host_(service) : Text());
+}
+
 void StatusLine::OnKeywordFailed(const Text& keyword, const Text& reason) {
+    // A query broken off by a stop did not fail.
+    if (IsCancelled(reason)) return;
+    const Text failure = "列表 " + keyword + ": " + Explain(FailedService::List, reason);
     // The first failed keyword of a pass stands for the others.
-    if (passKeywordFailure_.empty()) passKeywordFailure_ = "列表 " + keyword + ": " + reason;
+    if (passKeywordFailure_.empty()) passKeywordFailure_ = failure;
+    passKeywordFailures_.push_back(failure);
     keywordFailure_ = passKeywordFailure_;
+    keywordFailures_ = passKeywordFailures_;
     Update();
 }
 
 void StatusLine::OnDeliveryFailed(const DeliveryEvent& d) {
-    serviceFailure_[static_cast<int>(d.target)] = Text(TargetName(d.target)) + ": " + ExplainedReason(d.target, d.reason);
+    serviceFailure_[static_cast<int>(d.target)] = Text(TargetName(d.target)) + ": " + Explain(ServiceOf(d.target), d.reason);
     Update();
 }
 
@@ -162,13 +178,13 @@ void StatusLine::OnLateDelivery(const DeliveryEvent& d) {
 
 void StatusLine::OnGiveUp(const DeliveryEvent& d) {
     serviceFailure_[static_cast<int>(d.target)] =
-        Text(TargetName(d.target)) + ": 一天未送达, 已放弃 (" + d.reason + ")";
+        Text(TargetName(d.target)) + ": 一天未送达, 已放弃: " + Explain(ServiceOf(d.target), d.reason);
     Update();
 }
 
 void StatusLine::OnHeld(PushTarget target, const Text& reason, int64_t untilMs) {
     serviceFailure_[static_cast<int>(target)] =
-        Text(TargetName(target)) + ": 暂停到 " + ClockText(untilMs) + " (" + ExplainedReason(target, reason) + ")";
+        Text(TargetName(target)) + ": 暂停到 " + ClockText(untilMs) + " (" + Explain(ServiceOf(target), reason) + ")";
     Update();
 }
 
@@ -178,6 +194,7 @@ void StatusLine::OnPassDone(const PassSummary& summary) {
     waiting_ = summary.waiting;
     lastDoneMs_ = clock_();
     keywordFailure_ = passKeywordFailure_;
+    keywordFailures_ = passKeywordFailures_;
     // Nothing waits: every service took what it was given.
     if (summary.waiting == 0) {
         serviceFailure_[0].clear();
@@ -229,6 +246,19 @@ Text StatusLine::Current() const {
     if (testPush_.size() > 1) return FitColumns(testPush_[0], kStatusColumns) + "\n" + SecondLine();
     const Text second = SecondLine();
     return second.empty() ? FirstLine() : FirstLine() + "\n" + second;
+}
+
+Text StatusLine::Details() const {
+    Text out = FirstLine();
+    if (noTarget_) out += "\n未设推送目标: 新爆料只记下, 不推送。请填写钉钉推送或 Server酱。";
+    for (const Text& k : keywordFailures_) out += "\n" + k;
+    for (const Text& f : serviceFailure_)
+        if (!f.empty()) out += "\n" + f;
+    for (const Text& t : testPush_) out += "\n" + t;
+    if (keywordFailures_.empty() && serviceFailure_[0].empty() && serviceFailure_[1].empty() && testPush_.empty() &&
+        !noTarget_)
+        out += "\n没有失败。";
+    return out;
 }
 
 void StatusLine::Update() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/failure_text.h"
 #include "monitor/observer.h"
 #include "textutil/text.h"
 
@@ -35,6 +36,12 @@ public:
     void OnTestPushDone(const std::vector<TestPushAnswer>& answers);
 
     Text Current() const;
+    // The whole text of what went wrong lately, one line each, for the
+    // details view: every keyword that failed in the last pass, each
+    // service's last failure, the test push's answers; none cut.
+    Text Details() const;
+    // Where the hosts named in failures come from (ServiceHost by default).
+    void SetHostLookup(std::function<Text(FailedService)> host) { host_ = std::move(host); }
 
     // The monitor's events, on the window thread.
     void OnEvent(const MonitorEvent& event) override;
@@ -63,7 +70,11 @@ private:
     std::optional<PassSummary> last_;
     int64_t lastDoneMs_ = 0, nextPassMs_ = 0;
     int waiting_ = 0;
+    Text Explain(FailedService service, const Text& reason) const;
+
+    std::function<Text(FailedService)> host_ = ServiceHost;
     Text keywordFailure_, passKeywordFailure_;  // the last pass's, the running one's
+    TextArray keywordFailures_, passKeywordFailures_;  // all of them, for the details
     Text serviceFailure_[2];                    // by PushTarget
     TextArray testPush_;  // the test push's lines, while they are news
     Text trouble_;        // a file that cannot be kept: stays until the run ends

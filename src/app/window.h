@@ -4,8 +4,10 @@
 // and nothing below app/ knows a control.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "textutil/text.h"
 
@@ -33,6 +35,15 @@ enum class Control {
     透明标签6,
     按钮_测试推送,
     标签_状态,  // the status line, set by the program only
+    分组框4,
+    透明标签7,
+    编辑框_排除词,  // words that keep a report from being pushed
+    透明标签8,
+    编辑框_最高价格,  // the highest price pushed; empty: any
+    选择框_首轮不推,  // a new keyword's first pass only takes note
+    列表_爆料,  // the reports found, newest first
+    按钮_详情,  // the whole text of what went wrong lately
+    选择框_开机启动,  // start with the user's session
 };
 
 // The controls, on the window thread only.
@@ -46,17 +57,23 @@ public:
     virtual void SetCaption(Control button, const Text& caption) = 0;
     virtual void SetEnabled(Control control, bool enabled) = 0;
     virtual bool IsDisabled(Control control) = 0;
+    // A list's rows, each one text per column of the layout; replaces what
+    // it showed.  The selection stays on the row it was on when it can.
+    virtual void SetListRows(Control list, const std::vector<TextArray>& rows) = 0;
     // Tells the user something that needs an answer before anything goes on.
     virtual void ShowMessage(const Text& text) = 0;
 };
 
 // The events the window raises: its creation, the clicks, `everySecond` once
 // a second while the message loop runs, `closing` when the user closes it
-// (before any control is destroyed) and `woken` after a Wake.
+// (before any control is destroyed), `woken` after a Wake and `rowOpened`
+// when a row of the list is double-clicked or Enter is pressed on it.
+// A check box's text is "1" when it is ticked and "0" when not.
 struct WindowEvents {
     std::function<void()> created, restoreDefaults, saveSettings, toggleMonitoring;
-    std::function<void()> testPush, everySecond;
+    std::function<void()> testPush, everySecond, showDetails;
     std::function<void()> closing, woken;
+    std::function<void(size_t row)> rowOpened;
 };
 
 // Run shows the window, raises `created`, runs the message loop until the

@@ -3,6 +3,8 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
@@ -13,7 +15,9 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +174,71 @@ public:
     Fl_Text_Buffer buffer_;
 };
 
+// The list of reports: a heading line, then one line per row, the columns
+// cut at tabs.  Double-click or Enter on a row opens it.
+class ReportBrowser : public Fl_Hold_Browser {
+public:
+    ReportBrowser(int x, int y, int w, int h) : Fl_Hold_Browser(x, y, w, h) {
+        format_char(0);  // a title starting with "@" is text, not a format
+        column_char('\t');
+        int at = 0;
+        for (const ListColumn& c : DealListColumns()) widths_[at++] = c.width;
+        widths_[at] = 0;
+        column_widths(widths_);
+        Text heading;
+        for (const ListColumn& c : DealListColumns()) heading += (heading.empty() ? "" : "\t") + AnsiToUtf8(c.caption);
+        add(heading.c_str());
+    }
+
+    void SetRows(const std::vector<TextArray>& rows) {
+        const int top = topline();
+        while (size() > 1) remove(size());
+        for (const TextArray& row : rows) {
+            Text line;
+            for (size_t i = 0; i < row.size(); ++i) {
+                Text cell = AnsiToUtf8(row[i]);
+                for (char& c : cell)
+                    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+                line += (i ? "\t" : "") + cell;
+            }
+            add(line.c_str());
+        }
+        topline(top);
+    }
+
+    std::function<void(size_t)> opened;
+
+    int handle(int event) override {
+        if (event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+            Open();
+            return 1;
+        }
+        const int r = Fl_Hold_Browser::handle(event);
+        if (event == FL_RELEASE && Fl::event_clicks() > 0) Open();
+        return r;
+    }
+
+private:
+    void Open() {
+        // Line 1 is the heading.
+        if (value() > 1 && opened) opened(static_cast<size_t>(value() - 2));
+    }
+
+    int widths_[16] = {};
+};
+
+// The main window: its children keep their places when it grows, and the
+// list takes the room.
+class ResizingWindow : public Fl_Double_Window {
+public:
+    using Fl_Double_Window::Fl_Double_Window;
+    void resize(int X, int Y, int W, int H) override {
+        Fl_Double_Window::resize(X, Y, W, H);
+        if (grow) grow(W, H);
+    }
+    std::function<void(int, int)> grow;
+};
+
 class FltkMainWindow : public MainWindow {
 public:
     ~FltkMainWindow() override { delete window_; }
@@ -184,6 +253,7 @@ public:
             return out;
         }
         if (auto* input = dynamic_cast<Fl_Input*>(w)) return Utf8ToAnsi(input->value());
+        if (auto* check = dynamic_cast<Fl_Check_Button*>(w)) return check->value() ? "1" : "0";
         return Utf8ToAnsi(w->label() ? w->label() : "");
     }
     void SetText(Control box, const Text& text) override {
@@ -192,6 +262,8 @@ public:
         Text utf8 = AnsiToUtf8(text);
         if (auto* editor = dynamic_cast<KeywordEditor*>(w)) {
             editor->buffer_.text(utf8.c_str());
+        } else if (auto* check = dynamic_cast<Fl_Check_Button*>(w)) {
+            check->value(TrimText(text) == "1");
         } else if (auto* input = dynamic_cast<Fl_Input*>(w)) {
             input->value(utf8.c_str());
         } else if (box == Control::标签_状态) {
@@ -217,7 +289,31 @@ public:
         return w && !w->active();
     }
 
-    void ShowMessage(const Text& text) override { fl_alert("%s", AnsiToUtf8(text).c_str()); }
+    // FLTK's message box draws its text and button in FL_HELVETICA (mapped to
+    // the Chinese face in Build) and names its button in English unless told.
+    void SetListRows(Control list, const std::vector<TextArray>& rows) override {
+        if (auto* b = dynamic_cast<ReportBrowser*>(Widget(list))) b->SetRows(rows);
+    }
+
+    void ShowMessage(const Text& text) override {
+        static const Text ok = AnsiToUtf8("确定");
+        fl_close = ok.c_str();
+        fl_message_font(kUiFont, kUiSize);
+        fl_message_title(AnsiToUtf8(WindowTitle()).c_str());
+        // Its box grows with the longest line and does not wrap: a long
+        // reason is broken into lines of at most 80 columns here.
+        Text wrapped;
+        int column = 0;
+        for (size_t i = 0; i < text.size();) {
+            const size_t w = CharWidthAt(text, i);
+            if (text[i] == '\n') column = -static_cast<int>(w);
+            else if (column + static_cast<int>(w) > 80) wrapped += '\n', column = 0;
+            wrapped.append(text, i, w);
+            column += static_cast<int>(w);
+            i += w;
+        }
+        fl_alert("%s", AnsiToUtf8(wrapped).c_str());
+    }
 
     int Run(const WindowEvents& events) override {
         events_ = events;
@@ -280,9 +376,13 @@ private:
     // window is given the layout's client size, not its outer size.
     void Build() {
         Fl::set_font(kUiFont, " WenQuanYi Micro Hei");
+        // What FLTK draws on its own (the message box's button) uses the
+        // default face, which has no Chinese glyphs.
+        Fl::set_font(FL_HELVETICA, " WenQuanYi Micro Hei");
         Fl::scheme("gtk+");
         const LayoutSize client = WindowClientSize();
-        window_ = new Fl_Double_Window(kWindowLeft, kWindowTop, client.w, client.h);
+        auto* window = new ResizingWindow(kWindowLeft, kWindowTop, client.w, client.h);
+        window_ = window;
         window_->copy_label(AnsiToUtf8(WindowTitle()).c_str());
         window_->callback(OnClose, this);
 
@@ -301,11 +401,21 @@ private:
             parent->add(w);
             widgets_[i] = w;
             if (row.raises) Wire(w, row.raises);
+            if (auto* list = dynamic_cast<ReportBrowser*>(w)) {
+                list->opened = [this](size_t r) {
+                    if (events_.rowOpened) events_.rowOpened(r);
+                };
+                const int rightGap = client.w - r.Right(), bottomGap = client.h - r.Bottom();
+                window->grow = [list, r, rightGap, bottomGap](int W, int H) {
+                    list->resize(r.x, r.y, std::max(r.w, W - rightGap - r.x), std::max(r.h, H - bottomGap - r.y));
+                };
+            }
         }
         Fl_Group::current(nullptr);
         window_->end();
-        // Fixed layout: no resizing.
-        window_->size_range(client.w, client.h, client.w, client.h);
+        // The controls keep their places; only the list grows with the window.
+        window_->resizable(nullptr);
+        window_->size_range(client.w, client.h, 0, 0);
     }
 
     static Fl_Widget* Make(ControlKind kind, const LayoutRect& r, const char* text) {
@@ -354,6 +464,19 @@ private:
             case ControlKind::Button: {
                 auto* b = new Fl_Button(x, y, w, h, nullptr);
                 b->copy_label(text);
+                widget = b;
+                break;
+            }
+            case ControlKind::CheckBox: {
+                auto* b = new Fl_Check_Button(x, y, w, h, nullptr);
+                b->copy_label(text);
+                widget = b;
+                break;
+            }
+            case ControlKind::List: {
+                auto* b = new ReportBrowser(x, y, w, h);
+                b->textfont(kUiFont);
+                b->textsize(kUiSize);
                 widget = b;
                 break;
             }

@@ -13,13 +13,15 @@ const char kBusyCaption[] = "停止监控";
 constexpr Control kLockedControls[] = {
     Control::编辑框_关键词, Control::编辑框_扫描数量, Control::编辑框_间隔时间, Control::编辑框_分割符号,
     Control::编辑框_推送,   Control::按钮_保存设置,   Control::按钮_恢复默认,   Control::编辑框_Server酱,
-    Control::编辑框_钉钉加签, Control::按钮_测试推送,
+    Control::编辑框_钉钉加签, Control::按钮_测试推送, Control::编辑框_排除词, Control::编辑框_最高价格,
+    Control::选择框_首轮不推,
 };
 
 }  // namespace
 
-WindowFront::WindowFront(Window& window, WindowThread& thread, StatusLine& status)
-    : window_(window), thread_(thread), status_(status) {}
+WindowFront::WindowFront(Window& window, WindowThread& thread, StatusLine& status,
+                         std::vector<MonitorObserver*> views)
+    : window_(window), thread_(thread), status_(status), views_(std::move(views)) {}
 
 void WindowFront::ShowMonitoring(bool monitoring) {
     window_.SetCaption(Control::按钮_开始监控, monitoring ? kBusyCaption : kIdleCaption);
@@ -33,6 +35,8 @@ void WindowFront::ToggleMonitoring() {
     if (monitor_.Running()) {
         monitor_.Stop();
         ShowMonitoring(false);
+    } else if (const Text problem = SettingsProblem(window_); !problem.empty()) {
+        window_.ShowMessage(problem);
     } else if (monitor_.Start(SettingsFromBoxes(window_))) {
         ShowMonitoring(true);
     }
@@ -51,6 +55,7 @@ void WindowFront::Close() {
 
 void WindowFront::OnEvent(const MonitorEvent& event) {
     status_.OnEvent(event);
+    views_.OnEvent(event);
     std::visit(Overloaded{
                    [&](const event::Refused& e) { window_.ShowMessage(e.message); },
                    // A run that ended by itself (a stop click has shown it already).

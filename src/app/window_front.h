@@ -13,8 +13,9 @@ namespace pelko {
 
 class WindowFront : public MonitorObserver {
 public:
-    // `thread` carries the monitor's events to the window thread.
-    WindowFront(Window& window, WindowThread& thread, StatusLine& status);
+    // `thread` carries the monitor's events to the window thread; the
+    // status line and then `views` (the list, the desktop notices) hear them.
+    WindowFront(Window& window, WindowThread& thread, StatusLine& status, std::vector<MonitorObserver*> views = {});
     ~WindowFront() override { Close(); }
 
     // Window thread: the click on 按钮_开始监控.  Starting and stopping show
@@ -38,6 +39,7 @@ private:
     Window& window_;
     WindowThread& thread_;
     StatusLine& status_;
+    FanOutObserver views_;
     WindowThreadObserver hop_{*this, thread_};
     Monitor monitor_{hop_};
 };

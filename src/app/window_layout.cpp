@@ -35,6 +35,26 @@ constexpr ControlRow kRows[] = {
 
     // Below everything, so nothing above moves when it appears.
     {C::标签_状态, K::StatusText, {}, {8, 443, 352, 36}, ""},
+
+    // Beside the settings, so none of them moved when these came.
+    {C::分组框4, K::GroupBox, {}, {368, 9, 352, 120}, "推送过滤"},
+    {C::透明标签7, K::Label, C::分组框4, {14, 22, 60, 24}, "排除词:"},
+    {C::编辑框_排除词, K::EditBox, C::分组框4, {79, 22, 259, 24}, ""},
+    {C::透明标签8, K::Label, C::分组框4, {14, 55, 60, 24}, "最高价格:"},
+    {C::编辑框_最高价格, K::EditBox, C::分组框4, {79, 55, 100, 24}, ""},
+    {C::选择框_首轮不推, K::CheckBox, C::分组框4, {14, 88, 324, 24}, "新关键词第一轮找到的只记下, 不推送"},
+
+    {C::选择框_开机启动, K::CheckBox, {}, {376, 137, 300, 24}, "登录系统时自动启动 (保存设置后生效)"},
+
+    // Beside the status line: its whole text, where the line is cut.
+    {C::按钮_详情, K::Button, {}, {368, 443, 80, 24}, "详情", &WindowEvents::showDetails},
+
+    // Below everything; it takes whatever room the window is given.
+    {C::列表_爆料, K::List, {}, {8, 483, 712, 150}, ""},
+};
+
+constexpr ListColumn kDealColumns[] = {
+    {"时间", 110}, {"关键词", 70}, {"商城", 70}, {"标题", 190}, {"价格", 70}, {"钉钉", 90}, {"Server酱", 90},
 };
 
 constexpr int kClientMargin = 4;
@@ -43,6 +63,8 @@ constexpr LayoutSize kFrame{3 + 3, 31 + 3};
 }  // namespace
 
 std::span<const ControlRow> LayoutRows() { return kRows; }
+
+std::span<const ListColumn> DealListColumns() { return kDealColumns; }
 
 size_t RowIndex(Control control) {
     for (size_t i = 0; i < std::size(kRows); ++i)

@@ -22,7 +22,17 @@ enum class ControlKind {
     NumberBox,         // one line, centred; only "-" and digits, rewritten on leaving
     Button,
     StatusText,        // up to two lines set by the program, from the top left
+    CheckBox,          // a box to tick with its caption on the right
+    List,              // rows under column headings; takes the room the window has beyond its layout
 };
+
+// A column of a list: its heading and width in pixels at 96 dpi.
+struct ListColumn {
+    const char* caption;  // code page 936
+    int width;
+};
+// The columns of the list of reports found, left to right.
+std::span<const ListColumn> DealListColumns();
 
 // Pixels at 96 dpi.  A row's rectangle is relative to the group box it sits
 // in, or to the window's client area for a row outside every group box.

@@ -109,10 +109,22 @@ public:
         if (font_) DeleteObject(font_);
     }
 
-    Text GetText(Control box) override { return ReadText(Handle(box)); }
+    Text GetText(Control box) override {
+        const ControlRow* row = FindRow(box);
+        if (row && row->kind == ControlKind::CheckBox) {
+            HWND h = Handle(box);
+            return h && SendMessageW(h, BM_GETCHECK, 0, 0) == BST_CHECKED ? "1" : "0";
+        }
+        return ReadText(Handle(box));
+    }
     void SetText(Control box, const Text& text) override {
         HWND h = Handle(box);
         if (!h) return;
+        const ControlRow* row = FindRow(box);
+        if (row && row->kind == ControlKind::CheckBox) {
+            SendMessageW(h, BM_SETCHECK, TrimText(text) == "1" ? BST_CHECKED : BST_UNCHECKED, 0);
+            return;
+        }
         if (box != Control::标签_状态) {
             SetWindowTextW(h, Wide(text).c_str());
             return;
@@ -132,6 +144,32 @@ public:
         return h && !IsWindowEnabled(h);
     }
 
+    void SetListRows(Control list, const std::vector<TextArray>& rows) override {
+        HWND h = Handle(list);
+        if (!h) return;
+        SendMessageW(h, WM_SETREDRAW, FALSE, 0);
+        const int top = static_cast<int>(SendMessageW(h, LVM_GETTOPINDEX, 0, 0));
+        SendMessageW(h, LVM_DELETEALLITEMS, 0, 0);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            for (size_t c = 0; c < rows[r].size(); ++c) {
+                std::wstring cell = Wide(rows[r][c]);
+                for (wchar_t& ch : cell)
+                    if (ch == L'\r' || ch == L'\n' || ch == L'\t') ch = L' ';
+                LVITEMW item{};
+                item.mask = LVIF_TEXT;
+                item.iItem = static_cast<int>(r);
+                item.iSubItem = static_cast<int>(c);
+                item.pszText = cell.data();
+                SendMessageW(h, c == 0 ? LVM_INSERTITEMW : LVM_SETITEMTEXTW, c == 0 ? 0 : r,
+                             reinterpret_cast<LPARAM>(&item));
+            }
+        }
+        if (top > 0 && !rows.empty())
+            SendMessageW(h, LVM_ENSUREVISIBLE, std::min<size_t>(top, rows.size() - 1), FALSE);
+        SendMessageW(h, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(h, nullptr, TRUE);
+    }
+
     void ShowMessage(const Text& text) override {
         MessageBoxW(hwnd_, Wide(text).c_str(), Wide("Pelko爆料监控").c_str(), MB_OK | MB_ICONWARNING);
     }
@@ -142,7 +180,7 @@ public:
 
     int Run(const WindowEvents& events) override {
         events_ = events;
-        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
+        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES};
         InitCommonControlsEx(&icc);
         HINSTANCE inst = GetModuleHandleW(nullptr);
 
@@ -159,16 +197,22 @@ public:
         // The outer size includes the frame, as Windows counts it.  No
         // WS_CLIPCHILDREN: group boxes draw only their frame and leave their
         // inside to the window's own background.
-        const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-        const LayoutSize outer = WindowOuterSize();
-        CreateWindowExW(0, kClassName, Wide(WindowTitle()).c_str(), style, kWindowLeft, kWindowTop, outer.w, outer.h,
-                        nullptr, nullptr, inst, this);
+        // It may grow: the list takes the room, the controls keep their places.
+        const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME;
+        const LayoutSize client = WindowClientSize();
+        RECT frame{0, 0, client.w, client.h};
+        if (!AdjustWindowRectEx(&frame, style, FALSE, 0)) {
+            const LayoutSize outer = WindowOuterSize();
+            frame = {0, 0, outer.w, outer.h};
+        }
+        CreateWindowExW(0, kClassName, Wide(WindowTitle()).c_str(), style, kWindowLeft, kWindowTop,
+                        frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, inst, this);
         if (!hwnd_) return 1;
         // The layout is given at 96 dpi; on another monitor every place and
         // the font grow with it, the outer size with them.
         dpi_ = DpiOf(hwnd_);
         if (dpi_ != 96) {
-            const LayoutSize client = WindowClientSize();
+            const LayoutSize outer{frame.right - frame.left, frame.bottom - frame.top};
             RECT r{0, 0, Scaled(client.w), Scaled(client.h)};
             using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
             const auto adjust = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
@@ -243,6 +287,11 @@ private:
 
     void Dispatch(MSG& msg) {
         if (SelectAllOnCtrlA(msg)) return;
+        // Enter on the list opens its row; the dialog handling would take it.
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && list_ && msg.hwnd == list_) {
+            OpenSelectedRow();
+            return;
+        }
         // Tab and Shift+Tab move between the controls as in a dialog.
         if (hwnd_ && IsDialogMessageW(hwnd_, &msg)) return;
         TranslateMessage(&msg);
@@ -274,6 +323,14 @@ private:
                 cls = L"BUTTON";
                 style |= BS_PUSHBUTTON | WS_TABSTOP;
                 break;
+            case ControlKind::CheckBox:
+                cls = L"BUTTON";
+                style |= BS_AUTOCHECKBOX | WS_TABSTOP;
+                break;
+            case ControlKind::List:
+                cls = WC_LISTVIEWW;
+                style |= LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_BORDER;
+                break;
             case ControlKind::MultiLineEditBox:
                 style |= ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP;
                 ex = WS_EX_CLIENTEDGE;
@@ -292,6 +349,38 @@ private:
             SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
             if (IsEditKind(row.kind)) SendMessageW(h, EM_SETLIMITTEXT, 0, 0);  // as long as the user likes, not 32767
             if (row.kind == ControlKind::NumberBox) SetWindowSubclass(h, NumberBoxProc, 1, 0);
+            if (row.kind == ControlKind::List) {
+                list_ = h;
+                SendMessageW(h, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+                int at = 0;
+                for (const ListColumn& c : DealListColumns()) {
+                    std::wstring caption = Wide(c.caption);
+                    LVCOLUMNW col{};
+                    col.mask = LVCF_TEXT | LVCF_WIDTH;
+                    col.cx = Scaled(c.width);
+                    col.pszText = caption.data();
+                    SendMessageW(h, LVM_INSERTCOLUMNW, at++, reinterpret_cast<LPARAM>(&col));
+                }
+            }
+        }
+    }
+
+    // The list takes what the client area has beyond the layout's size.
+    void FitList(int clientW, int clientH) {
+        const ControlRow* row = FindRow(Control::列表_爆料);
+        if (!row || !list_) return;
+        const LayoutSize base = WindowClientSize();
+        const LayoutRect r = ClientRect(*row);
+        const int w = std::max(Scaled(r.w), clientW - Scaled(base.w - r.Right()) - Scaled(r.x));
+        const int h = std::max(Scaled(r.h), clientH - Scaled(base.h - r.Bottom()) - Scaled(r.y));
+        SetWindowPos(list_, nullptr, Scaled(r.x), Scaled(r.y), w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    void OpenSelectedRow() {
+        const int at = static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+        if (at >= 0 && events_.rowOpened) {
+            std::function<void(size_t)> open = events_.rowOpened;
+            open(static_cast<size_t>(at));
         }
     }
 
@@ -332,6 +421,27 @@ private:
         case WM_COMMAND:
             OnCommand(LOWORD(w), HIWORD(w));
             return 0;
+        case WM_NOTIFY: {
+            const auto* n = reinterpret_cast<const NMHDR*>(l);
+            if (n && n->hwndFrom == list_ && n->code == NM_DBLCLK) OpenSelectedRow();
+            break;
+        }
+        case WM_SIZE:
+            // Minimised, it goes to its icon in the notification area, when there is one.
+            if (w == SIZE_MINIMIZED && FindWindowW(L"PelkoMonitorTray", nullptr)) ShowWindow(hwnd_, SW_HIDE);
+            if (w != SIZE_MINIMIZED) FitList(LOWORD(l), HIWORD(l));
+            return 0;
+        case WM_GETMINMAXINFO: {
+            // No smaller than the layout: every control stays in sight.
+            auto* info = reinterpret_cast<MINMAXINFO*>(l);
+            const LayoutSize client = WindowClientSize();
+            RECT r{0, 0, Scaled(client.w), Scaled(client.h)};
+            if (AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)), FALSE, 0)) {
+                info->ptMinTrackSize.x = r.right - r.left;
+                info->ptMinTrackSize.y = r.bottom - r.top;
+            }
+            return 0;
+        }
         case WM_CTLCOLORSTATIC:
             if (IsLabelOrGroup(reinterpret_cast<HWND>(l))) {
                 // The labels show the window's own background through.
@@ -400,6 +510,7 @@ private:
     }
 
     HWND hwnd_ = nullptr;
+    HWND list_ = nullptr;
     std::vector<HWND> controls_;  // by row of the layout
     HFONT font_ = nullptr;
     int dpi_ = 96;

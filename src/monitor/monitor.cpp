@@ -79,7 +79,7 @@ int64_t PauseMilliseconds(int32_t intervalSeconds) {
 }
 
 MonitorRun::MonitorRun(MonitorSettings settings, MonitorObserver& observer, RunOptions options)
-    : settings_(std::move(settings)), observer_(observer), options_(std::move(options)) {
+    : settings_(std::move(settings)), history_(observer), observer_(history_), options_(std::move(options)) {
     outbox_.Load(OutboxPath());
     // Entries the program cannot read stay in the file, untouched; said once.
     if (!outbox_.unreadable().empty()) {
@@ -144,14 +144,19 @@ PassSummary MonitorRun::RunMonitorPass() {
         }
         summary.rows += result.rows;
         const int64_t now = WallClockMs();
+        const bool firstPass = !history_.history().KnowsKeyword(keyword);
+        if (!result.failed()) history_.history().AddKeyword(keyword);
         bool found = false;
         for (const FeedItem& item : items) {
             if (IsReported(item)) continue;
-            std::vector<PushTarget> queued = deliveries_.Queue(item, s.push, now);
+            // A report kept back is marked all the same: it is seen.
+            const ReportVerdict verdict = JudgeReport(item, s.filters, firstPass);
+            std::vector<PushTarget> queued;
+            if (verdict == ReportVerdict::Push) queued = deliveries_.Queue(item, s.push, now);
             MarkReported(item);
             ++summary.newReports;
             found = true;
-            observer_.OnEvent(event::NewReport{item, std::move(queued)});
+            observer_.OnEvent(event::NewReport{item, std::move(queued), keyword, verdict});
         }
         if (!found) continue;
         SaveOutboxThenMarks();

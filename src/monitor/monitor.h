@@ -15,6 +15,8 @@
 #include "config/limits.h"
 #include "http/cancel.h"
 #include "monitor/deliveries.h"
+#include "monitor/filters.h"
+#include "monitor/history.h"
 #include "monitor/observer.h"
 #include "monitor/outbox.h"
 #include "textutil/text.h"
@@ -26,6 +28,7 @@ struct MonitorSettings {
     Text scanCount;  // as written: the query sends it as it stands
     int32_t intervalSeconds = 0;  // the pause after a pass; below 1 waits 1 s
     PushSettings push;
+    ReportFilters filters;
 };
 
 struct RunOptions {
@@ -78,7 +81,8 @@ private:
     void SaveOutboxThenMarks();
 
     MonitorSettings settings_;
-    MonitorObserver& observer_;
+    HistoryRecorder history_;     // hears every event first
+    MonitorObserver& observer_;  // the history, then the caller's observer
     RunOptions options_;
     StopToken stop_;
     TransportLimits limits_;

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "monitor/filters.h"
 #include "notify/report.h"
 #include "textutil/text.h"
 
@@ -62,6 +63,8 @@ struct KeywordFailed {
 struct NewReport {
     FeedItem item;
     std::vector<PushTarget> queuedFor;  // the targets its deliveries wait for
+    Text keyword;                       // the keyword that found it
+    ReportVerdict verdict = ReportVerdict::Push;  // not Push: a filter kept it back, nothing is queued
 };
 struct DeliveryFailed : DeliveryEvent {};
 // A service accepted the delivery.
@@ -113,6 +116,18 @@ public:
 
 // Hears nothing; for callers that do not follow the passes.
 MonitorObserver& NoObserver();
+
+// Hands every event to several observers, in the order given.
+class FanOutObserver : public MonitorObserver {
+public:
+    explicit FanOutObserver(std::vector<MonitorObserver*> observers) : observers_(std::move(observers)) {}
+    void OnEvent(const MonitorEvent& event) override {
+        for (MonitorObserver* o : observers_) o->OnEvent(event);
+    }
+
+private:
+    std::vector<MonitorObserver*> observers_;
+};
 
 // For std::visit: one lambda per event an observer shows, and a catch-all.
 template <class... Fs>

@@ -286,7 +286,6 @@ Text RefusalAdvice(PushTarget target, const Text& reason) {
         return false;
     };
     auto code = [&](const char* c) { return TextStartsWith(reason, Text(c) + " "); };
-    if (TextStartsWith(reason, "HTTP 5")) return "服务暂时出错, 自动重试";
     if (target == PushTarget::DingTalk) {
         if (code("310000")) {
             if (says({"keyword", "关键词"})) return "消息缺机器人的自定义关键词: 把一个关键词加进消息, 或去掉这项安全设置";

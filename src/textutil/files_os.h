@@ -16,13 +16,20 @@ namespace pelko::os {
 Text ExecutablePath();
 // The whole file; false when it is missing or unreadable.
 bool ReadWholeFile(const Text& path, std::string& out);
+// Who may read a file the program creates.  A file replaced keeps the
+// permissions it had, whichever is asked for.
+enum class NewFileAccess {
+    Shared,     // as the system's defaults allow
+    OwnerOnly,  // the user alone (POSIX mode 0600): it holds tokens or keys
+};
 // Writes a temporary file in the same folder, flushes it and renames it over
 // `path`, so the file is either the old one or the new one, never half of it.
 // The new content may come as pieces written one after the other, so that
 // a large file made mostly of bytes already in memory is not copied first.
-bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces);
-inline bool ReplaceFile(const Text& path, std::string_view data) {
-    return ReplaceFile(path, std::vector<std::string_view>{data});
+bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces,
+                 NewFileAccess access = NewFileAccess::Shared);
+inline bool ReplaceFile(const Text& path, std::string_view data, NewFileAccess access = NewFileAccess::Shared) {
+    return ReplaceFile(path, std::vector<std::string_view>{data}, access);
 }
 // Identity of the file's current content for caches: false when missing.
 struct FileStamp {

@@ -166,7 +166,7 @@ bool ReadWholeFile(const Text& path, std::string& out) {
     return true;
 }
 
-bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces) {
+bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces, NewFileAccess access) {
     const std::string target = NativePath(path);
     if (target.empty()) return false;
     struct stat old;
@@ -177,7 +177,8 @@ bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces) 
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temp = TempName(target);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    access == NewFileAccess::OwnerOnly ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;

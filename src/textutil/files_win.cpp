@@ -156,7 +156,9 @@ void RemoveStaleTemps(const std::wstring& target) {
     FindClose(search);
 }
 
-bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces) {
+// A new file takes the folder's permissions whatever `access` asks: the
+// program's folder is the user's own.
+bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces, NewFileAccess) {
     static std::atomic<unsigned> counter{0};
     const std::wstring target = Wide(path);
     // A read-only file is not to be written, as the private-profile

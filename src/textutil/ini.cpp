@@ -14,8 +14,10 @@
 //   is written between double quotes (the reader removes one pair).
 // - A value holding a CR or LF byte, or one that itself begins with "%%",
 //   is written as "%%" followed by the value with "%", control bytes, "=",
-//   "[", "]", ";", a last space and a last byte of 0x80 or more written as
-//   %XX (two upper-case hex digits).  Reading a value that begins with "%%"
+//   "[", "]", ";", a last space and any byte of 0x80 or more that does not
+//   begin a whole two-byte character written as %XX (two upper-case hex
+//   digits); whole characters stay as they are, so the file stays readable
+//   text in code page 936.  Reading a value that begins with "%%"
 //   undoes this; a "%" not followed by two hex digits stays as it is.
 // - Section and key names get the same "%%" form when they could not be read
 //   back plainly: a line break or other control byte, "]" in a section name,
@@ -70,14 +72,29 @@ int HexDigit(char c) {
     return -1;
 }
 
+// A two-byte character of code page 936: a lead byte and a trail byte that
+// no reader takes for a line end, a "%" or a separator.
+bool WholeDoubleByte(std::string_view s, size_t i) {
+    if (i + 1 >= s.size()) return false;
+    const unsigned char lead = U(s[i]), trail = U(s[i + 1]);
+    return lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+}
+
 Text Escape(std::string_view s) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     Text out(kMarker);
     for (size_t i = 0; i < s.size(); ++i) {
+        // Whole characters stay as they are, so the file remains text in
+        // its code page; a lone lead byte would swallow what follows it.
+        if (WholeDoubleByte(s, i)) {
+            out.append(s.substr(i, 2));
+            ++i;
+            continue;
+        }
         unsigned char c = U(s[i]);
         bool last = i + 1 == s.size();
-        if (c < 0x20 || c == 0x7F || c == '%' || c == '=' || c == '[' || c == ']' || c == ';' ||
-            (last && (c == ' ' || c >= 0x80))) {
+        if (c < 0x20 || c == 0x7F || c >= 0x80 || c == '%' || c == '=' || c == '[' || c == ']' || c == ';' ||
+            (last && c == ' ')) {
             out += '%';
             out += kHex[c >> 4];
             out += kHex[c & 0xF];
@@ -621,7 +638,8 @@ struct Edit {
     Opt<Text> key, value;
 };
 
-bool ApplyEdits(const Text& rawPath, const std::vector<Edit>& edits) {
+bool ApplyEdits(const Text& rawPath, const std::vector<Edit>& edits,
+                os::NewFileAccess access = os::NewFileAccess::Shared) {
     const Text path(CallerName(rawPath));
     if (path.empty()) return false;
     for (const Edit& e : edits)
@@ -655,7 +673,7 @@ bool ApplyEdits(const Text& rawPath, const std::vector<Edit>& edits) {
         doc->Put(section, Text(CallerName(*e.key)), value);
     }
     os::FileStamp stamp;
-    if (!os::ReplaceFile(path, doc->Serialize())) {
+    if (!os::ReplaceFile(path, doc->Serialize(), access)) {
         // The edited document no longer matches the file on disk.
         Forget(path);
         return false;
@@ -714,11 +732,11 @@ bool WriteIniValue(const Text& file, const Text& section, Opt<Text> key, Opt<Tex
     return ApplyEdits(file, {Edit{section, std::move(key), std::move(value)}});
 }
 
-bool WriteIniValues(const Text& file, const std::vector<IniWrite>& writes) {
+bool WriteIniValues(const Text& file, const std::vector<IniWrite>& writes, os::NewFileAccess access) {
     std::vector<Edit> edits;
     edits.reserve(writes.size());
     for (const IniWrite& w : writes) edits.push_back(Edit{w.section, w.key, w.value});
-    return ApplyEdits(file, edits);
+    return ApplyEdits(file, edits, access);
 }
 
 bool EditIniValues(const Text& file, const std::vector<IniEdit>& edits) {

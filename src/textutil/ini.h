@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "textutil/files_os.h"
 #include "textutil/text.h"
 
 namespace pelko {
@@ -22,8 +23,10 @@ bool WriteIniValue(const Text& file, const Text& section, Opt<Text> key = {}, Op
 struct IniWrite {
     Text section, key, value;
 };
-// Several values in one replacement of the file.
-bool WriteIniValues(const Text& file, const std::vector<IniWrite>& writes);
+// Several values in one replacement of the file; `access` applies when the
+// write creates it.
+bool WriteIniValues(const Text& file, const std::vector<IniWrite>& writes,
+                    os::NewFileAccess access = os::NewFileAccess::Shared);
 // Writes and removals in one replacement: an omitted key removes the
 // section, an omitted value removes the key, as WriteIniValue does.
 struct IniEdit {

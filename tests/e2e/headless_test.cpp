@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -215,6 +216,31 @@ TEST_F(HeadlessRun, OnePassQueriesPushesAndRemembers) {
     EXPECT_NE(out.find("new reports 0, accepted 0, waiting 0"), std::string::npos) << out;
 }
 
+// What a run found, with where its pushes stand, newest first; a filter
+// set in config.ini keeps its report back, and says so.
+TEST_F(HeadlessRun, HistoryPrintsTheReportsFoundNewestFirst) {
+    WriteConfig("Drumvel#绝对值", "TOKEN", "");
+    // The second keyword's report has the default title.
+    std::ofstream(dir / "config.ini", std::ios::binary | std::ios::app) << "[Pelko]\r\n排除词=标题\r\n";
+    std::string out;
+    ASSERT_EQ(Run("--headless --once", &out), 0) << out;
+    EXPECT_EQ(ding.requests().size(), 1u) << out;
+    EXPECT_NE(out.find(U8(u8"new: [天猫] 标题 9.9 https://deal.example/p/1 (not pushed: left-out)")), std::string::npos)
+        << out;
+
+    ASSERT_EQ(Run("--history 1", &out), 0) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find(U8(u8" 绝对值 [天猫] 标题 1 | 钉钉 filtered (left-out), Server酱 filtered (left-out) | "
+                          u8"https://deal.example/p/1")),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(Run("--history", &out), 0) << out;
+    const size_t second = out.find(U8(u8" 绝对值 ")), first = out.find(" Drumvel ");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_LT(second, first) << "newest first: " << out;
+    EXPECT_NE(out.find(U8(u8"钉钉 accepted, Server酱 - |")), std::string::npos) << out;
+}
+
 TEST_F(HeadlessRun, MissingSettingsAreTheDefaults) {
     const std::string services = "[Services]\r\nFeedBase=" + feed.base() + "\r\n";
     std::ofstream(dir / "config.ini", std::ios::binary) << services;
@@ -260,6 +286,10 @@ TEST_F(HeadlessRun, CommandLine) {
         {"--version", 0, "pelko-monitor "},
         {"--bogus", 2, "unknown option '--bogus'"},
         {"--once", 2, "--once needs --headless"},
+        {"--history 0", 2, "--history takes a number of reports from 1 to 100000, not '0'"},
+        {"--history x2", 2, "not 'x2'"},
+        {"--headless --history", 2, "--history runs on its own"},
+        {"--history", 0, "no reports found yet"},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -330,6 +360,7 @@ TEST_F(HeadlessRun, InterruptBreaksOffAHungRequest) {
     EXPECT_EQ(silent.requests().size(), 2u) << "something was asked after the stop";
     // A stop is no failure of the site's: the keyword broken off is not counted.
     EXPECT_EQ(said.find("keyword failed"), std::string::npos) << said;
+    EXPECT_EQ(said.find("cancelled"), std::string::npos) << said;
     EXPECT_NE(said.find("pass: keywords 0 ()"), std::string::npos) << said;
     std::printf("stop during a hung request: ended after %lld ms\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));

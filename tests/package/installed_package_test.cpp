@@ -158,6 +158,8 @@ TEST_P(InstalledPackage, HoldsTheProgramItsServiceItsDocumentsAndTheirDependenci
     EXPECT_EQ(depends.find("libx11") != std::string::npos, p.window) << depends;
     EXPECT_EQ(needed.find("libX11") != std::string::npos, p.window) << needed;
     for (const char* library : {"libstdc++", "libfltk"}) {
+        // A sanitizer build keeps the shared C++ runtime its runtime needs.
+        if (!PELKO_LEAN_PROGRAMS && std::string(library) == "libstdc++") continue;
         EXPECT_EQ(depends.find(library), std::string::npos) << library << " in " << depends;
         EXPECT_EQ(needed.find(library), std::string::npos) << library << " in " << needed;
     }
@@ -211,7 +213,8 @@ TEST_P(InstalledPackage, SampleSettingsAreTheDefaultsInTheProgramsOwnForm) {
     // Nothing outside a comment but the two sections and the keys of [Pelko]
     // (bytes, not a pattern: code page 936 has "[" and "\\" among its second bytes).
     const std::set<std::string> sections = {"[Pelko]", "[Services]"};
-    const std::set<std::string> keys = {"关键词", "扫描数量", "间隔时间", "分割符号", "推送", "Server酱", "钉钉加签"};
+    const std::set<std::string> keys = {"关键词", "扫描数量", "间隔时间", "分割符号", "推送", "Server酱", "钉钉加签",
+                                        "排除词", "最高价格", "新关键词首轮不推"};
     size_t at = 0;
     for (size_t end; (end = sample.find("\r\n", at)) != std::string::npos; at = end + 2) {
         const std::string text = sample.substr(at, end - at);

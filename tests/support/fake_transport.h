@@ -20,6 +20,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         requests.push_back(request);
         TransportResponse response;
+        if (fail) {
+            response.failure = fail(request);
+            if (!response.failure.empty()) return response;
+        }
         response.sent = true;
         response.rawHeaders = "HTTP/1.1 200 OK\r\n\r\n";
         if (answer) response.body = Bytes(answer(request));
@@ -35,6 +39,8 @@ public:
     }
 
     std::function<std::string(const TransportRequest&)> answer;
+    // A non-empty text: the request fails with it, unsent (a transport's own failure).
+    std::function<std::string(const TransportRequest&)> fail;
     std::vector<TransportRequest> requests;
 
 private:

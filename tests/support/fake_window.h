@@ -20,10 +20,12 @@ public:
     void SetEnabled(Control control, bool enabled) override { disabled[control] = !enabled; }
     bool IsDisabled(Control control) override { return disabled[control]; }
     void ShowMessage(const Text& text) override { messages.push_back(text); }
+    void SetListRows(Control list, const std::vector<TextArray>& rows) override { lists[list] = rows; }
 
     std::map<Control, Text> texts;
     std::map<Control, bool> disabled;
     std::vector<Text> messages;
+    std::map<Control, std::vector<TextArray>> lists;
 };
 
 }  // namespace pelko::testing

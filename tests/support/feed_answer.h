@@ -15,6 +15,7 @@ struct Row {
     std::string mall, id, referrals, title = U8(u8"标题"), url = "https://deal.example/p/1", subtitle = "9.9",
                                      pic = "https://img.example/1.jpg";
     long long publish = 1600000000;
+    std::string price = "1";
 };
 
 inline std::string FeedAnswer(const std::vector<Row>& rows) {
@@ -26,7 +27,7 @@ inline std::string FeedAnswer(const std::vector<Row>& rows) {
                             .article_title = r.title,
                             .article_referrals = r.referrals,
                             .article_pic = r.pic,
-                            .article_price = "1",
+                            .article_price = r.price,
                             .article_id = r.id};
         nlohmann::ordered_json row;
         for (const FeedField& f : kFeedFields) row[f.name] = item.*f.member;

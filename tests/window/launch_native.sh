@@ -60,3 +60,6 @@ click_point() { echo "$1 $2"; }
 region_shot() { import -window "$WIN" -crop "${3}x${4}+${1}+${2}" +repage "$5"; }
 # The same program without a window, in its folder.
 run_headless_once() { (cd "$APP_DIR" && ./pelko-monitor --headless --once); }
+
+# Two clicks in quick succession: a double-click.
+double_click_at() { xdotool mousemove --sync --window "$WIN" "$1" "$2" click --repeat 2 --delay 60 1; }

@@ -1,15 +1,16 @@
 # The Windows program under wine.  The window lives in a wine virtual desktop
 # (one X window filling the screen), so it is reached by screen coordinates:
-# the window sits at 50,50 and, under wine's default frame metrics, its
-# client area starts 3 px right of and 22 px below that corner.
+# the window sits at 50,50 and, under wine's default metrics for a frame
+# that can be resized, its client area starts 4 px right of and 23 px below
+# that corner.
 # Also sourced by scripts/test-windows for wine_prefix.
 
 CLICK_PAUSE=0.3  # for the click to be handled
-SCREEN_SIZE=640x600x24
+SCREEN_SIZE=1024x768x24
 SHOT_SUFFIX="-win"
-PARK_POINTER="630 590"
-CLIENT_X=53
-CLIENT_Y=72
+PARK_POINTER="1010 750"
+CLIENT_X=54
+CLIENT_Y=73
 
 # A quiet prefix of our own: no dialogs, no Mono or Gecko downloads, Chinese
 # glyphs linked into the system faces the way Windows links them, and a
@@ -20,7 +21,7 @@ wine_prefix() {
   # Chinese names reach the disk whole.
   export LC_ALL=C.UTF-8
   # The mark names the desktop height, so a prefix set up for another one is set up again.
-  if [ -f "$WINEPREFIX/.pelko-ready-600" ]; then return 0; fi
+  if [ -f "$WINEPREFIX/.pelko-ready-768" ]; then return 0; fi
   mkdir -p "$WINEPREFIX"
   (unset DISPLAY; wineboot -i >/dev/null 2>&1) || { echo "wineboot could not set up $WINEPREFIX" >&2; return 1; }
   local face
@@ -29,9 +30,9 @@ wine_prefix() {
       /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
   done
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d pelko /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v pelko /d 640x600 /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v pelko /d 1024x768 /f >/dev/null 2>&1
   wineserver -w
-  touch "$WINEPREFIX/.pelko-ready-600"
+  touch "$WINEPREFIX/.pelko-ready-768"
 }
 
 # Defined only when sourced by a test (lib.sh sets TEST_NAME).
@@ -72,6 +73,7 @@ wait_window() {
 display_refused() { return 1; }
 
 click_at() { xdotool mousemove --sync $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click 1; }
+double_click_at() { xdotool mousemove --sync $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click --repeat 2 --delay 60 1; }
 
 # What answer_time watches and where it clicks (on the screen).
 watch_region() { echo "0 $((CLIENT_X + $1)) $((CLIENT_Y + $2)) $3 $4"; }
@@ -83,9 +85,9 @@ region_shot() { import -window root -crop "${3}x${4}+$((CLIENT_X + $1))+$((CLIEN
 run_headless_once() { (cd "$APP_DIR" && wine ./pelko-monitor.exe --headless --once); }
 
 # The close button of the caption.
-close_window() { click_at 356 -11; }
+close_window() { click_at 714 -11; }
 
 # The whole window with its frame, one pixel of desktop around it.
-screenshot() { import -window root -crop 372x519+49+49 +repage "$1"; }
+screenshot() { import -window root -crop 734x666+49+49 +repage "$1"; }
 
 fi

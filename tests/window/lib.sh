@@ -32,6 +32,10 @@ for tool in Xvfb xdotool iconv cmp; do
 done
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pelko-window.XXXXXX")
+# The program touches nothing of the desktop it runs on: no notices on the
+# session bus, no autostart entry among the user's.
+unset DBUS_SESSION_BUS_ADDRESS
+export XDG_CONFIG_HOME="$WORK/xdg-config"
 APP_DIR="$WORK/app"
 CONFIG="$APP_DIR/config.ini"
 mkdir -p "$APP_DIR"
@@ -92,6 +96,8 @@ declare -A AT=(
   [restore]="286 231"
   [save]="286 265"
   [toggle]="286 299"
+  [details]="408 455"
+  [autostart]="388 149"
 )
 
 # shellcheck source=launch_native.sh

@@ -87,3 +87,13 @@ case "$last" in
   *) fail "after the stop the status line says '$last'" ;;
 esac
 if grep -q "TOKEN12345678\|SCKEY12345678" "$STATUS"; then fail "a token or key shown in full:"; fi
+
+# 详情 shows the whole text the line cuts, in a message box of its own.
+if [ "$LAUNCHER" = native ]; then
+  windows() { xdotool search --onlyvisible --name . | wc -l; }
+  before=$(windows)
+  click details
+  wait_for '[ "$(windows)" -gt "$before" ]' 5 || fail "详情 opened no message box"
+  press Return
+  wait_for '[ "$(windows)" -eq "$before" ]' 5 || fail "the message box of 详情 did not close on Enter"
+fi

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "app/settings.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include "config/paths.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
@@ -22,7 +26,8 @@ const std::vector<std::pair<Control, Text>> kBoxes = {
     {Control::编辑框_关键词, "关键词"},     {Control::编辑框_扫描数量, "扫描数量"},
     {Control::编辑框_间隔时间, "间隔时间"}, {Control::编辑框_分割符号, "分割符号"},
     {Control::编辑框_推送, "推送"},         {Control::编辑框_Server酱, "Server酱"},
-    {Control::编辑框_钉钉加签, "钉钉加签"},
+    {Control::编辑框_钉钉加签, "钉钉加签"}, {Control::编辑框_排除词, "排除词"},
+    {Control::编辑框_最高价格, "最高价格"}, {Control::选择框_首轮不推, "新关键词首轮不推"},
 };
 
 class SettingsTest : public ::testing::Test {
@@ -35,6 +40,26 @@ protected:
     testing::TempRunDirectory dir;
     FakeWindow window;
 };
+
+#ifndef _WIN32
+// config.ini holds the tokens and the secret: a new one is the user's alone,
+// one the user made readable to a group stays so.
+TEST_F(SettingsTest, SaveCreatesConfigForTheUserAloneAndKeepsAnExistingMode) {
+    const mode_t oldMask = ::umask(022);
+    FillBoxes(window, "v-");
+    SaveSettings(window);
+    const std::string path = (dir.path() / u8"config.ini").string();
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    FillBoxes(window, "w-");
+    SaveSettings(window);
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ::umask(oldMask);
+}
+#endif
 
 TEST_F(SettingsTest, LoadWithoutFileKeepsBoxesAndCreatesNothing) {
     FillBoxes(window, "before-");
@@ -60,11 +85,43 @@ TEST_F(SettingsTest, LoadFillsOnlyTheKeysPresentInPelko) {
     EXPECT_EQ(window.texts[Control::编辑框_钉钉加签], "before-钉钉加签") << "a file saved before signing existed";
 }
 
+// The filter boxes reach the run: words cut like the keywords, the price
+// read as a number, the check box as "1"; a price that is no number is a
+// problem the window names before it starts.
+TEST_F(SettingsTest, TheFilterBoxesBecomeTheRunsFilters) {
+    RestoreDefaults(window);
+    window.texts[Control::编辑框_排除词] = "鼠标垫#二手\r\n翻新";
+    window.texts[Control::编辑框_最高价格] = " 199.5 ";
+    window.texts[Control::选择框_首轮不推] = "1";
+    MonitorSettings s = SettingsFromBoxes(window);
+    EXPECT_EQ(s.filters.leaveOut, (TextArray{"鼠标垫", "二手", "翻新"}));
+    ASSERT_TRUE(s.filters.highestPrice);
+    EXPECT_DOUBLE_EQ(*s.filters.highestPrice, 199.5);
+    EXPECT_TRUE(s.filters.firstPassSeen);
+    EXPECT_EQ(SettingsProblem(window), "");
+
+    window.texts[Control::编辑框_最高价格] = "两百";
+    window.texts[Control::选择框_首轮不推] = "0";
+    s = SettingsFromBoxes(window);
+    EXPECT_FALSE(s.filters.highestPrice);
+    EXPECT_FALSE(s.filters.firstPassSeen);
+    EXPECT_NE(SettingsProblem(window).find("两百"), Text::npos) << SettingsProblem(window);
+
+    // A config.ini of an older version, without the new keys: nothing is filtered.
+    dir.Write(u8"config.ini", "[Pelko]\r\n关键词=a\r\n");
+    s = SettingsFromConfig();
+    EXPECT_TRUE(s.filters.leaveOut.empty());
+    EXPECT_FALSE(s.filters.highestPrice);
+    EXPECT_FALSE(s.filters.firstPassSeen);
+    EXPECT_EQ(ConfigProblem(), "");
+}
+
 TEST_F(SettingsTest, SaveWritesEveryKeyAsCodePage936WithEmptyValues) {
     RestoreDefaults(window);
     SaveSettings(window);
     EXPECT_EQ(dir.Read(u8"config.ini"),
-              "[Pelko]\r\n关键词=Drumvel#绝对值\r\n扫描数量=1\r\n间隔时间=3\r\n分割符号=#\r\n推送=\r\nServer酱=\r\n钉钉加签=\r\n");
+              "[Pelko]\r\n关键词=Drumvel#绝对值\r\n扫描数量=1\r\n间隔时间=3\r\n分割符号=#\r\n推送=\r\nServer酱=\r\n钉钉加签=\r\n"
+              "排除词=\r\n最高价格=\r\n新关键词首轮不推=0\r\n");
     // The bytes themselves, not only the literal: 关键词 in code page 936.
     EXPECT_NE(dir.Read(u8"config.ini").find("\xB9\xD8\xBC\xFC\xB4\xCA="), std::string::npos);
 }

@@ -37,6 +37,11 @@ struct Fixture {
     std::vector<Text> shown;
     StatusLine line{[this](const Text& t) { shown.push_back(t); }, [this] { return interval; },
                     [this] { return now; }};
+    Fixture() {
+        line.SetHostLookup([](FailedService s) {
+            return s == FailedService::List ? "feed.test" : s == FailedService::DingTalk ? "ding.test" : "sc.test";
+        });
+    }
 };
 
 PassSummary Summary(int keywords, int rows, int fresh, int accepted, int waiting, int failed = 0) {
@@ -125,7 +130,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.OnPassDone(Summary(1, 1, 1, 0, 2));
              f.line.OnLateDelivery(Delivery(PushTarget::DingTalk, ""));
          },
-         done + " 关键词1 行1 新1 送达0 待发2 下轮25秒\nServer酱: 服务暂时出错, 自动重试 (HTTP 502)"},
+         done + " 关键词1 行1 新1 送达0 待发2 下轮25秒\nServer酱: sc.test 出错了: 服务暂时有问题, 稍后会自动…"},
         {"an empty outbox clears every failure",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -141,7 +146,21 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.OnKeywordFailed("牛奶", "HTTP 502");
              f.line.OnPassDone(Summary(2, 0, 0, 0, 0, 2));
          },
-         done + " 关键词2(失败2) 行0 新0 送达0 待发0 下轮25秒\n列表 显卡: HTTP 502"},
+         done + " 关键词2(失败2) 行0 新0 送达0 待发0 下轮25秒\n列表 显卡: feed.test 出错了: 服务暂时有问题, 稍后会…"},
+        {"a keyword broken off by a stop did not fail",
+         [](Fixture& f) {
+             f.line.SetMonitoring(true);
+             f.line.OnPassStart({"显卡"});
+             f.line.OnKeywordFailed("显卡", "cancelled");
+             f.line.OnPassDone(Summary(1, 0, 0, 0, 0));
+         },
+         done + " 关键词1 行0 新0 送达0 待发0 下轮25秒"},
+        {"a connection failure names the host",
+         [](Fixture& f) {
+             f.line.SetMonitoring(true);
+             f.line.OnKeywordFailed("显卡", "Couldn't connect to server");
+         },
+         "监控中: 第一轮查询中…\n列表 显卡: 连不上 feed.test: 请检查网络、代理或防火…"},
         {"held",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -153,7 +172,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.SetMonitoring(true);
              f.line.OnGiveUp(Delivery(PushTarget::ServerChan, "HTTP 404"));
          },
-         "监控中: 第一轮查询中…\nServer酱: 一天未送达, 已放弃 (HTTP 404)"},
+         "监控中: 第一轮查询中…\nServer酱: 一天未送达, 已放弃: sc.test 拒绝了请求: 请…"},
         {"no push target",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -185,7 +204,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.OnTestPushDone({{PushTarget::DingTalk, "钉钉 abcd…", true, ""},
                                     {PushTarget::ServerChan, "Server酱 SCT1…", false, "HTTP 404"}});
          },
-         "测试推送 钉钉 abcd… 已送达\n测试推送 Server酱 SCT1…: HTTP 404"},
+         "测试推送 钉钉 abcd… 已送达\n测试推送 Server酱 SCT1…: sc.test 拒绝了请求: 请检查…"},
         {"test push to one target, after a stop",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -225,6 +244,29 @@ TEST(StatusLineTest, LongReasonsFitTheWindowAndEveryServiceStaysNamed) {
     }
     for (const char* name : {"列表", "钉钉", "Server酱"})
         EXPECT_NE(text.find(name), Text::npos) << AnsiToUtf8(text);
+}
+
+// What the line cuts, the details give whole: every failed keyword of the
+// last pass, each service's failure with its raw reason, and the host.
+TEST(StatusLineTest, DetailsHoldTheWholeTextOfEachFailure) {
+    Fixture f;
+    f.line.SetMonitoring(true);
+    const Text longReason = "HTTP 502 " + Text(200, 'x');
+    f.line.OnPassStart({"显卡", "牛奶"});
+    f.line.OnKeywordFailed("显卡", "Couldn't resolve host name");
+    f.line.OnKeywordFailed("牛奶", longReason);
+    f.line.OnDeliveryFailed(Delivery(PushTarget::DingTalk, "310000 keywords not in content"));
+    f.line.OnPassDone(Summary(2, 0, 0, 0, 1, 2));
+    const Text details = f.line.Details();
+    for (const Text& part : {Text("列表 显卡: 找不到服务器 feed.test: 请检查网络连接和 DNS (Couldn't resolve host name)"),
+                             "列表 牛奶: feed.test 出错了: 服务暂时有问题, 稍后会自动重试 (" + longReason + ")",
+                             Text("钉钉: 消息缺机器人的自定义关键词: 把一个关键词加进消息, 或去掉这项安全设置 "
+                                  "(310000 keywords not in content)")})
+        EXPECT_NE(details.find(part), Text::npos) << AnsiToUtf8(part) << "\nin\n" << AnsiToUtf8(details);
+    EXPECT_EQ(f.line.Current().find(longReason), Text::npos) << "the line itself stays short";
+
+    Fixture calm;
+    EXPECT_NE(calm.line.Details().find("没有失败"), Text::npos);
 }
 
 TEST(FitColumnsTest, CutsWholeCharactersAndMarksTheCut) {

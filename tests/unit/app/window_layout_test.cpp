@@ -81,6 +81,7 @@ TEST(WindowLayoutTest, EachButtonRaisesItsOwnEvent) {
     events.saveSettings = [&] { raised = "saveSettings"; };
     events.toggleMonitoring = [&] { raised = "toggleMonitoring"; };
     events.testPush = [&] { raised = "testPush"; };
+    events.showDetails = [&] { raised = "showDetails"; };
 
     const struct {
         Control button;
@@ -90,6 +91,7 @@ TEST(WindowLayoutTest, EachButtonRaisesItsOwnEvent) {
         {Control::按钮_保存设置, "saveSettings"},
         {Control::按钮_开始监控, "toggleMonitoring"},
         {Control::按钮_测试推送, "testPush"},
+        {Control::按钮_详情, "showDetails"},
     };
     for (const auto& c : kCases) {
         const ControlRow* row = FindRow(c.button);
@@ -105,6 +107,26 @@ TEST(WindowLayoutTest, EachButtonRaisesItsOwnEvent) {
         EXPECT_EQ(row.kind == ControlKind::Button, row.raises != nullptr) << Name(row);
 }
 
+// The list grows into the room a larger window gives, so it must be the
+// last row at the bottom and nothing may sit right of or below it.
+TEST(WindowLayoutTest, TheListIsTheOnlyRowThatGrowsAndNothingFollowsIt) {
+    const auto rows = LayoutRows();
+    int lists = 0;
+    for (const ControlRow& row : rows) {
+        if (row.kind != ControlKind::List) continue;
+        ++lists;
+        EXPECT_FALSE(row.in) << Name(row) << " sits in a group box, which does not grow";
+        const LayoutRect list = ClientRect(row);
+        for (const ControlRow& other : rows)
+            if (&other != &row) EXPECT_LE(ClientRect(other).Bottom(), list.y) << Name(other) << " is below the list";
+        EXPECT_EQ(list.Right() + 4, WindowClientSize().w);
+    }
+    EXPECT_EQ(lists, 1);
+    int width = 0;
+    for (const ListColumn& c : DealListColumns()) width += c.width;
+    EXPECT_LE(width, ClientRect(*FindRow(Control::列表_爆料)).w - 20) << "the columns are wider than the list at its first size";
+}
+
 TEST(WindowLayoutTest, GroupOffsetsAddUpAndTheWindowFitsTheRows) {
     // One row per depth of nesting, in client-area pixels; the window tests
     // click at these places.
@@ -118,14 +140,17 @@ TEST(WindowLayoutTest, GroupOffsetsAddUpAndTheWindowFitsTheRows) {
         {Control::编辑框_Server酱, {91, 372, 251, 24}},
         {Control::按钮_测试推送, {262, 403, 80, 24}},
         {Control::标签_状态, {8, 443, 352, 36}},
+        {Control::编辑框_排除词, {447, 31, 259, 24}},
+        {Control::选择框_首轮不推, {382, 97, 324, 24}},
+        {Control::列表_爆料, {8, 483, 712, 150}},
     };
     for (const auto& c : kCases) {
         const ControlRow* row = FindRow(c.control);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(ClientRect(*row), c.client) << Name(*row);
     }
-    EXPECT_EQ(WindowClientSize(), (LayoutSize{364, 483}));
-    EXPECT_EQ(WindowOuterSize(), (LayoutSize{370, 517}));
+    EXPECT_EQ(WindowClientSize(), (LayoutSize{724, 637}));
+    EXPECT_EQ(WindowOuterSize(), (LayoutSize{730, 671}));
     EXPECT_EQ(WindowTitle(), "Pelko爆料监控");
 }
 

@@ -289,3 +289,81 @@ TEST(Pause, WaitUnits) {
 
 }  // namespace
 }  // namespace pelko
+
+namespace pelko {
+namespace {
+
+// A report a filter keeps back is not queued but is marked all the same, so
+// a filter taken away later does not send what was already seen.
+TEST_F(PassTest, FilteredReportsAreSeenButNotPushed) {
+    answers["鼠标"] = FeedAnswer({
+        {.mall = "m", .id = "1", .referrals = "r", .title = U8(u8"罗技鼠标"), .price = "99"},
+        {.mall = "m", .id = "2", .referrals = "r", .title = U8(u8"鼠标垫"), .price = "9"},
+        {.mall = "m", .id = "3", .referrals = "r", .title = U8(u8"雷蛇鼠标"), .price = U8(u8"599元包邮")},
+        {.mall = "m", .id = "4", .referrals = "r", .title = U8(u8"鼠标"), .price = U8(u8"到手价见详情")},
+    });
+    if (!run) run.emplace(MonitorSettings{}, events);
+    run->settings().filters = {.leaveOut = {"垫"}, .highestPrice = 100};
+    const PassSummary s = Pass("鼠标");
+    EXPECT_EQ(s.newReports, 4);
+    EXPECT_EQ(transport.To("/SCKEY.send").size(), 2u) << "ids 1 and 4";
+    const auto reports = events.Of<event::NewReport>();
+    ASSERT_EQ(reports.size(), 4u);
+    const ReportVerdict expected[] = {ReportVerdict::Push, ReportVerdict::LeftOut, ReportVerdict::Expensive,
+                                      ReportVerdict::Push};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(reports[i].verdict, expected[i]) << i;
+        EXPECT_EQ(reports[i].keyword, "鼠标");
+        EXPECT_EQ(reports[i].queuedFor.empty(), expected[i] != ReportVerdict::Push) << i;
+    }
+    run->settings().filters = {};
+    transport.requests.clear();
+    EXPECT_EQ(Pass("鼠标").newReports, 0);
+    EXPECT_TRUE(transport.To("/SCKEY.send").empty());
+}
+
+// With the option, what a keyword never asked before finds on its first
+// successful pass is only noted; its later reports go out.  A failed first
+// query leaves the keyword new.  Without the option the first pass pushes.
+TEST_F(PassTest, TheFirstPassOfANewKeywordIsOnlyNotedWhenAsked) {
+    if (!run) run.emplace(MonitorSettings{}, events);
+    run->settings().filters.firstPassSeen = true;
+    answers["new"] = "<html>busy</html>";
+    Pass("new");
+    answers["new"] = FeedAnswer({{.mall = "m", .id = "1", .referrals = "r"}, {.mall = "m", .id = "2", .referrals = "r"}});
+    EXPECT_EQ(Pass("new").newReports, 2);
+    EXPECT_TRUE(transport.To("/SCKEY.send").empty()) << "the first pass that got an answer only notes";
+    answers["new"] = FeedAnswer({{.mall = "m", .id = "3", .referrals = "r"}});
+    EXPECT_EQ(Pass("new").newReports, 1);
+    EXPECT_EQ(transport.To("/SCKEY.send").size(), 1u);
+
+    // Known from the history file in a later run, too; another keyword is new.
+    run.reset();
+    run.emplace(MonitorSettings{}, events);
+    run->settings().filters.firstPassSeen = true;
+    answers["new"] = FeedAnswer({{.mall = "m", .id = "4", .referrals = "r"}});
+    answers["other"] = FeedAnswer({{.mall = "m", .id = "5", .referrals = "r"}});
+    Pass("new#other");
+    EXPECT_EQ(transport.To("/SCKEY.send").size(), 2u) << "id 4 of the known keyword only";
+
+    run->settings().filters.firstPassSeen = false;
+    answers["third"] = FeedAnswer({{.mall = "m", .id = "6", .referrals = "r"}});
+    Pass("third");
+    EXPECT_EQ(transport.To("/SCKEY.send").size(), 3u) << "the option off: the first pass pushes";
+}
+
+// A stop breaks off the query in flight; that is no failed keyword.
+TEST_F(PassTest, AQueryBrokenOffByAStopIsNoFailure) {
+    if (!run) run.emplace(MonitorSettings{}, events);
+    transport.fail = [this](const TransportRequest& r) -> std::string {
+        if (r.objectName.find("keyword=%61&") == Text::npos) return {};
+        run->stop().Stop();
+        return "cancelled";
+    };
+    const PassSummary s = Pass("a#b");
+    EXPECT_EQ(s.failedKeywords, 0);
+    EXPECT_EQ(events.Count<event::KeywordFailed>(), 0u);
+}
+
+}  // namespace
+}  // namespace pelko

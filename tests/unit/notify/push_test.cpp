@@ -196,7 +196,7 @@ TEST(PushAnswers, KnownRefusalsSayWhatToDo) {
         {PushTarget::DingTalk, "310000 description:ip 不在白名单中;solution:请检查", "IP"},
         {PushTarget::DingTalk, "300001 token is not exist", "access_token"},
         {PushTarget::DingTalk, "410100 send too fast", "限流"},
-        {PushTarget::DingTalk, "HTTP 502", "自动重试"},
+        {PushTarget::DingTalk, "HTTP 502", ""},  // the server's, not the robot's: the window names the host
         {PushTarget::ServerChan, "40001 [AUTH]超过当天的发送次数限制[5]", "明天"},
         {PushTarget::ServerChan, "40001 bad key", "SendKey"},
         {PushTarget::ServerChan, "HTTP 429", "24小时"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +93,37 @@ TEST_F(PosixFiles, ReadStatAndReplace) {
     EXPECT_EQ(out, "new");
     EXPECT_EQ(EntriesIn(dir_.path()), 1u);  // no temporary file left
     EXPECT_FALSE(os::ReplaceFile(base_ + "\\no-such-folder\\f", "x"));
+}
+
+// A file made for the user alone is 0600 whatever the umask lets through;
+// a file that exists keeps its mode, whichever access a write asks for.
+TEST_F(PosixFiles, NewFileAccessAppliesOnlyToNewFiles) {
+    const mode_t oldMask = ::umask(022);
+    const struct {
+        os::NewFileAccess access;
+        Opt<mode_t> before;  // none: no file yet
+        mode_t after;
+    } cases[] = {
+        {os::NewFileAccess::OwnerOnly, {}, 0600},
+        {os::NewFileAccess::Shared, {}, 0644},
+        {os::NewFileAccess::OwnerOnly, 0640, 0640},
+        {os::NewFileAccess::OwnerOnly, 0644, 0644},
+        {os::NewFileAccess::Shared, 0600, 0600},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const Text name = "f" + ToText(++n) + ".ini";
+        const std::string native = (dir_.path() / name).string();
+        if (c.before) {
+            ASSERT_TRUE(os::ReplaceFile(base_ + "\\" + name, "old"));
+            ASSERT_EQ(::chmod(native.c_str(), *c.before), 0);
+        }
+        ASSERT_TRUE(WriteIniValues(base_ + "\\" + name, {{"Pelko", "推送", "TOKEN"}}, c.access));
+        struct stat st {};
+        ASSERT_EQ(::stat(native.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << name;
+    }
+    ::umask(oldMask);
 }
 
 TEST_F(PosixFiles, FailedRenameLeavesNoTemporaryFile) {

@@ -235,6 +235,26 @@ TEST_F(IniFile, AwkwardValuesAndNamesRoundTrip) {
     for (const Text& s : sections) EXPECT_EQ(ReadIniValue(file_, s, keys[0], Text("gone")), "gone") << s;
 }
 
+// A value that needs the "%%" form keeps its whole characters as they are,
+// so a text editor still shows the file as code page 936.
+TEST_F(IniFile, EscapedValuesKeepWholeCharacters) {
+    const struct {
+        Text value, stored;
+    } cases[] = {
+        {"显卡\n鼠标#牛奶", "%%显卡%0A鼠标#牛奶"},  // the last character stays whole
+        {"牛奶\r\n", "%%牛奶%0D%0A"},
+        {"你好\xB1\n", "%%你好%B1%0A"},            // a lone lead byte is escaped
+        {"\xB1\n你", "%%%B1%0A你"},
+        {"a\n\x80", "%%a%0A%80"},                  // no character begins with 0x80
+        {"%%\xC4\xCC", "%%%25%25奶"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteIniValue(file_, "Pelko", Text("v"), c.value));
+        EXPECT_NE(Disk().find("\r\nv=" + c.stored + "\r\n"), std::string::npos) << c.stored << "\n" << Disk();
+        EXPECT_EQ(ReadIniValue(file_, "Pelko", "v"), c.value) << c.stored;
+    }
+}
+
 TEST_F(IniFile, PlainNamesAndValuesStayPlain) {
     ASSERT_TRUE(WriteIniValue(file_, "店铺 A", Text("id-1 x"), Text("a b=c;d'e\"f")));
     ASSERT_TRUE(WriteIniValue(file_, "店铺 A", Text("q"), Text(" x ")));

@@ -1,0 +1,20 @@
+// Starting the program with the user's session: the Run key of the current
+// user on Windows, an XDG autostart entry on Linux.  The system holds the
+// setting; the window's check box shows and changes it.
+#pragma once
+
+#include "textutil/text.h"
+
+namespace pelko {
+
+// True when the program is set to start with the session.
+bool AutostartEnabled();
+// Sets or clears it; the entry starts this program file (with the --dir it
+// was given, if any).  False when the system refused.
+bool SetAutostart(bool enabled);
+
+// What the entry adds after the program's file: --dir and the folder when
+// one was named.
+Text AutostartArguments();
+
+}  // namespace pelko

@@ -1,0 +1,46 @@
+// The list of reports found, as the window shows it: newest first, with the
+// time found, the keyword, shop, title, price and where each push target
+// stands.  It starts from the history file and follows the monitor's events
+// on the window thread; the monitor itself keeps the file.
+#pragma once
+
+#include <functional>
+
+#include "app/window.h"
+#include "monitor/history.h"
+
+namespace pelko {
+
+// One row's texts, in the columns of DealListColumns().
+TextArray DealRow(const HistoryEntry& entry);
+// A target's cell: its state, and what failed for a delivery that waits or
+// was given up, in words to act on ("待发: sctapi.ftqq.com 出错了: …").
+Text TargetCell(const HistoryEntry& entry, PushTarget target);
+
+class DealList : public MonitorObserver {
+public:
+    // `open` hands a link to the browser (OpenLink); `clock` gives Unix ms.
+    DealList(Window& window, std::function<bool(const Text&)> open, std::function<int64_t()> clock,
+             Text path = HistoryPath());
+
+    // Reads the history file and shows it.
+    void Load();
+    // Window thread: the monitor's events.  The rows are shown by Show.
+    void OnEvent(const MonitorEvent& event) override;
+    // Shows the rows when they changed since the last call.
+    void Show();
+    // Row `row` (0: the newest) double-clicked or Entered: its link opens.
+    // False when there is no such row or its link cannot be opened.
+    bool Open(size_t row);
+
+    const History& history() const { return history_; }
+
+private:
+    Window& window_;
+    std::function<bool(const Text&)> open_;
+    std::function<int64_t()> clock_;
+    History history_;
+    bool changed_ = true;
+};
+
+}  // namespace pelko

@@ -1,0 +1,39 @@
+// Which new reports are pushed: words that keep a report back, a highest
+// price, and whether a keyword's first pass only takes note of what it finds.
+// A report held back is remembered as seen all the same, and the list shows
+// why it was not pushed.
+#pragma once
+
+#include "notify/report.h"
+#include "textutil/text.h"
+
+namespace pelko {
+
+struct ReportFilters {
+    TextArray leaveOut;      // a title or subtitle holding one of these is not pushed
+    Opt<double> highestPrice;  // a readable price above it is not pushed; none: any price
+    bool firstPassSeen = false;  // what a new keyword finds on its first pass is only noted
+};
+
+enum class ReportVerdict {
+    Push,
+    LeftOut,    // the title or subtitle holds a word to leave out
+    Expensive,  // the price is above the highest one
+    FirstPass,  // found by a keyword's first pass and taken as seen
+};
+
+// The price a report asks, read from `article_price`: a number, with a
+// currency sign before it ("￥", "$") and "元" with anything after it
+// ("99元包邮") allowed.  None for anything else ("2件8折", "99-199元", "").
+Opt<double> ReadPrice(const Text& articlePrice);
+
+// The highest price as a user types it: empty means none; anything that is
+// not a number is refused (`ok` false).
+Opt<double> ReadHighestPrice(const Text& typed, bool& ok);
+
+// What becomes of a new report.  `firstPassOfKeyword`: the keyword that found
+// it was never asked before (with `filters.firstPassSeen`, nothing of that
+// pass is pushed).  Words match without regard to ASCII case.
+ReportVerdict JudgeReport(const FeedItem& item, const ReportFilters& filters, bool firstPassOfKeyword);
+
+}  // namespace pelko

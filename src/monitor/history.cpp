@@ -1,0 +1,309 @@
+#include "monitor/history.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "config/paths.h"
+#include "monitor/deliveries.h"
+#include "monitor/store.h"
+#include "textutil/files_os.h"
+
+namespace pelko {
+
+namespace {
+
+const char kHistoryName[] = "爆料记录.txt";
+const char kHeader[] =
+    "# pelko-monitor: reports found, oldest first.  K: a keyword asked before; R: found (Unix ms), keyword, "
+    "verdict, DingTalk, ServerChan, their last failures, the nine report fields";
+
+struct Named {
+    const char* word;
+    int value;
+};
+constexpr Named kVerdicts[] = {
+    {"push", static_cast<int>(ReportVerdict::Push)},
+    {"left-out", static_cast<int>(ReportVerdict::LeftOut)},
+    {"expensive", static_cast<int>(ReportVerdict::Expensive)},
+    {"first-pass", static_cast<int>(ReportVerdict::FirstPass)},
+};
+constexpr Named kStates[] = {
+    {"-", static_cast<int>(DeliveryState::None)},
+    {"waiting", static_cast<int>(DeliveryState::Waiting)},
+    {"accepted", static_cast<int>(DeliveryState::Accepted)},
+    {"gave-up", static_cast<int>(DeliveryState::GaveUp)},
+    {"filtered", static_cast<int>(DeliveryState::Filtered)},
+};
+
+template <size_t N>
+const char* WordOf(const Named (&table)[N], int value) {
+    for (const Named& n : table)
+        if (n.value == value) return n.word;
+    return table[0].word;
+}
+
+template <size_t N>
+Opt<int> ValueOf(const Named (&table)[N], const Text& word) {
+    for (const Named& n : table)
+        if (word == n.word) return n.value;
+    return std::nullopt;
+}
+
+// A whole two-byte character at `i`: a lead byte and a trail byte of 0x40 or
+// more (so never a tab or a line break).
+bool WholeChar(std::string_view s, size_t i) {
+    if (i + 1 >= s.size()) return false;
+    const unsigned char lead = static_cast<unsigned char>(s[i]), trail = static_cast<unsigned char>(s[i + 1]);
+    return lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+}
+
+// Tabs, line breaks and backslashes as \t, \n, \r and \\, and a byte of
+// 0x80 or more that begins no whole character as \xHH; whole characters
+// stay as they are (a trail byte may be a backslash).
+Text EscapeField(const Text& s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    Text out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (WholeChar(s, i)) {
+            out.append(s, i, 2);
+            ++i;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (c >= 0x80) {
+                    out += "\\x";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 0xF];
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out;
+}
+
+int Hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+Text UnescapeField(std::string_view s) {
+    Text out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (WholeChar(s, i)) {
+            out.append(s.substr(i, 2));
+            ++i;
+            continue;
+        }
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        const char e = s[++i];
+        if (e == 'x' && i + 2 < s.size() && Hex(s[i + 1]) >= 0 && Hex(s[i + 2]) >= 0) {
+            out += static_cast<char>(Hex(s[i + 1]) * 16 + Hex(s[i + 2]));
+            i += 2;
+        } else {
+            out += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+        }
+    }
+    return out;
+}
+
+// Cuts a line at its tabs (a tab is never a trail byte).
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    for (size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t', start)) {
+        out.push_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+    out.push_back(line.substr(start));
+    return out;
+}
+
+bool SameReport(const FeedItem& a, const FeedItem& b) {
+    return StoreSection(a) == StoreSection(b) && StoreKey(a) == StoreKey(b);
+}
+
+}  // namespace
+
+Text HistoryPath() { return StateDirectory() + "/" + kHistoryName; }
+
+History::History(Text path, size_t limit) : path_(std::move(path)), limit_(std::max<size_t>(limit, 1)) {}
+
+void History::Load() {
+    std::string text;
+    entries_.clear();
+    keywords_.clear();
+    if (os::ReadWholeFile(path_, text)) Parse(text);
+    dirty_ = false;
+}
+
+bool History::Save() {
+    if (!os::ReplaceFile(path_, Serialize())) return false;
+    dirty_ = false;
+    return true;
+}
+
+std::string History::Serialize() const {
+    std::string out = Text(kHeader) + "\r\n";
+    for (const Text& k : keywords_) out += "K\t" + EscapeField(k) + "\r\n";
+    for (const HistoryEntry& e : entries_) {
+        out += "R\t" + ToText(e.foundMs) + "\t" + EscapeField(e.keyword) + "\t" +
+               WordOf(kVerdicts, static_cast<int>(e.verdict));
+        for (int t = 0; t < 2; ++t) out += Text("\t") + WordOf(kStates, static_cast<int>(e.state[t]));
+        for (int t = 0; t < 2; ++t) out += "\t" + EscapeField(e.reason[t]);
+        for (const FeedField& f : kFeedFields) out += "\t" + EscapeField(e.item.*f.member);
+        out += "\r\n";
+    }
+    return out;
+}
+
+void History::Parse(const std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const auto fields = Fields(line);
+        if (fields.size() == 2 && fields[0] == "K") {
+            keywords_.insert(UnescapeField(fields[1]));
+            continue;
+        }
+        constexpr size_t kFixed = 8;
+        if (fields[0] != "R" || fields.size() != kFixed + std::size(kFeedFields)) continue;
+        HistoryEntry e;
+        char* stop = nullptr;
+        const Text ms(fields[1]);
+        e.foundMs = std::strtoll(ms.c_str(), &stop, 10);
+        if (ms.empty() || *stop) continue;
+        e.keyword = UnescapeField(fields[2]);
+        const Opt<int> verdict = ValueOf(kVerdicts, Text(fields[3]));
+        const Opt<int> s0 = ValueOf(kStates, Text(fields[4])), s1 = ValueOf(kStates, Text(fields[5]));
+        if (!verdict || !s0 || !s1) continue;
+        e.verdict = static_cast<ReportVerdict>(*verdict);
+        e.state[0] = static_cast<DeliveryState>(*s0);
+        e.state[1] = static_cast<DeliveryState>(*s1);
+        e.reason[0] = UnescapeField(fields[6]);
+        e.reason[1] = UnescapeField(fields[7]);
+        for (size_t i = 0; i < std::size(kFeedFields); ++i)
+            e.item.*kFeedFields[i].member = UnescapeField(fields[kFixed + i]);
+        entries_.push_back(std::move(e));
+    }
+    while (entries_.size() > limit_) entries_.pop_front();
+}
+
+bool History::KnowsKeyword(const Text& keyword) const { return keywords_.count(keyword) > 0; }
+
+void History::AddKeyword(const Text& keyword) {
+    if (keywords_.insert(keyword).second) dirty_ = true;
+}
+
+HistoryEntry* History::Newest(const FeedItem& item) {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+        if (SameReport(it->item, item)) return &*it;
+    return nullptr;
+}
+
+bool History::Apply(const MonitorEvent& event, int64_t nowMs) {
+    auto set = [&](const DeliveryEvent& d, DeliveryState state) {
+        HistoryEntry* e = Newest(d.item);
+        if (!e) return false;
+        const int t = static_cast<int>(d.target);
+        e->state[t] = state;
+        e->reason[t] = state == DeliveryState::Accepted ? Text() : d.reason;
+        return true;
+    };
+    const bool changed = std::visit(
+        Overloaded{
+            [&](const event::NewReport& r) {
+                HistoryEntry e;
+                e.foundMs = nowMs;
+                e.keyword = r.keyword;
+                e.verdict = r.verdict;
+                e.item = r.item;
+                for (PushTarget t : kPushTargets) {
+                    const bool queued = std::find(r.queuedFor.begin(), r.queuedFor.end(), t) != r.queuedFor.end();
+                    e.state[static_cast<int>(t)] = r.verdict != ReportVerdict::Push ? DeliveryState::Filtered
+                                                   : queued                        ? DeliveryState::Waiting
+                                                                                   : DeliveryState::None;
+                }
+                entries_.push_back(std::move(e));
+                while (entries_.size() > limit_) entries_.pop_front();
+                return true;
+            },
+            [&](const event::Delivered& d) { return set(d, DeliveryState::Accepted); },
+            [&](const event::DeliveryFailed& d) { return set(d, DeliveryState::Waiting); },
+            [&](const event::GaveUp& d) { return set(d, DeliveryState::GaveUp); },
+            [](const auto&) { return false; },
+        },
+        event);
+    dirty_ = dirty_ || changed;
+    return changed;
+}
+
+const char* StateWord(DeliveryState state) { return WordOf(kStates, static_cast<int>(state)); }
+const char* VerdictWord(ReportVerdict verdict) { return WordOf(kVerdicts, static_cast<int>(verdict)); }
+
+const char* StateText(DeliveryState state, ReportVerdict verdict) {
+    switch (state) {
+        case DeliveryState::None: return "未设";
+        case DeliveryState::Waiting: return "待发";
+        case DeliveryState::Accepted: return "已送达";
+        case DeliveryState::GaveUp: return "已放弃";
+        case DeliveryState::Filtered:
+            switch (verdict) {
+                case ReportVerdict::LeftOut: return "已过滤(排除词)";
+                case ReportVerdict::Expensive: return "已过滤(价格)";
+                case ReportVerdict::FirstPass: return "已过滤(首轮)";
+                case ReportVerdict::Push: break;
+            }
+            return "已过滤";
+    }
+    return "";
+}
+
+HistoryRecorder::HistoryRecorder(MonitorObserver& next, Text path) : next_(next), history_(std::move(path)) {
+    history_.Load();
+}
+
+HistoryRecorder::~HistoryRecorder() {
+    if (history_.Dirty()) history_.Save();
+}
+
+void HistoryRecorder::OnEvent(const MonitorEvent& event) {
+    history_.Apply(event, WallClockMs());
+    // Within a pass the file is written with the outbox (a keyword's reports
+    // queued) and when the pass is done; in the pause after each delivery.
+    const bool save = std::visit(Overloaded{
+                                     [&](const event::PassStarted&) {
+                                         inPass_ = true;
+                                         return false;
+                                     },
+                                     [&](const event::PassDone&) {
+                                         inPass_ = false;
+                                         return true;
+                                     },
+                                     [](const event::OutboxChanged&) { return true; },
+                                     [](const event::RunEnded&) { return true; },
+                                     [&](const event::Delivered&) { return !inPass_; },
+                                     [&](const event::DeliveryFailed&) { return !inPass_; },
+                                     [&](const event::GaveUp&) { return !inPass_; },
+                                     [](const auto&) { return false; },
+                                 },
+                                 event);
+    if (save && history_.Dirty()) history_.Save();
+    next_.OnEvent(event);
+}
+
+}  // namespace pelko

@@ -1,0 +1,100 @@
+// The reports found, newest last, with what became of each one's deliveries:
+// "爆料记录.txt" in the state folder, bounded to the last kHistoryLimit
+// reports and replaced whole on every write.  It also remembers which
+// keywords were asked already, so a keyword's first pass can be told apart.
+// The monitor keeps it through HistoryRecorder; the window's list and
+// `--history` read it and follow the same events.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <set>
+
+#include "monitor/filters.h"
+#include "monitor/observer.h"
+#include "notify/report.h"
+
+namespace pelko {
+
+inline constexpr size_t kHistoryLimit = 1000;
+
+// Where one report stands with one service.
+enum class DeliveryState {
+    None,      // the service was not set when the report was found
+    Waiting,   // in the outbox
+    Accepted,  // the service took it
+    GaveUp,    // not accepted within a day
+    Filtered,  // not pushed: a filter kept it back
+};
+
+struct HistoryEntry {
+    int64_t foundMs = 0;  // Unix ms
+    Text keyword;
+    ReportVerdict verdict = ReportVerdict::Push;
+    DeliveryState state[2] = {DeliveryState::None, DeliveryState::None};  // by PushTarget
+    Text reason[2];  // the last failure of each service's delivery
+    FeedItem item;
+};
+
+Text HistoryPath();
+
+class History {
+public:
+    explicit History(Text path = HistoryPath(), size_t limit = kHistoryLimit);
+
+    // Reads the file; a missing or unreadable one is an empty history, lines
+    // that cannot be read are skipped.
+    void Load();
+    // Replaces the file whole; false when it could not be written (the
+    // changes stay and go with the next save).
+    bool Save();
+    bool Dirty() const { return dirty_; }
+
+    // Oldest first.
+    const std::deque<HistoryEntry>& entries() const { return entries_; }
+    bool KnowsKeyword(const Text& keyword) const;
+    void AddKeyword(const Text& keyword);
+
+    // Follows a monitor event; true when an entry changed.  `nowMs` is
+    // the time a new report was found.
+    bool Apply(const MonitorEvent& event, int64_t nowMs);
+
+    // The file's text, and reading it back: what Save and Load use.
+    std::string Serialize() const;
+    void Parse(const std::string& text);
+
+private:
+    HistoryEntry* Newest(const FeedItem& item);
+
+    Text path_;
+    size_t limit_;
+    std::deque<HistoryEntry> entries_;
+    std::set<Text> keywords_;
+    bool dirty_ = false;
+};
+
+// The words the list shows.
+const char* StateText(DeliveryState state, ReportVerdict verdict);
+// The words `--history` and the file use: "-", "waiting", "accepted",
+// "gave-up", "filtered"; and "push", "left-out", "expensive", "first-pass".
+const char* StateWord(DeliveryState state);
+const char* VerdictWord(ReportVerdict verdict);
+
+// Keeps the history of a run: hears every event first, writes the file when
+// a keyword's reports are queued, after each pass, after deliveries in the
+// pause and at the end of the run, and passes every event on.
+class HistoryRecorder : public MonitorObserver {
+public:
+    explicit HistoryRecorder(MonitorObserver& next, Text path = HistoryPath());
+    ~HistoryRecorder() override;
+
+    void OnEvent(const MonitorEvent& event) override;
+    History& history() { return history_; }
+
+private:
+    MonitorObserver& next_;
+    History history_;
+    bool inPass_ = false;
+};
+
+}  // namespace pelko

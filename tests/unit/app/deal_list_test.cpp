@@ -1,0 +1,105 @@
+#include "app/deal_list.h"
+
+#include <gtest/gtest.h>
+
+#include "app/open_link.h"
+#include "app/window_layout.h"
+#include "support/fake_window.h"
+#include "support/temp_dir.h"
+
+namespace pelko {
+namespace {
+
+FeedItem Item(const Text& id, const Text& url) {
+    return {.article_mall = "京东", .article_url = url, .article_title = "标题" + id, .article_price = "9.9元",
+            .article_id = id};
+}
+
+class DealListTest : public ::testing::Test {
+protected:
+    DealList MakeList() {
+        return DealList(window, [this](const Text& url) { opened.push_back(url); return true; },
+                        [this] { return now; });
+    }
+    std::vector<TextArray>& Rows() { return window.lists[Control::列表_爆料]; }
+
+    testing::TempRunDirectory dir;
+    testing::FakeWindow window;
+    TextArray opened;
+    int64_t now = 1700000000000;
+};
+
+// Newest first, one cell per column, and a target's cell says why it waits.
+TEST_F(DealListTest, ShowsTheNewestFirstWithEachTargetsState) {
+    dir.Write(u8"config.ini", "[Services]\r\nServerChanBase=https://sc.test/x\r\n");
+    DealList list = MakeList();
+    list.Load();
+    EXPECT_TRUE(Rows().empty());
+    list.OnEvent(event::NewReport{Item("1", "https://a.example/1"), {PushTarget::DingTalk, PushTarget::ServerChan}, "显卡"});
+    list.OnEvent(event::NewReport{Item("2", "https://a.example/2"), {}, "显卡", ReportVerdict::LeftOut});
+    DeliveryEvent failed;
+    failed.target = PushTarget::ServerChan;
+    failed.item = Item("1", "https://a.example/1");
+    failed.reason = "连接 sctapi.ftqq.com 失败";
+    list.OnEvent(event::DeliveryFailed{failed});
+    DeliveryEvent took = failed;
+    took.target = PushTarget::DingTalk;
+    list.OnEvent(event::Delivered{took});
+    list.OnEvent(event::NewReport{Item("3", "https://a.example/3"), {PushTarget::ServerChan}, "显卡"});
+    failed.item = Item("3", "https://a.example/3");
+    failed.reason = "HTTP 502";
+    list.OnEvent(event::DeliveryFailed{failed});
+    list.Show();
+    ASSERT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(Rows()[0][6], "待发: sc.test 出错了: 服务暂时有问题, 稍后会自动重试 (HTTP 502)") << "the host named";
+    Rows().erase(Rows().begin());
+    ASSERT_EQ(Rows().size(), 2u);
+    for (const TextArray& row : Rows()) EXPECT_EQ(row.size(), DealListColumns().size());
+    EXPECT_EQ(Rows()[0][3], "标题2");
+    EXPECT_EQ(Rows()[0][5], "已过滤(排除词)");
+    EXPECT_EQ(Rows()[0][6], "已过滤(排除词)");
+    EXPECT_EQ(Rows()[1][1], "显卡");
+    EXPECT_EQ(Rows()[1][2], "京东");
+    EXPECT_EQ(Rows()[1][4], "9.9元");
+    EXPECT_EQ(Rows()[1][5], "已送达");
+    EXPECT_EQ(Rows()[1][6], "待发: 连接 sctapi.ftqq.com 失败");
+}
+
+// A row opens its own report's link; rows that are not there open nothing.
+TEST_F(DealListTest, OpeningARowOpensItsReport) {
+    DealList list = MakeList();
+    list.OnEvent(event::NewReport{Item("1", "https://a.example/1"), {}, "k"});
+    list.OnEvent(event::NewReport{Item("2", "https://a.example/2"), {}, "k"});
+    EXPECT_TRUE(list.Open(0));
+    EXPECT_TRUE(list.Open(1));
+    EXPECT_FALSE(list.Open(2));
+    EXPECT_EQ(opened, (TextArray{"https://a.example/2", "https://a.example/1"}));
+}
+
+// The list starts from what the file holds, so it survives a restart.
+TEST_F(DealListTest, StartsFromTheHistoryFile) {
+    History h;
+    h.Apply(event::NewReport{Item("7", "https://a.example/7"), {PushTarget::DingTalk}, "k"}, now);
+    ASSERT_TRUE(h.Save());
+    DealList list = MakeList();
+    list.Load();
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0][3], "标题7");
+    EXPECT_EQ(Rows()[0][5], "待发");
+    EXPECT_EQ(Rows()[0][6], "未设");
+}
+
+TEST(OpenLink, OnlyWebAddressesAreHandedOn) {
+    const struct {
+        Text url;
+        bool web;
+    } cases[] = {
+        {"https://deal.example/p/1", true}, {"HTTP://deal.example/", true}, {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},     {"", false},                     {"https://a\n--flag", false},
+        {"-https://x", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsWebLink(c.url), c.web) << c.url;
+}
+
+}  // namespace
+}  // namespace pelko

@@ -1,0 +1,82 @@
+#include "monitor/filters.h"
+
+#include <gtest/gtest.h>
+
+namespace pelko {
+namespace {
+
+TEST(ReadPrice, ANumberWithASignBeforeAndYuanAfterIsAPrice) {
+    const struct {
+        Text text;
+        Opt<double> price;
+    } cases[] = {
+        {"99", 99},           {"99.5", 99.5},         {" 12.30 ", 12.3},     {"￥199", 199},
+        {"$5", 5},            {"99元包邮", 99},        {"4.9元（需用券）", 4.9}, {"￥ 8元", 8},
+        {".5", 0.5},          {"", std::nullopt},     {"免费", std::nullopt}, {"2件8折", std::nullopt},
+        {"99-199元", std::nullopt}, {"约99", std::nullopt}, {"￥", std::nullopt}, {"1.2.3", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const Opt<double> got = ReadPrice(c.text);
+        ASSERT_EQ(got.has_value(), c.price.has_value()) << c.text;
+        if (got) EXPECT_DOUBLE_EQ(*got, *c.price) << c.text;
+    }
+}
+
+TEST(ReadHighestPrice, EmptyIsNoLimitAndAnythingButANumberIsRefused) {
+    const struct {
+        Text typed;
+        bool ok;
+        Opt<double> price;
+    } cases[] = {
+        {"", true, std::nullopt}, {"  ", true, std::nullopt}, {"199", true, 199}, {" 99.5 ", true, 99.5},
+        {"0", true, 0},           {"abc", false, std::nullopt}, {"99元", false, std::nullopt},
+        {"-5", false, std::nullopt}, {"1,000", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        bool ok = !c.ok;
+        const Opt<double> got = ReadHighestPrice(c.typed, ok);
+        EXPECT_EQ(ok, c.ok) << c.typed;
+        ASSERT_EQ(got.has_value(), c.price.has_value()) << c.typed;
+        if (got) EXPECT_DOUBLE_EQ(*got, *c.price) << c.typed;
+    }
+}
+
+TEST(JudgeReport, WordsInTitleOrSubtitleThenPriceThenTheFirstPass) {
+    const ReportFilters filters{.leaveOut = {"鼠标垫", "pad"}, .highestPrice = 100, .firstPassSeen = false};
+    ReportFilters firstPassToo = filters;
+    firstPassToo.firstPassSeen = true;
+    const struct {
+        const char* what;
+        FeedItem item;
+        const ReportFilters& filters;
+        bool firstPass;
+        ReportVerdict verdict;
+    } cases[] = {
+        {"plain", {.article_title = "罗技鼠标", .article_price = "99"}, filters, false, ReportVerdict::Push},
+        {"word in title", {.article_title = "罗技鼠标垫", .article_price = "9"}, filters, false, ReportVerdict::LeftOut},
+        {"word in subtitle", {.article_subtitle = "送鼠标垫", .article_title = "鼠标"}, filters, false,
+         ReportVerdict::LeftOut},
+        {"ASCII case folded", {.article_title = "Mouse PAD XL"}, filters, false, ReportVerdict::LeftOut},
+        {"above the price", {.article_title = "鼠标", .article_price = "100.01元"}, filters, false,
+         ReportVerdict::Expensive},
+        {"at the price", {.article_title = "鼠标", .article_price = "100"}, filters, false, ReportVerdict::Push},
+        {"no readable price", {.article_title = "鼠标", .article_price = "2件8折"}, filters, false,
+         ReportVerdict::Push},
+        {"first pass, option off", {.article_title = "鼠标"}, filters, true, ReportVerdict::Push},
+        {"first pass, option on", {.article_title = "鼠标垫"}, firstPassToo, true, ReportVerdict::FirstPass},
+        {"later pass, option on", {.article_title = "鼠标"}, firstPassToo, false, ReportVerdict::Push},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JudgeReport(c.item, c.filters, c.firstPass), c.verdict) << c.what;
+}
+
+// A word is matched on character boundaries: the second byte of one
+// character and the first of the next do not make a third.
+TEST(JudgeReport, WordsMatchWholeCharactersOnly) {
+    // "薄" is B1A1 and "∥" A1CE: "薄∥" holds the bytes A1A1 ("　") across the seam.
+    const ReportFilters filters{.leaveOut = {"\xA1\xA1"}};
+    EXPECT_EQ(JudgeReport({.article_title = "\xB1\xA1\xA1\xCE"}, filters, false), ReportVerdict::Push);
+    EXPECT_EQ(JudgeReport({.article_title = "a\xA1\xA1"}, filters, false), ReportVerdict::LeftOut);
+}
+
+}  // namespace
+}  // namespace pelko

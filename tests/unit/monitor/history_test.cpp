@@ -1,0 +1,136 @@
+#include "monitor/history.h"
+
+#include <gtest/gtest.h>
+
+#include "support/event_log.h"
+#include "support/temp_dir.h"
+
+namespace pelko {
+namespace {
+
+FeedItem Item(const Text& id, const Text& title = "t") {
+    return {.article_mall = "m", .article_url = "https://deal.example/" + id, .article_title = title,
+            .article_price = "9.9", .article_id = id};
+}
+
+DeliveryEvent For(PushTarget target, const FeedItem& item, const Text& reason = {}) {
+    DeliveryEvent d;
+    d.target = target;
+    d.item = item;
+    d.reason = reason;
+    return d;
+}
+
+class HistoryTest : public ::testing::Test {
+protected:
+    testing::TempRunDirectory dir;
+};
+
+// What a report's deliveries do moves its two cells; a delivery of a report
+// the history does not hold changes nothing.
+TEST_F(HistoryTest, EventsMoveEachTargetsState) {
+    History h;
+    const FeedItem a = Item("1"), b = Item("2"), stranger = Item("9");
+    EXPECT_TRUE(h.Apply(event::NewReport{a, {PushTarget::DingTalk, PushTarget::ServerChan}, "k"}, 1000));
+    EXPECT_TRUE(h.Apply(event::NewReport{b, {}, "k", ReportVerdict::Expensive}, 2000));
+    EXPECT_TRUE(h.Apply(event::Delivered{For(PushTarget::DingTalk, a)}, 0));
+    EXPECT_TRUE(h.Apply(event::DeliveryFailed{For(PushTarget::ServerChan, a, "HTTP 502")}, 0));
+    EXPECT_FALSE(h.Apply(event::Delivered{For(PushTarget::DingTalk, stranger)}, 0));
+    EXPECT_FALSE(h.Apply(event::PassStarted{}, 0));
+    ASSERT_EQ(h.entries().size(), 2u);
+    const HistoryEntry& ea = h.entries()[0];
+    EXPECT_EQ(ea.foundMs, 1000);
+    EXPECT_EQ(ea.keyword, "k");
+    EXPECT_EQ(ea.state[0], DeliveryState::Accepted);
+    EXPECT_EQ(ea.state[1], DeliveryState::Waiting);
+    EXPECT_EQ(ea.reason[1], "HTTP 502");
+    h.Apply(event::GaveUp{For(PushTarget::ServerChan, a, "HTTP 502")}, 0);
+    EXPECT_EQ(h.entries()[0].state[1], DeliveryState::GaveUp);
+    const HistoryEntry& eb = h.entries()[1];
+    EXPECT_EQ(eb.state[0], DeliveryState::Filtered);
+    EXPECT_EQ(eb.state[1], DeliveryState::Filtered);
+    EXPECT_STREQ(StateText(eb.state[0], eb.verdict), "已过滤(价格)");
+
+    // Only the target that was set waits.
+    h.Apply(event::NewReport{Item("3"), {PushTarget::ServerChan}, "k"}, 3000);
+    EXPECT_EQ(h.entries()[2].state[0], DeliveryState::None);
+    EXPECT_EQ(h.entries()[2].state[1], DeliveryState::Waiting);
+}
+
+// Every field comes back from the file as it went in, whatever bytes it
+// holds; the oldest go once the bound is passed; lines that cannot be read
+// are skipped.
+TEST_F(HistoryTest, TheFileKeepsEveryFieldAndOnlyTheNewest) {
+    const Text awkward[] = {"a\tb", "line\r\nbreak", "back\\slash\\", "\x81\x5C\x81\x5Ct",  // trail bytes of 0x5C
+                            "", "显卡 #1", "\\t not a tab", "\xB1\t", "end\xB1", "\xB1\\x41"};
+    History h(HistoryPath(), 8);
+    h.AddKeyword("显卡");
+    h.AddKeyword("tab\tkey");
+    int n = 0;
+    for (const Text& text : awkward) {
+        FeedItem item = Item(ToText(++n), text);
+        item.article_subtitle = text;
+        item.article_referrals = text + "r";
+        h.Apply(event::NewReport{item, {PushTarget::DingTalk}, text}, n * 1000);
+        h.Apply(event::DeliveryFailed{For(PushTarget::DingTalk, item, text)}, 0);
+    }
+    ASSERT_TRUE(h.Save());
+
+    History back(HistoryPath(), 8);
+    back.Load();
+    ASSERT_EQ(back.entries().size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        const Text& text = awkward[i + 2];
+        const HistoryEntry& e = back.entries()[i];
+        EXPECT_EQ(e.item.article_title, text);
+        EXPECT_EQ(e.item.article_subtitle, text);
+        EXPECT_EQ(e.item.article_referrals, text + "r");
+        EXPECT_EQ(e.item.article_id, ToText(static_cast<int>(i) + 3));
+        EXPECT_EQ(e.keyword, text);
+        EXPECT_EQ(e.reason[0], text);
+        EXPECT_EQ(e.foundMs, (static_cast<int64_t>(i) + 3) * 1000);
+    }
+    EXPECT_TRUE(back.KnowsKeyword("显卡"));
+    EXPECT_TRUE(back.KnowsKeyword("tab\tkey"));
+    EXPECT_FALSE(back.KnowsKeyword("牛奶"));
+
+    // One line per report, CR LF, no stray line breaks from the fields.
+    const std::string disk = dir.Read(u8"爆料记录.txt");
+    size_t lines = 0;
+    for (size_t at = disk.find("\r\n"); at != std::string::npos; at = disk.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, 1u + 2u + 8u) << "the heading, two keywords, eight reports";
+
+    dir.Write(u8"爆料记录.txt", disk + "R\tnot-a-number\tk\tpush\t-\t-\t\t\tm\tu\ts\tt\tr\td\tp\t1\ti\r\n"
+                                       "R\t5\tk\tsomething\t-\t-\t\t\tm\tu\ts\tt\tr\td\tp\t1\ti\r\nR\ttoo\tshort\r\n");
+    back.Load();
+    EXPECT_EQ(back.entries().size(), 8u);
+}
+
+// The recorder writes the file when a keyword's reports are queued and when
+// a pass ends, and after a delivery in the pause, not after each event of a
+// pass; every event goes on to the next observer.
+TEST_F(HistoryTest, TheRecorderWritesAtTheOutboxAndPassBoundaries) {
+    testing::EventLog next;
+    HistoryRecorder recorder(next);
+    auto onDisk = [] {
+        History h;
+        h.Load();
+        return h.entries().size();
+    };
+    const FeedItem a = Item("1");
+    recorder.OnEvent(event::PassStarted{});
+    recorder.OnEvent(event::NewReport{a, {PushTarget::DingTalk}, "k"});
+    EXPECT_EQ(onDisk(), 0u);
+    recorder.OnEvent(event::OutboxChanged{1});
+    EXPECT_EQ(onDisk(), 1u);
+    recorder.OnEvent(event::PassDone{});
+    recorder.OnEvent(event::Delivered{For(PushTarget::DingTalk, a)});
+    History h;
+    h.Load();
+    ASSERT_EQ(h.entries().size(), 1u);
+    EXPECT_EQ(h.entries()[0].state[0], DeliveryState::Accepted) << "written in the pause";
+    EXPECT_EQ(next.events().size(), 5u);
+}
+
+}  // namespace
+}  // namespace pelko

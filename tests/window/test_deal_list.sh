@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The list of reports found, against loopback services: a pass finds three
+# reports; the filters keep back the one holding a word to leave out and the
+# one above the highest price, DingTalk gets the third.  The list shows all
+# three, newest first; a double-click and Enter open a row's link (a stand-in
+# for the desktop's opener records it); the list comes back after a restart
+# from the history file; and a larger window gives the list the room.
+source "$(dirname "$0")/lib.sh"
+
+command -v python3 >/dev/null || fail "python3 is needed for the loopback services"
+REQUESTS="$WORK/requests.log"
+: >"$REQUESTS"
+python3 - "$WORK/port" "$REQUESTS" <<'PY' &
+import http.server, json, sys
+port_file, log = sys.argv[1], sys.argv[2]
+def row(i, title, price):
+    return {"article_mall": "shop", "article_url": "https://deal.example/p/%d" % i, "article_subtitle": "",
+            "article_title": title, "article_referrals": "r", "publish_date_lt": 1600000000,
+            "article_pic": "https://img.example/1.jpg", "article_price": price, "article_id": str(i)}
+ROWS = [row(1, "罗技鼠标", "99元"), row(2, "鼠标垫", "9"), row(3, "雷蛇鼠标", "599元包邮")]
+class H(http.server.BaseHTTPRequestHandler):
+    def answer(self, obj):
+        body = json.dumps(obj).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def do_GET(self):
+        with open(log, "a") as f: f.write("GET %s\n" % self.path)
+        self.answer({"error_code": 0, "data": {"rows": ROWS}})
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        with open(log, "a") as f: f.write("POST %s %s\n" % (self.path, body.decode("utf-8", "replace").replace("\n", " ")))
+        self.answer({"errcode": 0, "errmsg": "ok"})
+    def log_message(self, *a):
+        pass
+s = http.server.ThreadingHTTPServer(("127.0.0.1", 0), H)
+open(port_file, "w").write(str(s.server_port))
+s.serve_forever()
+PY
+SERVER_PID=$!
+stop_server() { kill "$SERVER_PID" 2>/dev/null; wait "$SERVER_PID" 2>/dev/null || true; }
+on_exit stop_server
+wait_for '[ -s "$WORK/port" ]' 10 || fail "the loopback services did not start"
+BASE="http://127.0.0.1:$(cat "$WORK/port")"
+
+# The desktop's opener, as the program finds it on the PATH.
+OPENED="$WORK/opened.log"
+mkdir -p "$WORK/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$OPENED" >"$WORK/bin/xdg-open"
+chmod +x "$WORK/bin/xdg-open"
+export PATH="$WORK/bin:$PATH"
+
+write_config '[Services]' "FeedBase=$BASE" "DingTalkBase=$BASE" \
+  '[Pelko]' '关键词=鼠标' '扫描数量=3' '间隔时间=60' '分割符号=#' '推送=TOKEN12345678' 'Server酱=' '钉钉加签=' \
+  '排除词=垫' '最高价格=100' '新关键词首轮不推=0'
+export PELKO_STATUS_LOG=status.log
+STATUS="$APP_DIR/status.log"
+HISTORY="$APP_DIR/爆料记录.txt"
+start_x
+start_app
+
+click toggle
+wait_for 'grep -qF "新3 送达1 待发0" "$STATUS" 2>/dev/null' 15 ||
+  fail "no pass with three new reports and one delivery: $(cat "$STATUS" 2>/dev/null)"
+[ "$(grep -c '^POST' "$REQUESTS")" -eq 1 ] || fail "expected one push, saw: $(grep '^POST' "$REQUESTS")"
+grep '^POST' "$REQUESTS" | grep -q 'p/1' || fail "the push was not for the report within the filters"
+wait_for '[ -f "$HISTORY" ] && [ "$(grep -c "^R" "$HISTORY")" -eq 3 ]' 5 || fail "the history file does not hold three reports"
+iconv -f CP936 -t UTF-8 "$HISTORY" | grep -q "罗技鼠标.*" || fail "the history file is not code page 936 text"
+grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "push" && $5 == "accepted"' | grep -q . || fail "no accepted report in the history"
+grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "left-out" && $5 == "filtered"' | grep -q . || fail "no report left out in the history"
+grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "expensive"' | grep -q . || fail "no report above the price in the history"
+sleep 0.5
+keep_screenshot list
+
+# The first row is the newest: the last report of the pass.
+ROW0_Y=510
+ROW_H=${LIST_ROW_HEIGHT:-17}
+double_click_at 300 "$ROW0_Y"
+wait_for '[ -s "$OPENED" ]' 5 || fail "a double-click on the first row opened nothing"
+[ "$(tail -n1 "$OPENED")" = "https://deal.example/p/3" ] || fail "the first row opened $(tail -n1 "$OPENED")"
+click_at 300 $((ROW0_Y + 2 * ROW_H))
+press Return
+wait_for '[ "$(wc -l <"$OPENED")" -ge 2 ]' 5 || fail "Enter on the third row opened nothing"
+[ "$(tail -n1 "$OPENED")" = "https://deal.example/p/1" ] || fail "the third row opened $(tail -n1 "$OPENED")"
+
+click toggle
+close_window
+expect_exit_ok 15
+
+# Back after a restart: the rows come from the file, before any pass.
+: >"$OPENED"
+start_app
+double_click_at 300 "$ROW0_Y"
+wait_for '[ -s "$OPENED" ]' 5 || fail "after a restart the first row opened nothing"
+[ "$(tail -n1 "$OPENED")" = "https://deal.example/p/3" ] || fail "after a restart the first row opened $(tail -n1 "$OPENED")"
+
+# A larger window: the list takes the room, the controls stay.
+if [ "$LAUNCHER" = native ]; then
+  region_shot 8 9 712 470 "$WORK/controls-before.ppm"
+  xdotool windowsize --sync "$WIN" 900 760
+  sleep 0.5
+  region_shot 8 9 712 470 "$WORK/controls-after.ppm"
+  cmp -s "$WORK/controls-before.ppm" "$WORK/controls-after.ppm" || fail "the controls moved or changed when the window grew"
+  import -window "$WIN" /tmp/deal-grown.png
+  region_shot 850 700 1 1 "$WORK/corner.ppm"
+  [ "$(convert "$WORK/corner.ppm" -depth 8 -format "%[hex:p{0,0}]" info:)" = FFFFFF ] ||
+    { import -window "$WIN" /tmp/deal-grown.png; fail "the list did not grow into the lower right corner ($(convert "$WORK/corner.ppm" -format "%[hex:p{0,0}]" info:))"; }
+fi
