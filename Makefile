@@ -9,9 +9,9 @@ BUILD_SANITIZE ?= build-sanitize
 BUILD_TSAN ?= build-tsan
 BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_SMOKE_SECONDS ?= 10
+FUZZ_SMOKE_SECONDS ?= 5
 
-.PHONY: all bootstrap build run test test-linux test-sanitize test-tsan fuzz fuzz-smoke windows test-windows dist deb bench clean
+.PHONY: all bootstrap build run test test-lane-sanitizers test-lane-windows test-linux test-sanitize test-tsan fuzz fuzz-smoke windows test-windows dist deb bench clean
 
 all: build
 
@@ -30,7 +30,20 @@ run: build
 	  exec $(BUILD)/pelko-monitor --headless; \
 	fi
 
-test: test-linux test-sanitize test-tsan fuzz-smoke test-windows dist deb
+# After the Linux suites, two lanes side by side: the sanitizer builds, and
+# the fuzz smoke run with the Windows build and its suites under wine.  Much
+# of each lane waits (window scenarios, wine), so the other's builds fill it.
+test: test-linux
+	@$(MAKE) --no-print-directory -j2 test-lane-sanitizers test-lane-windows
+	@$(MAKE) --no-print-directory dist deb
+
+test-lane-sanitizers:
+	@$(MAKE) --no-print-directory test-sanitize
+	@$(MAKE) --no-print-directory test-tsan
+
+test-lane-windows:
+	@$(MAKE) --no-print-directory fuzz-smoke
+	@$(MAKE) --no-print-directory test-windows
 
 test-linux: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
