@@ -133,9 +133,10 @@ start_app() {
       return 0
     fi
     kill -0 "$APP_PID" 2>/dev/null && fail "no window titled '$TITLE' within 30 s"
-    wait "$APP_PID" 2>/dev/null || true
+    local status=0
+    wait "$APP_PID" 2>/dev/null || status=$?
     APP_PID=""
-    display_refused || fail "the program ended before its window appeared"
+    display_refused || fail "the program ended before its window appeared (exit status $status)"
     sleep 0.5
   done
   fail "the X server refused the program three times"
