@@ -322,9 +322,11 @@ public:
         // the lock while it waits.
         Fl::lock();
         Build();
+        // The boxes are filled before the window shows, as the Win32 window
+        // does: a window on screen holds the settings already.
+        if (events_.created) events_.created();
         window_->show();
         FixLegacyTitle();
-        if (events_.created) events_.created();
         awake_.store(true);
         Fl::add_timeout(1.0, OnSecond, this);
         while (!closed_ && Fl::first_window()) Fl::wait(1e20);
