@@ -467,6 +467,7 @@ const Misbehaviour kMisbehaviours[] = {
 // outbox file should be): the reports are not marked, the user is told, and
 // once the outbox can be written again every delivery still arrives.
 TEST_F(FaultRun, AnOutboxThatCannotBeWrittenHoldsTheMarksBackAndSaysSo) {
+    if (!Launcher().empty()) GTEST_SKIP() << "runs the program directly, a POSIX matter";
     CopyProgram();
     RecordingServer feed{[](const RecordedRequest&) {
         return FeedAnswer({{.mall = "m", .id = "1", .referrals = "r"}, {.mall = "m", .id = "2", .referrals = "r"}});
