@@ -19,20 +19,48 @@ Text FoundText(int64_t unixMs) {
 
 }  // namespace
 
-Text TargetCell(const HistoryEntry& entry, PushTarget target) {
-    const int t = static_cast<int>(target);
-    Text cell = StateText(entry.state[t], entry.verdict);
-    const bool saysWhy = entry.state[t] == DeliveryState::Waiting || entry.state[t] == DeliveryState::GaveUp;
-    const FailedService service = target == PushTarget::DingTalk ? FailedService::DingTalk : FailedService::ServerChan;
-    if (saysWhy && !entry.reason[t].empty())
-        cell += ": " + ExplainFailure(service, entry.reason[t], ServiceHost(service));
+Text TargetCell(const HistoryEntry& entry, const PushTarget& target) {
+    const int t = BoxIndex(target);
+    if (t >= 0) {
+        Text cell = StateText(entry.state[t], entry.verdict);
+        const bool saysWhy = entry.state[t] == DeliveryState::Waiting || entry.state[t] == DeliveryState::GaveUp;
+        const FailedService service = ServiceOf(target.kind);
+        if (saysWhy && !entry.reason[t].empty())
+            cell += ": " + ExplainFailure(service, entry.reason[t], ServiceHost(service));
+        return cell;
+    }
+    for (const TargetRecord& r : entry.more) {
+        if (!(r.target == target)) continue;
+        Text cell = TargetName(r.target) + " " + StateText(r.state, entry.verdict);
+        const bool saysWhy = r.state == DeliveryState::Waiting || r.state == DeliveryState::GaveUp;
+        if (saysWhy && !r.reason.empty()) {
+            const FailedService service = ServiceOf(r.target.kind);
+            const Text host = r.target.host.empty() ? ServiceHost(service) : HostOf(r.target.host);
+            cell += ": " + ExplainFailure(service, r.reason, host);
+        }
+        return cell;
+    }
+    return {};
+}
+
+Text MoreCell(const HistoryEntry& entry) {
+    if (entry.more.empty()) return entry.verdict == ReportVerdict::Push ? Text() : StateText(DeliveryState::Filtered, entry.verdict);
+    // Those that wait or were given up first: they are what a reader looks for.
+    Text cell;
+    for (const bool settled : {false, true}) {
+        for (const TargetRecord& r : entry.more) {
+            if ((r.state == DeliveryState::Accepted) != settled) continue;
+            cell += (cell.empty() ? "" : "; ") + TargetCell(entry, r.target);
+        }
+    }
     return cell;
 }
 
 TextArray DealRow(const HistoryEntry& e) {
     TextArray row = {FoundText(e.foundMs), e.keyword, e.item.article_mall, e.item.article_title,
                      e.item.article_price};
-    for (PushTarget t : kPushTargets) row.push_back(TargetCell(e, t));
+    for (const PushTarget& t : {kDingTalkBox, kServerChanBox}) row.push_back(TargetCell(e, t));
+    row.push_back(MoreCell(e));
     return row;
 }
 

@@ -15,7 +15,9 @@ namespace pelko {
 TextArray DealRow(const HistoryEntry& entry);
 // A target's cell: its state, and what failed for a delivery that waits or
 // was given up, in words to act on ("待发: sctapi.ftqq.com 出错了: …").
-Text TargetCell(const HistoryEntry& entry, PushTarget target);
+Text TargetCell(const HistoryEntry& entry, const PushTarget& target);
+// The lines of 更多推送, each with its state: those still owed first.
+Text MoreCell(const HistoryEntry& entry);
 
 class DealList : public MonitorObserver {
 public:

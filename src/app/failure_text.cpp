@@ -52,11 +52,20 @@ Text HostOf(const Text& base) {
 
 bool IsCancelled(const Text& reason) { return TrimText(reason) == "cancelled"; }
 
+FailedService ServiceOf(TargetKind kind) { return static_cast<FailedService>(static_cast<int>(kind) + 1); }
+
 Text ServiceHost(FailedService service) {
     switch (service) {
         case FailedService::List: return HostOf(FeedBase());
         case FailedService::DingTalk: return HostOf(DingTalkBase());
         case FailedService::ServerChan: return HostOf(ServerChanBase());
+        case FailedService::WeCom: return HostOf(WeComBase());
+        case FailedService::Feishu: return HostOf(FeishuBase());
+        case FailedService::PushPlus: return HostOf(PushPlusBase());
+        case FailedService::Bark: return HostOf(BarkBase());
+        case FailedService::Telegram: return HostOf(TelegramBase());
+        case FailedService::Ntfy: return HostOf(NtfyBase());
+        case FailedService::Gotify: return {};  // always the user's own server, named by the line
     }
     return {};
 }
@@ -64,8 +73,8 @@ Text ServiceHost(FailedService service) {
 Text ExplainFailure(FailedService service, const Text& reason, const Text& host) {
     if (IsCancelled(reason)) return "因停止而中断, 下次开始时重发";
     if (service != FailedService::List) {
-        const PushTarget target = service == FailedService::DingTalk ? PushTarget::DingTalk : PushTarget::ServerChan;
-        const Text advice = RefusalAdvice(target, reason);
+        const TargetKind kind = static_cast<TargetKind>(static_cast<int>(service) - 1);
+        const Text advice = RefusalAdvice(kind, reason);
         if (!advice.empty()) return advice + " (" + reason + ")";
     }
     for (const Explanation& e : kExplanations) {

@@ -6,9 +6,15 @@
 
 #include "textutil/text.h"
 
+#include "notify/report.h"
+
 namespace pelko {
 
-enum class FailedService { List, DingTalk, ServerChan };
+// Where a failure came from: the list API, or a kind of push service (in
+// TargetKind's order).
+enum class FailedService { List, DingTalk, ServerChan, WeCom, Feishu, PushPlus, Bark, Telegram, Ntfy, Gotify };
+
+FailedService ServiceOf(TargetKind kind);
 
 // The host of a base address ("https://api.example:8443/x" → "api.example").
 Text HostOf(const Text& base);

@@ -65,8 +65,8 @@ void PrintLine(const Text& line, Severity severity = Severity::Normal) {
 }
 
 // What to do about a refusal, after the line's facts; empty when nothing is known.
-Text Advice(PushTarget target, const Text& reason) {
-    const Text advice = RefusalAdvice(target, reason);
+Text Advice(const PushTarget& target, const Text& reason) {
+    const Text advice = RefusalAdvice(target.kind, reason);
     return advice.empty() ? Text() : " (" + advice + ")";
 }
 
@@ -164,11 +164,15 @@ int PrintHistory(int count) {
     for (auto it = entries.rbegin(); it != entries.rend() && shown < count; ++it, ++shown) {
         const HistoryEntry& e = *it;
         Text states;
-        for (PushTarget t : kPushTargets) {
-            const int i = static_cast<int>(t);
+        for (const PushTarget& t : {kDingTalkBox, kServerChanBox}) {
+            const int i = BoxIndex(t);
             states += Text(states.empty() ? "" : ", ") + TargetName(t) + " " + StateWord(e.state[i]);
             if (e.state[i] == DeliveryState::Filtered) states += Text(" (") + VerdictWord(e.verdict) + ")";
             if (!e.reason[i].empty() && e.state[i] != DeliveryState::Accepted) states += " (" + e.reason[i] + ")";
+        }
+        for (const TargetRecord& r : e.more) {
+            states += ", " + TargetName(r.target) + " " + StateWord(r.state);
+            if (!r.reason.empty() && r.state != DeliveryState::Accepted) states += " (" + r.reason + ")";
         }
         PrintLine(TimeText(e.foundMs / 1000, true) + " " + e.keyword + " " + ReportText(e.item) + " " +
                   e.item.article_price + " | " + states + " | " + e.item.article_url);
@@ -191,6 +195,8 @@ int RunHeadless(const HeadlessOptions& options) {
                   "; running on the defaults with no push target");
     if (const Text problem = ConfigProblem(); !problem.empty())
         PrintLine(problem + " (no highest price is applied)", Severity::Warning);
+    if (const Text problem = ConfigTargetsProblem(); !problem.empty())
+        PrintLine(problem + " (those lines are not pushed to)", Severity::Warning);
     // config.ini is read again after every wait, so a running monitor picks up edits.
     if (!monitor.Start(SettingsFromConfig(), {.once = options.once, .reload = SettingsFromConfig}))
         return 3;  // another monitor holds the folder

@@ -101,6 +101,8 @@ int RunWindow() {
         .saveSettings =
             [&] {
                 pelko::SaveSettings(w);
+                // Saved as typed, so nothing is lost; the user is told what will not be used.
+                if (const pelko::Text problem = pelko::TargetsProblem(w); !problem.empty()) w.ShowMessage(problem);
                 const bool wanted = w.GetText(Control::选择框_开机启动) == "1";
                 if (wanted != pelko::AutostartEnabled() && !pelko::SetAutostart(wanted))
                     w.ShowMessage(wanted ? "无法设置登录时自动启动: 系统拒绝了写入。" : "无法取消登录时自动启动: 系统拒绝了写入。");

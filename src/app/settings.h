@@ -23,5 +23,10 @@ MonitorSettings SettingsFromConfig();
 // anyway takes such a price as no limit.
 Text SettingsProblem(Window& window);
 Text ConfigProblem();
+// The lines of 更多推送 that name no target (or name one wrongly), in words
+// for the user; empty when every line names one.  Such lines are kept as
+// typed but never sent to.
+Text TargetsProblem(Window& window);
+Text ConfigTargetsProblem();
 
 }  // namespace pelko

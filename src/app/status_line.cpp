@@ -32,10 +32,6 @@ Text DurationText(int64_t seconds) {
     return buf;
 }
 
-FailedService ServiceOf(PushTarget target) {
-    return target == PushTarget::DingTalk ? FailedService::DingTalk : FailedService::ServerChan;
-}
-
 int Columns(const Text& text) {
     int n = 0;
     for (size_t i = 0; i < text.size(); i += CharWidthAt(text, i)) n += static_cast<int>(CharWidthAt(text, i));
@@ -88,8 +84,7 @@ void StatusLine::SetMonitoring(bool monitoring) {
         last_.reset();
         keywordFailure_.clear();
         keywordFailures_.clear();
-        serviceFailure_[0].clear();
-        serviceFailure_[1].clear();
+        serviceFailure_.clear();
         testPush_.clear();
         trouble_.clear();
     }
@@ -133,8 +128,8 @@ void StatusLine::OnTestPushDone(const std::vector<TestPushAnswer>& answers) {
     testPush_.clear();
     for (const TestPushAnswer& a : answers)
         testPush_.push_back("测试推送 " + a.who +
-                            (a.accepted ? Text(" 已送达") : ": " + Explain(ServiceOf(a.target), a.reason)));
-    if (testPush_.empty()) testPush_.push_back("测试推送: 钉钉和Server酱都未填写");
+                            (a.accepted ? Text(" 已送达") : ": " + Explain(a.target, a.reason)));
+    if (testPush_.empty()) testPush_.push_back("测试推送: 钉钉、Server酱和更多推送都未填写");
     Update();
 }
 
@@ -154,6 +149,12 @@ Text StatusLine::Explain(FailedService service, const Text& reason) const {
     return ExplainFailure(service, reason, host_ ? host_(service) : Text());
 }
 
+Text StatusLine::Explain(const PushTarget& target, const Text& reason) const {
+    // A line of 更多推送 may name a host of its own.
+    if (!target.host.empty()) return ExplainFailure(ServiceOf(target.kind), reason, HostOf(target.host));
+    return Explain(ServiceOf(target.kind), reason);
+}
+
 void StatusLine::OnKeywordFailed(const Text& keyword, const Text& reason) {
     // A query broken off by a stop did not fail.
     if (IsCancelled(reason)) return;
@@ -167,24 +168,23 @@ void StatusLine::OnKeywordFailed(const Text& keyword, const Text& reason) {
 }
 
 void StatusLine::OnDeliveryFailed(const DeliveryEvent& d) {
-    serviceFailure_[static_cast<int>(d.target)] = Text(TargetName(d.target)) + ": " + Explain(ServiceOf(d.target), d.reason);
+    serviceFailure_[d.target] = TargetName(d.target) + ": " + Explain(d.target, d.reason);
     Update();
 }
 
 void StatusLine::OnLateDelivery(const DeliveryEvent& d) {
-    serviceFailure_[static_cast<int>(d.target)].clear();
+    serviceFailure_.erase(d.target);
     Update();
 }
 
 void StatusLine::OnGiveUp(const DeliveryEvent& d) {
-    serviceFailure_[static_cast<int>(d.target)] =
-        Text(TargetName(d.target)) + ": 一天未送达, 已放弃: " + Explain(ServiceOf(d.target), d.reason);
+    serviceFailure_[d.target] = TargetName(d.target) + ": 一天未送达, 已放弃: " + Explain(d.target, d.reason);
     Update();
 }
 
-void StatusLine::OnHeld(PushTarget target, const Text& reason, int64_t untilMs) {
-    serviceFailure_[static_cast<int>(target)] =
-        Text(TargetName(target)) + ": 暂停到 " + ClockText(untilMs) + " (" + Explain(ServiceOf(target), reason) + ")";
+void StatusLine::OnHeld(const PushTarget& target, const Text& reason, int64_t untilMs) {
+    serviceFailure_[target] =
+        TargetName(target) + ": 暂停到 " + ClockText(untilMs) + " (" + Explain(target, reason) + ")";
     Update();
 }
 
@@ -197,8 +197,7 @@ void StatusLine::OnPassDone(const PassSummary& summary) {
     keywordFailures_ = passKeywordFailures_;
     // Nothing waits: every service took what it was given.
     if (summary.waiting == 0) {
-        serviceFailure_[0].clear();
-        serviceFailure_[1].clear();
+        serviceFailure_.clear();
     }
     const int32_t interval = TextToInt(intervalBox_ ? intervalBox_() : Text());
     nextPassMs_ = lastDoneMs_ + static_cast<int64_t>(interval < 1 ? 1 : interval) * 1000;
@@ -236,7 +235,7 @@ Text StatusLine::SecondLine() const {
     if (!trouble_.empty()) pieces.push_back(trouble_);
     if (noTarget_) pieces.push_back("未设推送目标, 新爆料只记下");
     if (!keywordFailure_.empty()) pieces.push_back(keywordFailure_);
-    for (const Text& f : serviceFailure_)
+    for (const auto& [target, f] : serviceFailure_)
         if (!f.empty()) pieces.push_back(f);
     return JoinFitting(pieces, kStatusColumns);
 }
@@ -250,12 +249,12 @@ Text StatusLine::Current() const {
 
 Text StatusLine::Details() const {
     Text out = FirstLine();
-    if (noTarget_) out += "\n未设推送目标: 新爆料只记下, 不推送。请填写钉钉推送或 Server酱。";
+    if (noTarget_) out += "\n未设推送目标: 新爆料只记下, 不推送。请填写钉钉推送、Server酱或更多推送。";
     for (const Text& k : keywordFailures_) out += "\n" + k;
-    for (const Text& f : serviceFailure_)
+    for (const auto& [target, f] : serviceFailure_)
         if (!f.empty()) out += "\n" + f;
     for (const Text& t : testPush_) out += "\n" + t;
-    if (keywordFailures_.empty() && serviceFailure_[0].empty() && serviceFailure_[1].empty() && testPush_.empty() &&
+    if (keywordFailures_.empty() && serviceFailure_.empty() && testPush_.empty() &&
         !noTarget_)
         out += "\n没有失败。";
     return out;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -52,7 +53,7 @@ public:
     void OnDeliveryFailed(const DeliveryEvent& delivery);
     void OnLateDelivery(const DeliveryEvent& delivery);
     void OnGiveUp(const DeliveryEvent& delivery);
-    void OnHeld(PushTarget target, const Text& reason, int64_t untilMs);
+    void OnHeld(const PushTarget& target, const Text& reason, int64_t untilMs);
     void OnPassDone(const PassSummary& summary);
     void OnOutboxChanged(int waiting);
 
@@ -71,11 +72,12 @@ private:
     int64_t lastDoneMs_ = 0, nextPassMs_ = 0;
     int waiting_ = 0;
     Text Explain(FailedService service, const Text& reason) const;
+    Text Explain(const PushTarget& target, const Text& reason) const;
 
     std::function<Text(FailedService)> host_ = ServiceHost;
     Text keywordFailure_, passKeywordFailure_;  // the last pass's, the running one's
     TextArray keywordFailures_, passKeywordFailures_;  // all of them, for the details
-    Text serviceFailure_[2];                    // by PushTarget
+    std::map<PushTarget, Text> serviceFailure_;
     TextArray testPush_;  // the test push's lines, while they are news
     Text trouble_;        // a file that cannot be kept: stays until the run ends
 };

@@ -44,6 +44,9 @@ enum class Control {
     列表_爆料,  // the reports found, newest first
     按钮_详情,  // the whole text of what went wrong lately
     选择框_开机启动,  // start with the user's session
+    分组框5,
+    透明标签9,
+    编辑框_更多推送,  // further push targets, one a line
 };
 
 // The controls, on the window thread only.

@@ -46,6 +46,11 @@ constexpr ControlRow kRows[] = {
 
     {C::选择框_开机启动, K::CheckBox, {}, {376, 137, 300, 24}, "登录系统时自动启动 (保存设置后生效)"},
 
+    // In the room left beside the settings, so nothing else moved.
+    {C::分组框5, K::GroupBox, {}, {368, 169, 352, 266}, "更多推送"},
+    {C::透明标签9, K::Label, C::分组框5, {10, 18, 334, 20}, "每行一个: webhook 地址、Bark 地址或 telegram:… 等"},
+    {C::编辑框_更多推送, K::MultiLineEditBox, C::分组框5, {8, 40, 336, 218}, ""},
+
     // Beside the status line: its whole text, where the line is cut.
     {C::按钮_详情, K::Button, {}, {368, 443, 80, 24}, "详情", &WindowEvents::showDetails},
 
@@ -54,7 +59,8 @@ constexpr ControlRow kRows[] = {
 };
 
 constexpr ListColumn kDealColumns[] = {
-    {"时间", 110}, {"关键词", 70}, {"商城", 70}, {"标题", 190}, {"价格", 70}, {"钉钉", 90}, {"Server酱", 90},
+    {"时间", 110}, {"关键词", 70}, {"商城", 70}, {"标题", 150}, {"价格", 60}, {"钉钉", 70}, {"Server酱", 70},
+    {"更多推送", 90},
 };
 
 constexpr int kClientMargin = 4;

@@ -26,6 +26,12 @@ Text FeedBase() { return ServiceBase("FeedBase", PELKO_FEED_BASE); }
 Text DingTalkBase() { return ServiceBase("DingTalkBase", PELKO_DINGTALK_BASE); }
 Text ServerChanBase() { return ServiceBase("ServerChanBase", PELKO_SERVERCHAN_BASE); }
 Text ServerChan3Base() { return ServiceBase("ServerChan3Base", PELKO_SERVERCHAN3_BASE); }
+Text WeComBase() { return ServiceBase("WeComBase", PELKO_WECOM_BASE); }
+Text FeishuBase() { return ServiceBase("FeishuBase", PELKO_FEISHU_BASE); }
+Text PushPlusBase() { return ServiceBase("PushPlusBase", PELKO_PUSHPLUS_BASE); }
+Text BarkBase() { return ServiceBase("BarkBase", PELKO_BARK_BASE); }
+Text TelegramBase() { return ServiceBase("TelegramBase", PELKO_TELEGRAM_BASE); }
+Text NtfyBase() { return ServiceBase("NtfyBase", PELKO_NTFY_BASE); }
 
 std::chrono::milliseconds LimitFromText(const Text& value, std::chrono::milliseconds builtIn) {
     // Both backends take the limit as a 32-bit count.

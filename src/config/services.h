@@ -1,4 +1,4 @@
-// Base addresses of the three services: build options, overridden at run
+// Base addresses of the services: build options, overridden at run
 // time by section "Services" of config.ini (read anew for every request).
 // The same section may set the transport's time limits in milliseconds.
 #pragma once
@@ -14,6 +14,14 @@ Text DingTalkBase();
 Text ServerChanBase();
 // For ServerChan³ keys ("sctp<digits>t..."); "{uid}" stands for the digits.
 Text ServerChan3Base();
+// The other services of 更多推送 that have a fixed host; a line naming that
+// host goes to the base configured here instead (WeComBase, FeishuBase, ...).
+Text WeComBase();
+Text FeishuBase();
+Text PushPlusBase();
+Text BarkBase();
+Text TelegramBase();
+Text NtfyBase();
 
 // A limit as written in config.ini: plain decimal digits, blanks around them
 // allowed; anything else, and zero, gives `builtIn`.  Capped at 2^31-1 ms.

@@ -3,6 +3,7 @@
 #include "config/chrono.h"
 #include "notify/addressing.h"
 #include "notify/push.h"
+#include "notify/target_lines.h"
 #include "http/cancel.h"
 #include "textutil/clock_os.h"
 
@@ -10,19 +11,12 @@ namespace pelko {
 
 namespace {
 
-int Index(PushTarget target) { return target == PushTarget::DingTalk ? 0 : 1; }
+// What identifies the robot or the account: its token as addressed.
+Text PrintOf(const TargetAddress& to) { return KeyPrint(to.token); }
 
-const Text& BoxOf(const PushSettings& s, PushTarget target) {
-    return target == PushTarget::DingTalk ? s.dingTalkToken : s.serverChanKey;
-}
-
-// What identifies the robot or the account: the token as addressed, the key trimmed.
-Text PrintOf(const PushSettings& s, PushTarget target) {
-    return KeyPrint(target == PushTarget::DingTalk ? DingTalkToken(s.dingTalkToken) : TrimText(s.serverChanKey));
-}
-
-DeliveryEvent EventOf(const OutboxEntry& e) {
-    return DeliveryEvent{e.target, e.item, e.reason, e.tries, e.queuedMs, e.nextMs};
+// `to`: the target as the settings name it now (with its label), when they do.
+DeliveryEvent EventOf(const OutboxEntry& e, const TargetAddress* to) {
+    return DeliveryEvent{to ? to->target : e.target, e.item, e.reason, e.tries, e.queuedMs, e.nextMs};
 }
 
 // The time at which an entry may go, given its service's pace; -1: not in
@@ -34,16 +28,25 @@ int64_t DueAt(const OutboxEntry& e, const PaceRecord& pace, const Text& print, R
     return std::max(next, pace.heldUntilMs);
 }
 
-// The sends of the last minute, for DingTalk's pace.
+// The sends of the last minute, for a pace a minute.
 void DropOldSends(std::vector<int64_t>& sentMs, int64_t nowMs) {
     std::erase_if(sentMs, [&](int64_t t) { return t <= nowMs - 60000 || t > nowMs + 60000; });
 }
 
-// When DingTalk's pace lets the next message go; 0 when it may go now.
-int64_t PaceFreesAt(std::vector<int64_t> sentMs, int64_t nowMs) {
+// When a pace of `perMinute` lets the next message go; 0 when it may go now.
+int64_t PaceFreesAt(std::vector<int64_t> sentMs, int perMinute, int64_t nowMs) {
+    if (perMinute <= 0) return 0;
     DropOldSends(sentMs, nowMs);
-    if (static_cast<int>(sentMs.size()) < kDingTalkPerMinute) return 0;
-    return sentMs[sentMs.size() - kDingTalkPerMinute] + 60000;
+    if (static_cast<int>(sentMs.size()) < perMinute) return 0;
+    return sentMs[sentMs.size() - perMinute] + 60000;
+}
+
+int PerMinute(const TargetAddress& to) { return KindInfo(to.target.kind).perMinute; }
+
+const TargetAddress* AddressOf(const std::vector<TargetAddress>& targets, const PushTarget& target) {
+    for (const TargetAddress& to : targets)
+        if (to.target == target) return &to;
+    return nullptr;
 }
 
 std::vector<int64_t> SeqsOf(const Outbox& outbox) {
@@ -52,14 +55,17 @@ std::vector<int64_t> SeqsOf(const Outbox& outbox) {
     return seqs;
 }
 
-PushAnswer Send(PushTarget target, const FeedItem& item, const PushSettings& settings, int64_t nowMs,
-                const TransportLimits& limits) {
-    return target == PushTarget::DingTalk
-               ? PushDingTalk(item, settings.dingTalkToken, settings.dingTalkSecret, nowMs, limits)
-               : PushServerChan(item, settings.serverChanKey, limits);
-}
-
 }  // namespace
+
+bool PushSettings::any() const { return !TargetsOf(*this).empty(); }
+
+std::vector<TargetAddress> TargetsOf(const PushSettings& s) {
+    std::vector<TargetAddress> targets;
+    if (!TrimText(s.dingTalkToken).empty()) targets.push_back(BoxAddress(TargetKind::DingTalk, s.dingTalkToken, s.dingTalkSecret));
+    if (!TrimText(s.serverChanKey).empty()) targets.push_back(BoxAddress(TargetKind::ServerChan, s.serverChanKey, {}));
+    for (TargetAddress& to : ReadTargetLines(s.more).targets) targets.push_back(std::move(to));
+    return targets;
+}
 
 int64_t WallClockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -75,13 +81,12 @@ int64_t RetryAt(int tries, int64_t nowMs) {
 
 std::vector<PushTarget> Deliveries::Queue(const FeedItem& item, const PushSettings& settings, int64_t nowMs) {
     std::vector<PushTarget> queued;
-    for (PushTarget target : kPushTargets) {
-        if (TrimText(BoxOf(settings, target)).empty()) continue;
-        queued.push_back(target);
+    for (const TargetAddress& to : TargetsOf(settings)) {
+        queued.push_back(to.target);
         // Queued already by a run that was killed before it marked the report.
-        if (outbox_.Holds(item, target)) continue;
+        if (outbox_.Holds(item, to.target)) continue;
         OutboxEntry e;
-        e.target = target;
+        e.target = to.target;
         e.item = item;
         e.queuedMs = nowMs;
         e.fresh = true;
@@ -91,7 +96,7 @@ std::vector<PushTarget> Deliveries::Queue(const FeedItem& item, const PushSettin
 }
 
 void Deliveries::BeginPass() {
-    failedThisPass_[0] = failedThisPass_[1] = false;
+    failedThisPass_.clear();
     outbox_.Age();
 }
 
@@ -100,12 +105,12 @@ void Deliveries::Saved() {
     observer_.OnEvent(event::OutboxChanged{Waiting()});
 }
 
-void Deliveries::GiveUpExpired(int64_t nowMs) {
+void Deliveries::GiveUpExpired(int64_t nowMs, const std::vector<TargetAddress>& targets) {
     bool gaveUp = false;
     for (int64_t seq : SeqsOf(outbox_)) {
         OutboxEntry* e = outbox_.Find(seq);
         if (!e || nowMs - e->queuedMs < kGiveUpAfterMs) continue;
-        event::GaveUp given{EventOf(*e)};
+        event::GaveUp given{EventOf(*e, AddressOf(targets, e->target))};
         if (given.reason.empty()) given.reason = e->tries ? "not accepted" : "never sent";
         outbox_.Remove(seq);
         observer_.OnEvent(given);
@@ -114,35 +119,23 @@ void Deliveries::GiveUpExpired(int64_t nowMs) {
     if (gaveUp) Saved();
 }
 
-// DingTalk blocks a robot that gets more than 20 messages in a minute: the
-// 21st waits, held, until the first of them is a minute old.
-bool Deliveries::PacedOut(PushTarget target, const Text& print, PaceRecord& pace, int64_t nowMs) {
-    if (target != PushTarget::DingTalk) return false;
+// A service with a pace blocks a token that gets more messages in a minute:
+// the next one waits, held, until the first of them is a minute old.
+bool Deliveries::PacedOut(const TargetAddress& to, const Text& print, PaceRecord& pace, int64_t nowMs) {
+    const int perMinute = PerMinute(to);
+    if (perMinute <= 0) return false;
     DropOldSends(pace.sentMs, nowMs);
-    const int64_t freeAt = PaceFreesAt(pace.sentMs, nowMs);
+    const int64_t freeAt = PaceFreesAt(pace.sentMs, perMinute, nowMs);
     if (freeAt == 0) return false;
     pace.heldUntilMs = freeAt;
-    pace.heldReason = "20 messages within a minute";
-    outbox_.SavePace(target, print);
+    pace.heldReason = ToText(perMinute) + " messages within a minute";
+    outbox_.SavePace(to.target.kind, print);
     outbox_.Save();
-    observer_.OnEvent(event::Held{target, pace.heldReason, pace.heldUntilMs});
+    observer_.OnEvent(event::Held{to.target, pace.heldReason, pace.heldUntilMs});
     return true;
 }
 
 namespace {
-
-// A digest holds this many reports at most, fewer when the service's size
-// limit comes first.
-constexpr size_t kDigestMost[] = {10, 25};  // by PushTarget
-// ServerChan is asked for this many single messages in one round at most.
-constexpr int kServerChanSingles = 2;
-
-PushAnswer SendDigest(PushTarget target, const std::vector<FeedItem>& items, const PushSettings& settings,
-                      int64_t nowMs, const TransportLimits& limits) {
-    return target == PushTarget::DingTalk
-               ? PushDingTalkDigest(items, settings.dingTalkToken, settings.dingTalkSecret, nowMs, limits)
-               : PushServerChanDigest(items, settings.serverChanKey, limits);
-}
 
 // A refused message waits at least a minute: the next pass may come sooner.
 int64_t MessageRetryAt(int tries, int64_t nowMs) { return std::max(RetryAt(tries, nowMs), nowMs + 60000); }
@@ -150,27 +143,26 @@ int64_t MessageRetryAt(int tries, int64_t nowMs) { return std::max(RetryAt(tries
 }  // namespace
 
 int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits) {
-    GiveUpExpired(WallClockMs());
+    const std::vector<TargetAddress> targets = TargetsOf(settings);
+    GiveUpExpired(WallClockMs(), targets);
     int accepted = 0;
-    for (PushTarget target : kPushTargets) {
+    for (const TargetAddress& to : targets) {
         if (limits.stop && limits.stop->Stopped()) break;
-        accepted += DeliverChannel(target, kind, settings, limits);
+        accepted += DeliverChannel(to, kind, limits);
     }
     return accepted;
 }
 
-int Deliveries::DeliverChannel(PushTarget target, RoundKind kind, const PushSettings& settings,
-                               const TransportLimits& limits) {
-    if (TrimText(BoxOf(settings, target)).empty()) return 0;
-    if (kind == RoundKind::Pass && failedThisPass_[Index(target)]) return 0;
-    const Text print = PrintOf(settings, target);
-    PaceRecord& pace = outbox_.Pace(target, print);
+int Deliveries::DeliverChannel(const TargetAddress& to, RoundKind kind, const TransportLimits& limits) {
+    if (kind == RoundKind::Pass && failedThisPass_.count(to.target)) return 0;
+    const Text print = PrintOf(to);
+    PaceRecord& pace = outbox_.Pace(to.target.kind, print);
     const int64_t now = WallClockMs();
     // What may go now, in report order; the first that may not holds the rest,
     // unless it waits on a refusal of its own message.
     std::vector<int64_t> due;
     for (const OutboxEntry& e : outbox_.entries()) {
-        if (e.target != target) continue;
+        if (!(e.target == to.target)) continue;
         const int64_t at = DueAt(e, pace, print, kind);
         const bool ready = at >= 0 && at <= now;
         if (!ready && e.refused && pace.heldUntilMs <= now) continue;
@@ -178,10 +170,10 @@ int Deliveries::DeliverChannel(PushTarget target, RoundKind kind, const PushSett
         due.push_back(e.seq);
     }
     int accepted = 0;
-    for (const std::vector<int64_t>& group : Plan(target, due, pace, now)) {
+    for (const std::vector<int64_t>& group : Plan(to, due, pace, now)) {
         if (limits.stop && limits.stop->Stopped()) break;
-        if (PacedOut(target, print, pace, WallClockMs())) break;
-        const Sent sent = SendGroup(target, group, kind, settings, print, pace, limits);
+        if (PacedOut(to, print, pace, WallClockMs())) break;
+        const Sent sent = SendGroup(to, group, kind, print, pace, limits);
         accepted += sent.accepted;
         observer_.OnEvent(event::OutboxChanged{Waiting()});
         if (sent.channelRefused) break;
@@ -189,14 +181,15 @@ int Deliveries::DeliverChannel(PushTarget target, RoundKind kind, const PushSett
     return accepted;
 }
 
-std::vector<std::vector<int64_t>> Deliveries::Plan(PushTarget target, const std::vector<int64_t>& due,
+std::vector<std::vector<int64_t>> Deliveries::Plan(const TargetAddress& to, const std::vector<int64_t>& due,
                                                    const PaceRecord& pace, int64_t nowMs) {
+    const TargetKindInfo& info = KindInfo(to.target.kind);
     std::vector<std::vector<int64_t>> groups;
-    int singles = kServerChanSingles;
-    if (target == PushTarget::DingTalk) {
+    int singles = info.singles;
+    if (info.perMinute > 0) {
         std::vector<int64_t> sent = pace.sentMs;
         DropOldSends(sent, nowMs);
-        singles = kDingTalkPerMinute - static_cast<int>(sent.size());
+        singles = info.perMinute - static_cast<int>(sent.size());
     }
     if (static_cast<int>(due.size()) <= singles) {
         for (int64_t seq : due) groups.push_back({seq});
@@ -211,9 +204,9 @@ std::vector<std::vector<int64_t>> Deliveries::Plan(PushTarget target, const std:
     }
     for (size_t i = 0; i < rest.size();) {
         std::vector<FeedItem> items;
-        for (size_t j = i; j < rest.size() && items.size() < kDigestMost[Index(target)]; ++j)
+        for (size_t j = i; j < rest.size() && items.size() < info.digestMost; ++j)
             items.push_back(outbox_.Find(rest[j])->item);
-        const size_t n = DigestFits(target, items, kDigestMost[Index(target)]);
+        const size_t n = DigestCount(to, items);
         groups.emplace_back(rest.begin() + static_cast<std::ptrdiff_t>(i),
                             rest.begin() + static_cast<std::ptrdiff_t>(i + n));
         i += n;
@@ -221,16 +214,14 @@ std::vector<std::vector<int64_t>> Deliveries::Plan(PushTarget target, const std:
     return groups;
 }
 
-Deliveries::Sent Deliveries::SendGroup(PushTarget target, const std::vector<int64_t>& group, RoundKind kind,
-                                       const PushSettings& settings, const Text& print, PaceRecord& pace,
-                                       const TransportLimits& limits) {
+Deliveries::Sent Deliveries::SendGroup(const TargetAddress& to, const std::vector<int64_t>& group, RoundKind kind,
+                                       const Text& print, PaceRecord& pace, const TransportLimits& limits) {
     std::vector<FeedItem> items;
     for (int64_t seq : group) items.push_back(outbox_.Find(seq)->item);
     int64_t now = WallClockMs();
-    const PushAnswer answer = items.size() == 1 ? Send(target, items[0], settings, now, limits)
-                                                : SendDigest(target, items, settings, now, limits);
+    const PushAnswer answer = SendToTarget(to, items, now, limits);
     now = WallClockMs();
-    if (target == PushTarget::DingTalk) pace.sentMs.push_back(now);
+    if (PerMinute(to) > 0) pace.sentMs.push_back(now);
 
     Sent sent;
     std::vector<MonitorEvent> events;
@@ -243,7 +234,7 @@ Deliveries::Sent Deliveries::SendGroup(PushTarget target, const std::vector<int6
         if (answer.kind == PushAnswer::Kind::Accepted) {
             // Late: not delivered by the pass that found the report.
             const bool late = !e->fresh || e->tries > 1;
-            events.push_back(event::Delivered{EventOf(*e), late});
+            events.push_back(event::Delivered{EventOf(*e, &to), late});
             outbox_.Remove(seq);
             ++sent.accepted;
             continue;
@@ -261,7 +252,7 @@ Deliveries::Sent Deliveries::SendGroup(PushTarget target, const std::vector<int6
                 break;
             case PushAnswer::Kind::Failed:
                 e->nextMs = RetryAt(e->tries, now);
-                if (kind == RoundKind::Pass) failedThisPass_[Index(target)] = true;
+                if (kind == RoundKind::Pass) failedThisPass_.insert(to.target);
                 sent.channelRefused = true;
                 break;
             default:  // a hold of the whole channel
@@ -273,7 +264,7 @@ Deliveries::Sent Deliveries::SendGroup(PushTarget target, const std::vector<int6
                 break;
         }
         outbox_.Update(*e);
-        event::DeliveryFailed failed{EventOf(*e)};
+        event::DeliveryFailed failed{EventOf(*e, &to)};
         if (retryAt) failed.retryAtMs = retryAt;
         events.push_back(failed);
     }
@@ -281,27 +272,27 @@ Deliveries::Sent Deliveries::SendGroup(PushTarget target, const std::vector<int6
         pace.heldUntilMs = 0;
         pace.heldReason.clear();
     }
-    outbox_.SavePace(target, print);
+    outbox_.SavePace(to.target.kind, print);
     outbox_.Save();
     for (const MonitorEvent& e : events) observer_.OnEvent(e);
     return sent;
 }
 
 int64_t Deliveries::NextTimedDelivery(const PushSettings& settings) {
+    const std::vector<TargetAddress> targets = TargetsOf(settings);
     int64_t best = -1;
-    bool seen[2] = {false, false};
+    std::set<PushTarget> seen;
     for (const OutboxEntry& e : outbox_.entries()) {
-        const int t = Index(e.target);
-        // Only the first waiting delivery of each service sets its pace.
-        if (seen[t]) continue;
-        seen[t] = true;
-        if (TrimText(BoxOf(settings, e.target)).empty()) continue;
-        const Text print = PrintOf(settings, e.target);
-        const PaceRecord& pace = outbox_.Pace(e.target, print);
+        // Only the first waiting delivery of each target sets its pace.
+        if (!seen.insert(e.target).second) continue;
+        const TargetAddress* to = AddressOf(targets, e.target);
+        if (!to) continue;
+        const Text print = PrintOf(*to);
+        const PaceRecord& pace = outbox_.Pace(e.target.kind, print);
         int64_t due = DueAt(e, pace, print, RoundKind::Wait);
         if (due < 0) continue;
         // A delivery held back by the pace alone leaves as the minute turns.
-        if (e.target == PushTarget::DingTalk) due = std::max(due, PaceFreesAt(pace.sentMs, WallClockMs()));
+        due = std::max(due, PaceFreesAt(pace.sentMs, PerMinute(*to), WallClockMs()));
         if (best < 0 || due < best) best = due;
     }
     // Give-ups are due as well, so that they are reported while monitoring goes on.

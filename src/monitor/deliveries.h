@@ -11,33 +11,42 @@
 //   minutes, at most an hour apart; a changed token or key makes it due at
 //   the next pass.  A service that failed is not asked again in the same pass.
 // - A delivery not accepted 24 hours after its report was found is given up.
-// - DingTalk gets at most 20 messages per token in any minute; its "too many
-//   messages" answer holds that token for ten minutes.  ServerChan's answer
-//   that the day's quota is used up holds that key until China's midnight,
-//   its HTTP 429 for 24 hours.
-// - When more reports are due for a service than it should take one by one
-//   now (DingTalk: what is left of its minute; ServerChan: two), they go as
+// - A service with a pace a minute (DingTalk, WeCom, Telegram: 20) gets no
+//   more from one token in any minute; a "too fast" answer holds the token
+//   for as long as the service says.  An answer that the day's quota is used
+//   up holds it until China's midnight.
+// - When more reports are due for a target than it should take one by one
+//   now (what is left of its minute, or its kind's few singles), they go as
 //   digests of several reports each.
+// - Each target is one box or one line of 更多推送 (notify/target_lines.h);
+//   what waits for a line no longer there waits until the line comes back
+//   or the day is up.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "config/limits.h"
 #include "monitor/observer.h"
 #include "monitor/outbox.h"
+#include "notify/target_kind.h"
 
 namespace pelko {
 
-// The push settings of a run: the tokens, the secret and the key.
+// The push settings of a run: the tokens, the secret and the key of the
+// boxes, and the lines of 更多推送.
 struct PushSettings {
     Text dingTalkToken, dingTalkSecret, serverChanKey;
-    bool any() const { return !TrimText(dingTalkToken).empty() || !TrimText(serverChanKey).empty(); }
+    Text more;
+    bool any() const;
 };
+
+// Every target the settings name, the boxes first; lines that name none are left out.
+std::vector<TargetAddress> TargetsOf(const PushSettings& settings);
 
 inline constexpr int64_t kGiveUpAfterMs = 24LL * 3600 * 1000;
 inline constexpr int64_t kMaxBackoffMs = 3600LL * 1000;
-inline constexpr int kDingTalkPerMinute = 20;
 
 // Unix time in milliseconds.
 int64_t WallClockMs();
@@ -55,7 +64,7 @@ class Deliveries {
 public:
     Deliveries(Outbox& outbox, MonitorObserver& observer) : outbox_(outbox), observer_(observer) {}
 
-    // Queues one new report for every service that is set; gives those services.
+    // Queues one new report for every target that is set; gives those targets.
     std::vector<PushTarget> Queue(const FeedItem& item, const PushSettings& settings, int64_t nowMs);
     // Starts a pass: services that failed in the last one may be asked again.
     void BeginPass();
@@ -72,19 +81,18 @@ private:
         int accepted = 0;
         bool channelRefused = false;  // nothing more goes to the service in this round
     };
-    void GiveUpExpired(int64_t nowMs);
-    int DeliverChannel(PushTarget target, RoundKind kind, const PushSettings& settings,
-                       const TransportLimits& limits);
-    std::vector<std::vector<int64_t>> Plan(PushTarget target, const std::vector<int64_t>& due,
+    void GiveUpExpired(int64_t nowMs, const std::vector<TargetAddress>& targets);
+    int DeliverChannel(const TargetAddress& to, RoundKind kind, const TransportLimits& limits);
+    std::vector<std::vector<int64_t>> Plan(const TargetAddress& to, const std::vector<int64_t>& due,
                                            const PaceRecord& pace, int64_t nowMs);
-    Sent SendGroup(PushTarget target, const std::vector<int64_t>& group, RoundKind kind, const PushSettings& settings,
-                   const Text& print, PaceRecord& pace, const TransportLimits& limits);
-    bool PacedOut(PushTarget target, const Text& print, PaceRecord& pace, int64_t nowMs);
+    Sent SendGroup(const TargetAddress& to, const std::vector<int64_t>& group, RoundKind kind, const Text& print,
+                   PaceRecord& pace, const TransportLimits& limits);
+    bool PacedOut(const TargetAddress& to, const Text& print, PaceRecord& pace, int64_t nowMs);
     void Saved();
 
     Outbox& outbox_;
     MonitorObserver& observer_;
-    bool failedThisPass_[2] = {false, false};
+    std::set<PushTarget> failedThisPass_;
 };
 
 }  // namespace pelko

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "config/paths.h"
 #include "monitor/deliveries.h"
 #include "monitor/store.h"
+#include "notify/target_kind.h"
 #include "textutil/files_os.h"
 
 namespace pelko {
@@ -15,7 +17,8 @@ namespace {
 const char kHistoryName[] = "爆料记录.txt";
 const char kHeader[] =
     "# pelko-monitor: reports found, oldest first.  K: a keyword asked before; R: found (Unix ms), keyword, "
-    "verdict, DingTalk, ServerChan, their last failures, the nine report fields";
+    "verdict, DingTalk, ServerChan, their last failures, the nine report fields, then for each further target "
+    "its kind.fingerprint, name, state and last failure";
 
 struct Named {
     const char* word;
@@ -162,6 +165,9 @@ std::string History::Serialize() const {
         for (int t = 0; t < 2; ++t) out += Text("\t") + WordOf(kStates, static_cast<int>(e.state[t]));
         for (int t = 0; t < 2; ++t) out += "\t" + EscapeField(e.reason[t]);
         for (const FeedField& f : kFeedFields) out += "\t" + EscapeField(e.item.*f.member);
+        for (const TargetRecord& t : e.more)
+            out += "\t" + Text(KindInfo(t.target.kind).key) + "." + t.target.print + "\t" + EscapeField(t.target.label) +
+                   "\t" + WordOf(kStates, static_cast<int>(t.state)) + "\t" + EscapeField(t.reason);
         out += "\r\n";
     }
     return out;
@@ -181,7 +187,8 @@ void History::Parse(const std::string& text) {
             continue;
         }
         constexpr size_t kFixed = 8;
-        if (fields[0] != "R" || fields.size() != kFixed + std::size(kFeedFields)) continue;
+        constexpr size_t kReport = kFixed + std::size(kFeedFields), kPerTarget = 4;
+        if (fields[0] != "R" || fields.size() < kReport || (fields.size() - kReport) % kPerTarget) continue;
         HistoryEntry e;
         char* stop = nullptr;
         const Text ms(fields[1]);
@@ -198,9 +205,25 @@ void History::Parse(const std::string& text) {
         e.reason[1] = UnescapeField(fields[7]);
         for (size_t i = 0; i < std::size(kFeedFields); ++i)
             e.item.*kFeedFields[i].member = UnescapeField(fields[kFixed + i]);
+        for (size_t at = kReport; at < fields.size(); at += kPerTarget) {
+            const Text id(fields[at]);
+            const size_t dot = id.find('.');
+            const Opt<int> state = ValueOf(kStates, Text(fields[at + 2]));
+            Opt<TargetKind> kind;
+            for (const TargetKindInfo* k : TargetKinds())
+                if (dot != Text::npos && id.compare(0, dot, k->key) == 0 && dot == std::strlen(k->key)) kind = k->kind;
+            if (!kind || !state || dot + 1 >= id.size()) continue;
+            e.more.push_back({PushTarget{*kind, id.substr(dot + 1), UnescapeField(fields[at + 1])},
+                              static_cast<DeliveryState>(*state), UnescapeField(fields[at + 3])});
+        }
         entries_.push_back(std::move(e));
     }
     while (entries_.size() > limit_) entries_.pop_front();
+}
+
+int BoxIndex(const PushTarget& target) {
+    if (!target.box()) return -1;
+    return target.kind == TargetKind::DingTalk ? 0 : target.kind == TargetKind::ServerChan ? 1 : -1;
 }
 
 bool History::KnowsKeyword(const Text& keyword) const { return keywords_.count(keyword) > 0; }
@@ -219,10 +242,20 @@ bool History::Apply(const MonitorEvent& event, int64_t nowMs) {
     auto set = [&](const DeliveryEvent& d, DeliveryState state) {
         HistoryEntry* e = Newest(d.item);
         if (!e) return false;
-        const int t = static_cast<int>(d.target);
-        e->state[t] = state;
-        e->reason[t] = state == DeliveryState::Accepted ? Text() : d.reason;
-        return true;
+        const Text reason = state == DeliveryState::Accepted ? Text() : d.reason;
+        const int t = BoxIndex(d.target);
+        if (t >= 0) {
+            e->state[t] = state;
+            e->reason[t] = reason;
+            return true;
+        }
+        for (TargetRecord& r : e->more) {
+            if (!(r.target == d.target)) continue;
+            r.state = state;
+            r.reason = reason;
+            return true;
+        }
+        return false;
     };
     const bool changed = std::visit(
         Overloaded{
@@ -232,12 +265,14 @@ bool History::Apply(const MonitorEvent& event, int64_t nowMs) {
                 e.keyword = r.keyword;
                 e.verdict = r.verdict;
                 e.item = r.item;
-                for (PushTarget t : kPushTargets) {
+                for (const PushTarget& t : {kDingTalkBox, kServerChanBox}) {
                     const bool queued = std::find(r.queuedFor.begin(), r.queuedFor.end(), t) != r.queuedFor.end();
-                    e.state[static_cast<int>(t)] = r.verdict != ReportVerdict::Push ? DeliveryState::Filtered
-                                                   : queued                        ? DeliveryState::Waiting
-                                                                                   : DeliveryState::None;
+                    e.state[BoxIndex(t)] = r.verdict != ReportVerdict::Push ? DeliveryState::Filtered
+                                           : queued                        ? DeliveryState::Waiting
+                                                                           : DeliveryState::None;
                 }
+                for (const PushTarget& t : r.queuedFor)
+                    if (!t.box()) e.more.push_back({t, DeliveryState::Waiting, {}});
                 entries_.push_back(std::move(e));
                 while (entries_.size() > limit_) entries_.pop_front();
                 return true;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <set>
+#include <vector>
 
 #include "monitor/filters.h"
 #include "monitor/observer.h"
@@ -27,14 +28,25 @@ enum class DeliveryState {
     Filtered,  // not pushed: a filter kept it back
 };
 
+// Where one report stands with one line of 更多推送.
+struct TargetRecord {
+    PushTarget target;  // with the label it had
+    DeliveryState state = DeliveryState::Waiting;
+    Text reason;
+};
+
 struct HistoryEntry {
     int64_t foundMs = 0;  // Unix ms
     Text keyword;
     ReportVerdict verdict = ReportVerdict::Push;
-    DeliveryState state[2] = {DeliveryState::None, DeliveryState::None};  // by PushTarget
-    Text reason[2];  // the last failure of each service's delivery
+    DeliveryState state[2] = {DeliveryState::None, DeliveryState::None};  // the 钉钉推送 and Server酱 boxes
+    Text reason[2];  // the last failure of each box's delivery
     FeedItem item;
+    std::vector<TargetRecord> more;  // the lines of 更多推送 it was queued for
 };
+
+// The box a target is, as an index of HistoryEntry::state; -1 for a line.
+int BoxIndex(const PushTarget& target);
 
 Text HistoryPath();
 

@@ -27,7 +27,7 @@ struct PassSummary {
 
 // One delivery of one report to one service.
 struct DeliveryEvent {
-    PushTarget target = PushTarget::DingTalk;
+    PushTarget target;
     FeedItem item;
     Text reason;            // the last failure's
     int tries = 0;          // requests made for it so far
@@ -38,7 +38,7 @@ struct DeliveryEvent {
 // One target's answer to a test push.  `who` is the service's name with the
 // masked token or key.
 struct TestPushAnswer {
-    PushTarget target = PushTarget::DingTalk;
+    PushTarget target;
     Text who;
     bool accepted = false;
     Text reason;  // why not
@@ -55,7 +55,7 @@ struct RunEnded {};
 struct PassStarted {
     TextArray keywords;
 };
-// Neither DingTalk nor ServerChan is set: said once per run until that changes.
+// No push target is set: said once per run until that changes.
 struct NoPushTarget {};
 struct KeywordFailed {
     Text keyword, reason;
@@ -76,7 +76,7 @@ struct GaveUp : DeliveryEvent {};
 // A service takes no more for a while (its pace, its refusal to go faster,
 // its daily quota); the deliveries wait until `untilMs`.
 struct Held {
-    PushTarget target = PushTarget::DingTalk;
+    PushTarget target;
     Text reason;
     int64_t untilMs = 0;
 };

@@ -7,6 +7,7 @@
 #include "config/chrono.h"
 #include "config/paths.h"
 #include "monitor/store.h"
+#include "notify/target_kind.h"
 
 namespace pelko {
 
@@ -17,7 +18,13 @@ const char kPaceSection[] = "Pace";
 // A default no stored value can equal: it tells a missing key from an empty value.
 const Text kMissing = "\x01\x02(missing)";
 
-const char* TargetKey(PushTarget target) { return target == PushTarget::DingTalk ? "dingtalk" : "serverchan"; }
+const char* KindKey(TargetKind kind) { return KindInfo(kind).key; }
+
+Opt<TargetKind> KindOfKey(const Text& key) {
+    for (const TargetKindInfo* kind : TargetKinds())
+        if (key == kind->key) return kind->kind;
+    return std::nullopt;
+}
 
 int64_t ToInt64(const Text& text) {
     const Text t = TrimText(text);
@@ -85,25 +92,13 @@ bool SameReport(const FeedItem& a, const FeedItem& b) {
            a.article_referrals == b.article_referrals;
 }
 
-Text PaceKey(PushTarget target, const Text& print, const char* what) {
-    return Text(TargetKey(target)) + "." + print + "." + what;
+Text PaceKey(TargetKind kind, const Text& print, const char* what) {
+    return Text(KindKey(kind)) + "." + print + "." + what;
 }
 
 }  // namespace
 
 Text OutboxPath() { return StateDirectory() + "\\待推送.ini"; }
-
-Text KeyPrint(const Text& secret) {
-    // FNV-1a, 64 bits: enough to tell the user's few tokens apart.
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : secret) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    return buf;
-}
 
 void Outbox::Load(const Text& path, Opt<int64_t> nowMs) {
     path_ = path;
@@ -126,14 +121,16 @@ void Outbox::Load(const Text& path, Opt<int64_t> nowMs) {
             continue;
         }
         const Text target = ToLowerText(ReadIniValue(path, section, "target"));
-        if (target != "dingtalk" && target != "serverchan") {
+        const Opt<TargetKind> kind = KindOfKey(target);
+        if (!kind) {
             aside_.push_back({section, target.empty() ? Text("no service") : "unknown service \"" + target + "\""});
             reserved_ = std::max(reserved_, seq);
             continue;
         }
         OutboxEntry e;
         e.seq = seq;
-        e.target = target == "dingtalk" ? PushTarget::DingTalk : PushTarget::ServerChan;
+        // A line of 更多推送 by its fingerprint; none: the service's box.
+        e.target = PushTarget{*kind, ReadIniValue(path, section, "to")};
         std::vector<const char*> absent;
         for (const FeedField& f : kFeedFields) {
             Text value = ReadIniValue(path, section, f.name, kMissing);
@@ -204,7 +201,8 @@ void Outbox::Add(OutboxEntry e) {
     e.seq = next_++;
     const Text section = ToText(e.seq);
     pending_.push_back(IniEdit{kMeta, Text("Next"), ToText(next_)});
-    pending_.push_back(IniEdit{section, Text("target"), Text(TargetKey(e.target))});
+    pending_.push_back(IniEdit{section, Text("target"), Text(KindKey(e.target.kind))});
+    if (!e.target.box()) pending_.push_back(IniEdit{section, Text("to"), e.target.print});
     for (const FeedField& f : kFeedFields) pending_.push_back(IniEdit{section, Text(f.name), e.item.*f.member});
     pending_.push_back(IniEdit{section, Text("queued"), FromInt64(e.queuedMs)});
     PutEntry(e);
@@ -231,7 +229,7 @@ void Outbox::Remove(int64_t seq) {
     }
 }
 
-PaceRecord& Outbox::Pace(PushTarget target, const Text& print) {
+PaceRecord& Outbox::Pace(TargetKind target, const Text& print) {
     auto key = std::make_pair(static_cast<int>(target), print);
     auto it = pace_.find(key);
     if (it != pace_.end()) return it->second;
@@ -243,7 +241,7 @@ PaceRecord& Outbox::Pace(PushTarget target, const Text& print) {
     return pace_.emplace(key, std::move(r)).first->second;
 }
 
-void Outbox::SavePace(PushTarget target, const Text& print) {
+void Outbox::SavePace(TargetKind target, const Text& print) {
     const PaceRecord& r = Pace(target, print);
     Text sent;
     for (int64_t t : r.sentMs) sent += (sent.empty() ? "" : " ") + FromInt64(t);

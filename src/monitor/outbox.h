@@ -18,7 +18,7 @@ namespace pelko {
 
 struct OutboxEntry {
     int64_t seq = 0;  // order of arrival; deliveries to one service leave in this order
-    PushTarget target = PushTarget::DingTalk;
+    PushTarget target;  // kind and fingerprint only: the label is the settings' business
     FeedItem item;
     int64_t queuedMs = 0;  // Unix time in ms at which the report was found
     int tries = 0;
@@ -47,9 +47,6 @@ struct PaceRecord {
 };
 
 Text OutboxPath();
-// A short fingerprint of a token or key: the outbox keeps per-token pace
-// without keeping the token.
-Text KeyPrint(const Text& secret);
 
 class Outbox {
 public:
@@ -74,8 +71,9 @@ public:
     void Remove(int64_t seq);
     // A new pass: what waits now waited through a pass.
     void Age();
-    PaceRecord& Pace(PushTarget target, const Text& print);
-    void SavePace(PushTarget target, const Text& print);
+    // By kind and fingerprint of the token: two lines for one robot share its pace.
+    PaceRecord& Pace(TargetKind kind, const Text& print);
+    void SavePace(TargetKind kind, const Text& print);
 
     // Applies every change since the last save in one replacement of the
     // file.  After a failed write the changes stay and go with the next save.

@@ -4,6 +4,8 @@
 
 #include "notify/addressing.h"
 #include "notify/push.h"
+#include "notify/target_kind.h"
+#include "http/cancel.h"
 #include "textutil/clock_os.h"
 
 namespace pelko {
@@ -19,9 +21,10 @@ Text DateTimeText(int64_t unixMs) {
     return buf;
 }
 
-TestPushAnswer AnswerOf(PushTarget target, const Text& key, const PushAnswer& answer) {
-    return {target, Text(TargetName(target)) + " " + MaskSecret(key), answer.kind == PushAnswer::Kind::Accepted,
-            answer.reason};
+TestPushAnswer AnswerOf(const TargetAddress& to, const PushAnswer& answer) {
+    // A box's name says nothing of its token; a line's label does already.
+    const Text who = to.target.box() ? TargetName(to.target) + " " + MaskSecret(to.token) : TargetName(to.target);
+    return {to.target, who, answer.kind == PushAnswer::Kind::Accepted, answer.reason};
 }
 
 }  // namespace
@@ -41,13 +44,10 @@ FeedItem TestPushReport(int64_t nowMs) {
 std::vector<TestPushAnswer> SendTestPush(const PushSettings& settings, int64_t nowMs, const TransportLimits& limits) {
     std::vector<TestPushAnswer> answers;
     const FeedItem report = TestPushReport(nowMs);
-    if (!TrimText(settings.dingTalkToken).empty())
-        answers.push_back(
-            AnswerOf(PushTarget::DingTalk, DingTalkToken(settings.dingTalkToken),
-                     PushDingTalk(report, settings.dingTalkToken, settings.dingTalkSecret, nowMs, limits)));
-    if (!TrimText(settings.serverChanKey).empty())
-        answers.push_back(AnswerOf(PushTarget::ServerChan, TrimText(settings.serverChanKey),
-                                   PushServerChan(report, settings.serverChanKey, limits)));
+    for (const TargetAddress& to : TargetsOf(settings)) {
+        if (limits.stop && limits.stop->Stopped()) break;
+        answers.push_back(AnswerOf(to, SendToTarget(to, {report}, nowMs, limits)));
+    }
     return answers;
 }
 

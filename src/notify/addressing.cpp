@@ -1,6 +1,9 @@
 #include "notify/addressing.h"
 
+#include <cstdio>
+
 #include "notify/hmac_os.h"
+#include "notify/target_kind.h"
 #include "textutil/codepage.h"
 
 namespace pelko {
@@ -32,23 +35,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
         if (a != b) return false;
     }
     return true;
-}
-
-Text Base64(std::string_view bytes) {
-    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    Text out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
-        uint32_t group = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
-        if (n > 1) group |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-        if (n > 2) group |= static_cast<unsigned char>(bytes[i + 2]);
-        out += kDigits[(group >> 18) & 63];
-        out += kDigits[(group >> 12) & 63];
-        out += n > 1 ? kDigits[(group >> 6) & 63] : '=';
-        out += n > 2 ? kDigits[group & 63] : '=';
-    }
-    return out;
 }
 
 Text WithoutTrailingSlashes(Text base) {
@@ -90,7 +76,7 @@ Text DingTalkSignQuery(int64_t timestampMs, const Text& secret) {
     const Text ms = ToText(timestampMs);
     const Bytes digest = os::HmacSha256(key, ms + "\n" + key);
     if (digest.empty()) return {};
-    return "&timestamp=" + ms + "&sign=" + UrlEncode(Base64(digest), true);
+    return "&timestamp=" + ms + "&sign=" + UrlEncode(target_parts::Base64(digest), true);
 }
 
 Text ServerChanUrl(const Text& boxKey, const Text& serverChanBase, const Text& serverChan3Base) {
@@ -104,6 +90,18 @@ Text ServerChanUrl(const Text& boxKey, const Text& serverChanBase, const Text& s
         }
     }
     return WithoutTrailingSlashes(serverChanBase) + "/" + key + ".send";
+}
+
+Text KeyPrint(const Text& secret) {
+    // FNV-1a, 64 bits: enough to tell the user's few tokens apart.
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : secret) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
 }
 
 Text MaskSecret(const Text& secret) {

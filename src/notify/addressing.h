@@ -25,6 +25,10 @@ Text DingTalkSignQuery(int64_t timestampMs, const Text& secret);
 // key + ".send".  The key is trimmed of surrounding blanks first.
 Text ServerChanUrl(const Text& boxKey, const Text& serverChanBase, const Text& serverChan3Base);
 
+// A short fingerprint of a token or key: the outbox keeps per-token pace
+// and tells targets apart without keeping the token.
+Text KeyPrint(const Text& secret);
+
 // A token or key as output may show it: its first 4 characters and "…".
 // One of 4 characters or fewer shows only "…"; an empty one stays empty.
 Text MaskSecret(const Text& secret);

@@ -8,6 +8,8 @@
 #include "http/web_visit.h"
 #include "json/json_document.h"
 #include "notify/addressing.h"
+#include "notify/target_kind.h"
+#include "notify/target_lines.h"
 #include "textutil/codepage.h"
 #include "textutil/utf8.h"
 
@@ -165,35 +167,9 @@ Text ServerChanBody(const FeedItem& r) {
 
 namespace {
 
-// The service's own answer: a code member and a message member of a JSON
-// object.  False when the body is no such object.
-bool ReadServiceAnswer(const Bytes& body, const char* codeName, const char* messageName, Text& code, Text& message) {
-    JsonDocument document;
-    bool loaded = IsValidUtf8(body) ? document.LoadUtf8(body) : document.Load(ToText(body));
-    if (!loaded) return false;
-    const JsonType type = document.GetType(codeName);
-    if (type != JsonType::Number && type != JsonType::String) return false;
-    code = TrimText(document.GetText(codeName));
-    message = document.GetText(messageName);
-    return true;
-}
+using namespace target_parts;
 
-// A reason fit for one line: the service's message may hold line breaks.
-Text OneLine(const Text& text, size_t max = 200) {
-    Text out;
-    for (char c : text) out += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
-    out = TrimText(out);
-    if (out.size() > max) {
-        size_t cut = 0;
-        while (cut < out.size() && cut + CharWidthAt(out, cut) <= max) cut += CharWidthAt(out, cut);
-        out = out.substr(0, cut) + "…";
-    }
-    return out;
-}
-
-PushAnswer Failed(Text reason) { return {PushAnswer::Kind::Failed, OneLine(reason)}; }
-
-Text StatusText(int status) { return "HTTP " + (status ? ToText(status) : Text("status unreadable")); }
+PushAnswer Failed(Text reason) { return Refused(PushAnswer::Kind::Failed, reason); }
 
 // What came back, before the service's own words are judged.
 struct Reply {
@@ -208,15 +184,8 @@ Reply ReadReply(const Text& rawHeaders, const Bytes& body, const char* codeName,
     r.answered = !rawHeaders.empty();
     if (!r.answered) return r;
     r.status = StatusCodeOf(rawHeaders);
-    r.readable = ReadServiceAnswer(body, codeName, messageName, r.code, r.message);
+    r.readable = ReadJsonCode(body, codeName, messageName, r.code, r.message);
     return r;
-}
-
-// No answer, or one that is not the service's: the channel is refused.
-PushAnswer NotUnderstood(const Reply& r, const Bytes& body, const Text& failure) {
-    if (!r.answered) return Failed(failure.empty() ? Text("no answer") : failure);
-    if (r.status != 200) return Failed(StatusText(r.status));
-    return Failed("unreadable answer: " + OneLine(ToText(body), 60));
 }
 
 bool OneOf(const Text& code, std::initializer_list<const char*> codes) {
@@ -244,7 +213,7 @@ PushAnswer ReadDingTalkAnswer(const Text& rawHeaders, const Bytes& body, const T
     const Reply r = ReadReply(rawHeaders, body, "errcode", "errmsg");
     // The robot answers its refusals with 200 too; another status is the
     // server's, whatever its body says.
-    if (!r.readable || r.status != 200) return NotUnderstood(r, body, failure);
+    if (!r.readable || r.status != 200) return NotUnderstood(rawHeaders, body, failure);
     if (r.code == "0") return {PushAnswer::Kind::Accepted, {}};
     PushAnswer refused = Failed(r.code + " " + r.message);
     if (OneOf(r.code, {"130101", "410100"})) {
@@ -260,12 +229,12 @@ PushAnswer ReadServerChanAnswer(const Text& rawHeaders, const Bytes& body, const
     const Reply r = ReadReply(rawHeaders, body, "code", "message");
     // Over the calls of a day: nothing more for 24 hours.
     if (r.answered && r.status == 429)
-        return {PushAnswer::Kind::Throttled, StatusText(429), kCallLimitHoldMs};
+        return {PushAnswer::Kind::Throttled, HttpStatusText(429), kCallLimitHoldMs};
     // The quota answer may come with 400 rather than 200: its body is read
     // whatever the status, but only a 200 is ever taken as accepted.
-    if (!r.readable) return NotUnderstood(r, body, failure);
+    if (!r.readable) return NotUnderstood(rawHeaders, body, failure);
     if (r.code == "0" && r.status == 200) return {PushAnswer::Kind::Accepted, {}};
-    if (r.code == "0") return Failed(StatusText(r.status));
+    if (r.code == "0") return Failed(HttpStatusText(r.status));
     PushAnswer refused = Failed(r.code + " " + r.message);
     if (SpeaksOfDailyQuota(r.message)) refused.kind = PushAnswer::Kind::DayQuota;
     return refused;
@@ -278,7 +247,7 @@ int64_t NextServiceDayMs(int64_t nowMs) {
     return dayStart + kDay - kOffset;
 }
 
-Text RefusalAdvice(PushTarget target, const Text& reason) {
+Text DingTalkAdvice(const Text& reason) {
     const Text lower = ToLowerText(reason);
     auto says = [&](std::initializer_list<const char*> words) {
         for (const char* w : words)
@@ -286,152 +255,69 @@ Text RefusalAdvice(PushTarget target, const Text& reason) {
         return false;
     };
     auto code = [&](const char* c) { return TextStartsWith(reason, Text(c) + " "); };
-    if (target == PushTarget::DingTalk) {
-        if (code("310000")) {
-            if (says({"keyword", "关键词"})) return "消息缺机器人的自定义关键词: 把一个关键词加进消息, 或去掉这项安全设置";
-            // "description" holds "ip", and an advice may name the signature: the order matters.
-            if (says({"timestamp", "签名过期"})) return "时间戳过期: 校准本机时钟";
-            if (says({"白名单", "whitelist", "ip not", "ip 不"}))
-                return "本机出口IP不在机器人的IP地址段里: 在钉钉机器人安全设置里加上它";
-            if (says({"sign not match", "签名不匹配"})) return "签名不对: 检查钉钉加签里的密钥";
-            return "机器人的安全设置拒收: 检查钉钉机器人的安全设置";
-        }
-        if (code("300001") || code("300005") || code("400101")) return "令牌不存在: 检查钉钉推送里的access_token";
-        if (code("400102")) return "机器人已停用: 在钉钉群里重新启用";
-        if (code("400106") || code("400013")) return "机器人不在群里或群已解散: 重新添加机器人";
-        if (code("130101") || code("410100")) return "发送太快被限流, 10分钟后自动继续";
-        if (code("460101")) return "消息超过20000字节: 这条爆料单独等待重试";
-        if (code("430101") || code("430102") || code("430103") || code("430104"))
-            return "钉钉拒收这条消息的链接或内容: 这条单独等待, 其余照发";
-        if (code("400402") || code("400105")) return "钉钉拒收这条消息的格式: 这条单独等待, 其余照发";
-    } else {
-        if (reason == "HTTP 429") return "Server酱一天的调用次数超限: 24小时后自动继续";
-        if (code("40001") && SpeaksOfDailyQuota(reason)) return "Server酱今天的发送次数已用完: 北京时间明天自动继续";
-        if (code("40001")) return "SendKey无效: 检查Server酱里的SendKey";
+    if (code("310000")) {
+        if (says({"keyword", "关键词"})) return "消息缺机器人的自定义关键词: 把一个关键词加进消息, 或去掉这项安全设置";
+        // "description" holds "ip", and an advice may name the signature: the order matters.
+        if (says({"timestamp", "签名过期"})) return "时间戳过期: 校准本机时钟";
+        if (says({"白名单", "whitelist", "ip not", "ip 不"}))
+            return "本机出口IP不在机器人的IP地址段里: 在钉钉机器人安全设置里加上它";
+        if (says({"sign not match", "签名不匹配"})) return "签名不对: 检查钉钉加签里的密钥";
+        return "机器人的安全设置拒收: 检查钉钉机器人的安全设置";
     }
+    if (code("300001") || code("300005") || code("400101")) return "令牌不存在: 检查钉钉推送里的access_token";
+    if (code("400102")) return "机器人已停用: 在钉钉群里重新启用";
+    if (code("400106") || code("400013")) return "机器人不在群里或群已解散: 重新添加机器人";
+    if (code("130101") || code("410100")) return "发送太快被限流, 10分钟后自动继续";
+    if (code("460101")) return "消息超过20000字节: 这条爆料单独等待重试";
+    if (code("430101") || code("430102") || code("430103") || code("430104"))
+        return "钉钉拒收这条消息的链接或内容: 这条单独等待, 其余照发";
+    if (code("400402") || code("400105")) return "钉钉拒收这条消息的格式: 这条单独等待, 其余照发";
     return {};
 }
 
-Text ExplainedReason(PushTarget target, const Text& reason) {
-    const Text advice = RefusalAdvice(target, reason);
+Text ServerChanAdvice(const Text& reason) {
+    auto code = [&](const char* c) { return TextStartsWith(reason, Text(c) + " "); };
+    if (reason == "HTTP 429") return "Server酱一天的调用次数超限: 24小时后自动继续";
+    if (code("40001") && SpeaksOfDailyQuota(reason)) return "Server酱今天的发送次数已用完: 北京时间明天自动继续";
+    if (code("40001")) return "SendKey无效: 检查Server酱里的SendKey";
+    return {};
+}
+
+Text RefusalAdvice(TargetKind kind, const Text& reason) { return KindInfo(kind).advice(reason); }
+
+Text ExplainedReason(TargetKind kind, const Text& reason) {
+    const Text advice = RefusalAdvice(kind, reason);
     return advice.empty() ? reason : advice + " (" + reason + ")";
 }
 
 namespace {
 
-// The bodies the services take at most (DingTalk's whole JSON body,
-// ServerChan's desp), with room to spare for what is added around them.
-constexpr size_t kDingTalkBodyLimit = 19000;
-constexpr size_t kServerChanDespLimit = 30000;
-
-// A text inside a Markdown link's brackets.
-Text LinkText(const Text& text) {
-    Text out;
-    for (size_t i = 0; i < text.size(); i += CharWidthAt(text, i)) {
-        const char c = text[i];
-        if (c == '[' || c == ']' || c == '\\') out += '\\';
-        if (c == '\r' || c == '\n') out += ' ';
-        else out.append(text, i, CharWidthAt(text, i));
-    }
-    return out;
-}
-
-// An address inside a Markdown link's parentheses.
-Text LinkAddress(const Text& url) {
-    Text out;
-    for (char c : url) {
-        if (c == ' ') out += "%20";
-        else if (c == ')') out += "%29";
-        else if (c == '(') out += "%28";
-        else if (c != '\r' && c != '\n') out += c;
-    }
-    return out;
-}
-
-Text DigestTitle(size_t count) { return ToText(static_cast<int>(count)) + "条新爆料"; }
-
 Text DigestMarkdown(const std::vector<FeedItem>& reports) {
-    Text text = "#### Pelko爆料监控: " + DigestTitle(reports.size()) + "\n\n";
-    for (const FeedItem& r : reports) {
-        text += "- [" + LinkText(r.article_title) + "](" + LinkAddress(r.article_url) + ")";
-        if (!r.article_subtitle.empty()) text += " **" + LinkText(r.article_subtitle) + "**";
-        if (!r.article_mall.empty()) text += " · " + LinkText(r.article_mall);
-        text += "\n";
-    }
+    Text text = "#### Pelko爆料监控: " + DigestHeading(reports.size()) + "\n\n";
+    for (const FeedItem& r : reports) text += MarkdownLine(r) + "\n";
     return text;
 }
 
 }  // namespace
 
 Text DingTalkDigest(const std::vector<FeedItem>& reports) {
-    return "{\"msgtype\":\"markdown\",\"markdown\":{\"title\":\"" + EscapeJsonText(DigestTitle(reports.size())) +
+    return "{\"msgtype\":\"markdown\",\"markdown\":{\"title\":\"" + EscapeJsonText(DigestHeading(reports.size())) +
            "\",\"text\":\"" + EscapeJsonText(DigestMarkdown(reports)) + "\"}}";
 }
 
+Text ServerChanDigestDesp(const std::vector<FeedItem>& reports) { return DigestMarkdown(reports); }
+
 Text ServerChanDigestBody(const std::vector<FeedItem>& reports) {
-    return "text=" + Encoded(DigestTitle(reports.size())) + "&desp=" + Encoded(DigestMarkdown(reports));
-}
-
-size_t DigestFits(PushTarget target, const std::vector<FeedItem>& reports, size_t cap) {
-    size_t n = 1;
-    while (n < reports.size() && n < cap) {
-        const std::vector<FeedItem> more(reports.begin(), reports.begin() + static_cast<std::ptrdiff_t>(n + 1));
-        const size_t size = target == PushTarget::DingTalk ? AnsiToUtf8(DingTalkDigest(more)).size()
-                                                           : AnsiToUtf8(DigestMarkdown(more)).size();
-        if (size > (target == PushTarget::DingTalk ? kDingTalkBodyLimit : kServerChanDespLimit)) break;
-        ++n;
-    }
-    return n;
-}
-
-namespace {
-
-// One message to the robot: `json` as code page 936 text, sent as UTF-8.
-PushAnswer PostDingTalk(const Text& json, const Text& tokenBox, const Text& secret, int64_t nowMs,
-                        const TransportLimits& limits) {
-    const Text url = DingTalkBase() + "/robot/send?access_token=" + DingTalkToken(tokenBox) +
-                     DingTalkSignQuery(nowMs, TrimText(secret));
-    Text headers, failure;
-    Bytes body = WebVisit(url, {.method = HttpMethod::Post,
-                                .postText = AnsiToUtf8(json),
-                                .extraHeaders = Text("Content-Type:application/json ;charset=utf-8"),
-                                .returnedHeaders = &headers,
-                                .failure = &failure,
-                                .limits = &limits});
-    return ReadDingTalkAnswer(headers, body, failure);
-}
-
-// One message to ServerChan: `form` as the request body.
-PushAnswer PostServerChan(const Text& form, const Text& keyBox, const TransportLimits& limits) {
-    const Text url = ServerChanUrl(keyBox, ServerChanBase(), ServerChan3Base());
-    Text headers, failure;
-    Bytes body = WebVisit(url, {.method = HttpMethod::Post,
-                                .postText = form,
-                                .returnedHeaders = &headers,
-                                .failure = &failure,
-                                .limits = &limits});
-    return ReadServerChanAnswer(headers, body, failure);
-}
-
-}  // namespace
-
-PushAnswer PushDingTalkDigest(const std::vector<FeedItem>& reports, const Text& tokenBox, const Text& secret,
-                              int64_t nowMs, const TransportLimits& limits) {
-    return PostDingTalk(DingTalkDigest(reports), tokenBox, secret, nowMs, limits);
-}
-
-PushAnswer PushServerChanDigest(const std::vector<FeedItem>& reports, const Text& keyBox,
-                                const TransportLimits& limits) {
-    return PostServerChan(ServerChanDigestBody(reports), keyBox, limits);
+    return "text=" + Encoded(DigestHeading(reports.size())) + "&desp=" + Encoded(DigestMarkdown(reports));
 }
 
 PushAnswer PushDingTalk(const FeedItem& report, const Text& tokenBox, const Text& secret, int64_t nowMs,
                         const TransportLimits& limits) {
-    return PostDingTalk(DingTalkMessage(report), tokenBox, secret, nowMs, limits);
+    return SendToTarget(BoxAddress(TargetKind::DingTalk, tokenBox, secret), {report}, nowMs, limits);
 }
 
 PushAnswer PushServerChan(const FeedItem& report, const Text& keyBox, const TransportLimits& limits) {
-    return PostServerChan(ServerChanBody(report), keyBox, limits);
+    return SendToTarget(BoxAddress(TargetKind::ServerChan, keyBox, {}), {report}, 0, limits);
 }
 
 int PushReport(const PushKeys& keys, const Text& article_mall, const Text& article_title, const Text& article_subtitle,

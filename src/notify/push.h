@@ -49,20 +49,16 @@ inline constexpr int64_t kCallLimitHoldMs = 24LL * 3600 * 1000;    // ServerChan
 int64_t NextServiceDayMs(int64_t nowMs);
 
 // What a person should do about a refusal, in a few Chinese words; empty
-// when the reason is none the services are known to give.
-Text RefusalAdvice(PushTarget target, const Text& reason);
+// when the reason is none the service is known to give.
+Text RefusalAdvice(TargetKind kind, const Text& reason);
+Text DingTalkAdvice(const Text& reason);
+Text ServerChanAdvice(const Text& reason);
 // The reason with its advice: "advice (reason)", or the reason alone.
-Text ExplainedReason(PushTarget target, const Text& reason);
+Text ExplainedReason(TargetKind kind, const Text& reason);
 
 // The request bodies, exactly as sent.
 Text DingTalkMessage(const FeedItem& report);
 Text ServerChanBody(const FeedItem& report);
-
-// One message to one service; the token, secret and key as the boxes hold them.
-// `limits` holds the time limits and the stop token of the caller's run.
-PushAnswer PushDingTalk(const FeedItem& report, const Text& tokenBox, const Text& secret, int64_t nowMs,
-                        const TransportLimits& limits = {});
-PushAnswer PushServerChan(const FeedItem& report, const Text& keyBox, const TransportLimits& limits = {});
 
 // How the answers are judged: DingTalk wants HTTP 200 and errcode 0,
 // ServerChan HTTP 200 and code 0.  `failure` is the transport's reason when
@@ -75,13 +71,14 @@ PushAnswer ReadServerChanAnswer(const Text& rawHeaders, const Bytes& body, const
 // (DingTalk's markdown message, ServerChan's desp).
 Text DingTalkDigest(const std::vector<FeedItem>& reports);
 Text ServerChanDigestBody(const std::vector<FeedItem>& reports);
-// How many reports from the first fit one digest of `target` within the
-// service's size limit; at least one, at most `cap`.
-size_t DigestFits(PushTarget target, const std::vector<FeedItem>& reports, size_t cap);
-PushAnswer PushDingTalkDigest(const std::vector<FeedItem>& reports, const Text& tokenBox, const Text& secret,
-                              int64_t nowMs, const TransportLimits& limits = {});
-PushAnswer PushServerChanDigest(const std::vector<FeedItem>& reports, const Text& keyBox,
-                                const TransportLimits& limits = {});
+Text ServerChanDigestDesp(const std::vector<FeedItem>& reports);
+
+// One message to the boxes' services; the token, secret and key as the
+// boxes hold them.  `limits` holds the time limits and the stop token of
+// the caller's run.
+PushAnswer PushDingTalk(const FeedItem& report, const Text& tokenBox, const Text& secret, int64_t nowMs,
+                        const TransportLimits& limits = {});
+PushAnswer PushServerChan(const FeedItem& report, const Text& keyBox, const TransportLimits& limits = {});
 
 // Where the two messages go; an empty one skips its channel.
 struct PushKeys {

@@ -23,12 +23,34 @@ struct FeedItem {
 
 using FeedItemList = std::vector<FeedItem>;
 
-// The services a report goes to.
-enum class PushTarget { DingTalk, ServerChan };
-inline constexpr PushTarget kPushTargets[] = {PushTarget::DingTalk, PushTarget::ServerChan};
+// The kinds of service a report can go to.  DingTalk and ServerChan have a
+// box of their own; every kind (those two included) may also be a line of
+// 更多推送.
+enum class TargetKind { DingTalk, ServerChan, WeCom, Feishu, PushPlus, Bark, Telegram, Ntfy, Gotify };
 
-// The services' names as the output shows them.
-inline const char* TargetName(PushTarget target) { return target == PushTarget::DingTalk ? "钉钉" : "Server酱"; }
+// One place a report goes, as the outbox, the events and the list know it:
+// never a token or a key.  A box target (钉钉推送, Server酱) is the box,
+// whatever it holds, and its `print` is empty; a line of 更多推送 is known
+// by a fingerprint of what it addresses.
+struct PushTarget {
+    TargetKind kind = TargetKind::DingTalk;
+    Text print;
+    Text label;  // as output shows it, its token masked; empty: the kind's name
+    Text host;   // where it is reached; empty: the kind's configured host
+
+    bool box() const { return print.empty(); }
+    bool operator==(const PushTarget& o) const { return kind == o.kind && print == o.print; }
+    bool operator<(const PushTarget& o) const { return kind != o.kind ? kind < o.kind : print < o.print; }
+};
+
+inline const PushTarget kDingTalkBox{TargetKind::DingTalk};
+inline const PushTarget kServerChanBox{TargetKind::ServerChan};
+
+// A kind's name as the output shows it.
+const char* KindName(TargetKind kind);
+// A target's name as the output shows it: the two boxes by their service's
+// name, a line by its label.
+Text TargetName(const PushTarget& target);
 
 struct FeedField {
     const char* name;  // in the list API's rows and in the outbox

@@ -35,17 +35,17 @@ TEST_F(DealListTest, ShowsTheNewestFirstWithEachTargetsState) {
     DealList list = MakeList();
     list.Load();
     EXPECT_TRUE(Rows().empty());
-    list.OnEvent(event::NewReport{Item("1", "https://a.example/1"), {PushTarget::DingTalk, PushTarget::ServerChan}, "显卡"});
+    list.OnEvent(event::NewReport{Item("1", "https://a.example/1"), {kDingTalkBox, kServerChanBox}, "显卡"});
     list.OnEvent(event::NewReport{Item("2", "https://a.example/2"), {}, "显卡", ReportVerdict::LeftOut});
     DeliveryEvent failed;
-    failed.target = PushTarget::ServerChan;
+    failed.target = kServerChanBox;
     failed.item = Item("1", "https://a.example/1");
     failed.reason = "连接 sctapi.ftqq.com 失败";
     list.OnEvent(event::DeliveryFailed{failed});
     DeliveryEvent took = failed;
-    took.target = PushTarget::DingTalk;
+    took.target = kDingTalkBox;
     list.OnEvent(event::Delivered{took});
-    list.OnEvent(event::NewReport{Item("3", "https://a.example/3"), {PushTarget::ServerChan}, "显卡"});
+    list.OnEvent(event::NewReport{Item("3", "https://a.example/3"), {kServerChanBox}, "显卡"});
     failed.item = Item("3", "https://a.example/3");
     failed.reason = "HTTP 502";
     list.OnEvent(event::DeliveryFailed{failed});
@@ -79,7 +79,7 @@ TEST_F(DealListTest, OpeningARowOpensItsReport) {
 // The list starts from what the file holds, so it survives a restart.
 TEST_F(DealListTest, StartsFromTheHistoryFile) {
     History h;
-    h.Apply(event::NewReport{Item("7", "https://a.example/7"), {PushTarget::DingTalk}, "k"}, now);
+    h.Apply(event::NewReport{Item("7", "https://a.example/7"), {kDingTalkBox}, "k"}, now);
     ASSERT_TRUE(h.Save());
     DealList list = MakeList();
     list.Load();

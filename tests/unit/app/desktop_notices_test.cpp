@@ -16,7 +16,7 @@ struct Fixture {
     DealNotices notices{[this](const DesktopNotice& n) { shown.push_back(n); }, [this] { return now; }};
 
     void Found(int n, ReportVerdict verdict = ReportVerdict::Push) {
-        for (int i = 1; i <= n; ++i) notices.OnEvent(event::NewReport{Item(i), {PushTarget::DingTalk}, "k", verdict});
+        for (int i = 1; i <= n; ++i) notices.OnEvent(event::NewReport{Item(i), {kDingTalkBox}, "k", verdict});
     }
 };
 

@@ -28,6 +28,7 @@ const std::vector<std::pair<Control, Text>> kBoxes = {
     {Control::编辑框_推送, "推送"},         {Control::编辑框_Server酱, "Server酱"},
     {Control::编辑框_钉钉加签, "钉钉加签"}, {Control::编辑框_排除词, "排除词"},
     {Control::编辑框_最高价格, "最高价格"}, {Control::选择框_首轮不推, "新关键词首轮不推"},
+    {Control::编辑框_更多推送, "更多推送"},
 };
 
 class SettingsTest : public ::testing::Test {
@@ -121,7 +122,7 @@ TEST_F(SettingsTest, SaveWritesEveryKeyAsCodePage936WithEmptyValues) {
     SaveSettings(window);
     EXPECT_EQ(dir.Read(u8"config.ini"),
               "[Pelko]\r\n关键词=Drumvel#绝对值\r\n扫描数量=1\r\n间隔时间=3\r\n分割符号=#\r\n推送=\r\nServer酱=\r\n钉钉加签=\r\n"
-              "排除词=\r\n最高价格=\r\n新关键词首轮不推=0\r\n");
+              "排除词=\r\n最高价格=\r\n新关键词首轮不推=0\r\n更多推送=\r\n");
     // The bytes themselves, not only the literal: 关键词 in code page 936.
     EXPECT_NE(dir.Read(u8"config.ini").find("\xB9\xD8\xBC\xFC\xB4\xCA="), std::string::npos);
 }

@@ -118,23 +118,23 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
         {"a refused push, with what to do about it first",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
-             f.line.OnDeliveryFailed(Delivery(PushTarget::DingTalk, "310000 keywords not in content"));
+             f.line.OnDeliveryFailed(Delivery(kDingTalkBox, "310000 keywords not in content"));
              f.line.OnPassDone(Summary(1, 1, 1, 1, 1));
          },
          done + " 关键词1 行1 新1 送达1 待发1 下轮25秒\n钉钉: 消息缺机器人的自定义关键词: 把一个关键词加进消…"},
         {"a failure is over once that service takes the delivery",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
-             f.line.OnDeliveryFailed(Delivery(PushTarget::DingTalk, "310000 keywords not in content"));
-             f.line.OnDeliveryFailed(Delivery(PushTarget::ServerChan, "HTTP 502"));
+             f.line.OnDeliveryFailed(Delivery(kDingTalkBox, "310000 keywords not in content"));
+             f.line.OnDeliveryFailed(Delivery(kServerChanBox, "HTTP 502"));
              f.line.OnPassDone(Summary(1, 1, 1, 0, 2));
-             f.line.OnLateDelivery(Delivery(PushTarget::DingTalk, ""));
+             f.line.OnLateDelivery(Delivery(kDingTalkBox, ""));
          },
          done + " 关键词1 行1 新1 送达0 待发2 下轮25秒\nServer酱: sc.test 出错了: 服务暂时有问题, 稍后会自动…"},
         {"an empty outbox clears every failure",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
-             f.line.OnDeliveryFailed(Delivery(PushTarget::ServerChan, "HTTP 502"));
+             f.line.OnDeliveryFailed(Delivery(kServerChanBox, "HTTP 502"));
              f.line.OnPassDone(Summary(1, 0, 0, 1, 0));
          },
          done + " 关键词1 行0 新0 送达1 待发0 下轮25秒"},
@@ -164,13 +164,13 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
         {"held",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
-             f.line.OnHeld(PushTarget::DingTalk, "130101 send too fast", kT0 + 600000);
+             f.line.OnHeld(kDingTalkBox, "130101 send too fast", kT0 + 600000);
          },
          "监控中: 第一轮查询中…\n钉钉: 暂停到 " + At(kT0 + 600000) + " (发送太快被限流, 10分钟后自动…"},
         {"given up",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
-             f.line.OnGiveUp(Delivery(PushTarget::ServerChan, "HTTP 404"));
+             f.line.OnGiveUp(Delivery(kServerChanBox, "HTTP 404"));
          },
          "监控中: 第一轮查询中…\nServer酱: 一天未送达, 已放弃: sc.test 拒绝了请求: 请…"},
         {"no push target",
@@ -182,7 +182,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
         {"stopped: the last result stays, without a countdown",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
-             f.line.OnDeliveryFailed(Delivery(PushTarget::DingTalk, "310000 keywords not in content"));
+             f.line.OnDeliveryFailed(Delivery(kDingTalkBox, "310000 keywords not in content"));
              f.line.OnPassDone(Summary(2, 20, 3, 5, 1));
              f.now += 5000;
              f.line.SetMonitoring(false);
@@ -191,7 +191,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
         {"a new start forgets the last run",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
-             f.line.OnDeliveryFailed(Delivery(PushTarget::DingTalk, "310000 keywords not in content"));
+             f.line.OnDeliveryFailed(Delivery(kDingTalkBox, "310000 keywords not in content"));
              f.line.OnPassDone(Summary(2, 20, 3, 5, 1));
              f.line.SetMonitoring(false);
              f.line.OnTestPushDone({});
@@ -201,8 +201,8 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
         {"test push: every answer",
          [](Fixture& f) {
              f.line.OnTestPushStarted();
-             f.line.OnTestPushDone({{PushTarget::DingTalk, "钉钉 abcd…", true, ""},
-                                    {PushTarget::ServerChan, "Server酱 SCT1…", false, "HTTP 404"}});
+             f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""},
+                                    {kServerChanBox, "Server酱 SCT1…", false, "HTTP 404"}});
          },
          "测试推送 钉钉 abcd… 已送达\n测试推送 Server酱 SCT1…: sc.test 拒绝了请求: 请检查…"},
         {"test push to one target, after a stop",
@@ -210,12 +210,12 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.SetMonitoring(true);
              f.line.OnPassDone(Summary(1, 0, 0, 0, 0));
              f.line.SetMonitoring(false);
-             f.line.OnTestPushDone({{PushTarget::DingTalk, "钉钉 abcd…", false, "310000 keywords not in content"}});
+             f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", false, "310000 keywords not in content"}});
          },
          "已停止 " + done + " 关键词1 行0 新0 送达0 待发0\n测试推送 钉钉 abcd…: 消息缺机器人的自定义关键词: 把…"},
         {"test push under way", [](Fixture& f) { f.line.OnTestPushStarted(); }, "未在监控\n测试推送: 发送中…"},
         {"test push without targets", [](Fixture& f) { f.line.OnTestPushDone({}); },
-         "未在监控\n测试推送: 钉钉和Server酱都未填写"},
+         "未在监控\n测试推送: 钉钉、Server酱和更多推送都未填写"},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -232,8 +232,8 @@ TEST(StatusLineTest, LongReasonsFitTheWindowAndEveryServiceStaysNamed) {
     f.line.SetMonitoring(true);
     const Text longReason(300, 'x');
     f.line.OnKeywordFailed("很长很长的关键词很长很长的关键词", "unreadable answer: " + longReason);
-    f.line.OnDeliveryFailed(Delivery(PushTarget::DingTalk, "400 " + longReason));
-    f.line.OnDeliveryFailed(Delivery(PushTarget::ServerChan, "40001 " + Text(100, '\xb0') + longReason));
+    f.line.OnDeliveryFailed(Delivery(kDingTalkBox, "400 " + longReason));
+    f.line.OnDeliveryFailed(Delivery(kServerChanBox, "40001 " + Text(100, '\xb0') + longReason));
     f.line.OnPassDone(Summary(1000, 200000, 200000, 400000, 400000, 999));
     const Text text = f.line.Current();
     const size_t cut = text.find('\n');
@@ -255,7 +255,7 @@ TEST(StatusLineTest, DetailsHoldTheWholeTextOfEachFailure) {
     f.line.OnPassStart({"显卡", "牛奶"});
     f.line.OnKeywordFailed("显卡", "Couldn't resolve host name");
     f.line.OnKeywordFailed("牛奶", longReason);
-    f.line.OnDeliveryFailed(Delivery(PushTarget::DingTalk, "310000 keywords not in content"));
+    f.line.OnDeliveryFailed(Delivery(kDingTalkBox, "310000 keywords not in content"));
     f.line.OnPassDone(Summary(2, 0, 0, 0, 1, 2));
     const Text details = f.line.Details();
     for (const Text& part : {Text("列表 显卡: 找不到服务器 feed.test: 请检查网络连接和 DNS (Couldn't resolve host name)"),

@@ -31,11 +31,11 @@ protected:
 TEST_F(HistoryTest, EventsMoveEachTargetsState) {
     History h;
     const FeedItem a = Item("1"), b = Item("2"), stranger = Item("9");
-    EXPECT_TRUE(h.Apply(event::NewReport{a, {PushTarget::DingTalk, PushTarget::ServerChan}, "k"}, 1000));
+    EXPECT_TRUE(h.Apply(event::NewReport{a, {kDingTalkBox, kServerChanBox}, "k"}, 1000));
     EXPECT_TRUE(h.Apply(event::NewReport{b, {}, "k", ReportVerdict::Expensive}, 2000));
-    EXPECT_TRUE(h.Apply(event::Delivered{For(PushTarget::DingTalk, a)}, 0));
-    EXPECT_TRUE(h.Apply(event::DeliveryFailed{For(PushTarget::ServerChan, a, "HTTP 502")}, 0));
-    EXPECT_FALSE(h.Apply(event::Delivered{For(PushTarget::DingTalk, stranger)}, 0));
+    EXPECT_TRUE(h.Apply(event::Delivered{For(kDingTalkBox, a)}, 0));
+    EXPECT_TRUE(h.Apply(event::DeliveryFailed{For(kServerChanBox, a, "HTTP 502")}, 0));
+    EXPECT_FALSE(h.Apply(event::Delivered{For(kDingTalkBox, stranger)}, 0));
     EXPECT_FALSE(h.Apply(event::PassStarted{}, 0));
     ASSERT_EQ(h.entries().size(), 2u);
     const HistoryEntry& ea = h.entries()[0];
@@ -44,7 +44,7 @@ TEST_F(HistoryTest, EventsMoveEachTargetsState) {
     EXPECT_EQ(ea.state[0], DeliveryState::Accepted);
     EXPECT_EQ(ea.state[1], DeliveryState::Waiting);
     EXPECT_EQ(ea.reason[1], "HTTP 502");
-    h.Apply(event::GaveUp{For(PushTarget::ServerChan, a, "HTTP 502")}, 0);
+    h.Apply(event::GaveUp{For(kServerChanBox, a, "HTTP 502")}, 0);
     EXPECT_EQ(h.entries()[0].state[1], DeliveryState::GaveUp);
     const HistoryEntry& eb = h.entries()[1];
     EXPECT_EQ(eb.state[0], DeliveryState::Filtered);
@@ -52,7 +52,7 @@ TEST_F(HistoryTest, EventsMoveEachTargetsState) {
     EXPECT_STREQ(StateText(eb.state[0], eb.verdict), "已过滤(价格)");
 
     // Only the target that was set waits.
-    h.Apply(event::NewReport{Item("3"), {PushTarget::ServerChan}, "k"}, 3000);
+    h.Apply(event::NewReport{Item("3"), {kServerChanBox}, "k"}, 3000);
     EXPECT_EQ(h.entries()[2].state[0], DeliveryState::None);
     EXPECT_EQ(h.entries()[2].state[1], DeliveryState::Waiting);
 }
@@ -71,8 +71,8 @@ TEST_F(HistoryTest, TheFileKeepsEveryFieldAndOnlyTheNewest) {
         FeedItem item = Item(ToText(++n), text);
         item.article_subtitle = text;
         item.article_referrals = text + "r";
-        h.Apply(event::NewReport{item, {PushTarget::DingTalk}, text}, n * 1000);
-        h.Apply(event::DeliveryFailed{For(PushTarget::DingTalk, item, text)}, 0);
+        h.Apply(event::NewReport{item, {kDingTalkBox}, text}, n * 1000);
+        h.Apply(event::DeliveryFailed{For(kDingTalkBox, item, text)}, 0);
     }
     ASSERT_TRUE(h.Save());
 
@@ -119,12 +119,12 @@ TEST_F(HistoryTest, TheRecorderWritesAtTheOutboxAndPassBoundaries) {
     };
     const FeedItem a = Item("1");
     recorder.OnEvent(event::PassStarted{});
-    recorder.OnEvent(event::NewReport{a, {PushTarget::DingTalk}, "k"});
+    recorder.OnEvent(event::NewReport{a, {kDingTalkBox}, "k"});
     EXPECT_EQ(onDisk(), 0u);
     recorder.OnEvent(event::OutboxChanged{1});
     EXPECT_EQ(onDisk(), 1u);
     recorder.OnEvent(event::PassDone{});
-    recorder.OnEvent(event::Delivered{For(PushTarget::DingTalk, a)});
+    recorder.OnEvent(event::Delivered{For(kDingTalkBox, a)});
     History h;
     h.Load();
     ASSERT_EQ(h.entries().size(), 1u);

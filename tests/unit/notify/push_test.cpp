@@ -185,30 +185,30 @@ TEST(PushAnswers, AreAcceptedOnlyWithStatus200AndCodeZero) {
 // Each refusal the services are known to give says what to do about it.
 TEST(PushAnswers, KnownRefusalsSayWhatToDo) {
     struct Case {
-        PushTarget target;
+        TargetKind kind;
         Text reason, advice;  // a piece of the advice; empty: none
     } cases[] = {
-        {PushTarget::DingTalk, "310000 keywords not in content", "自定义关键词"},
-        {PushTarget::DingTalk, "310000 错误描述:关键词不匹配;解决方案:请联系群管理员", "自定义关键词"},
-        {PushTarget::DingTalk, "310000 sign not match", "钉钉加签"},
-        {PushTarget::DingTalk, "310000 description:签名不匹配;solution:请确认签名和生成方式", "钉钉加签"},
-        {PushTarget::DingTalk, "310000 invalid timestamp", "时钟"},
-        {PushTarget::DingTalk, "310000 description:ip 不在白名单中;solution:请检查", "IP"},
-        {PushTarget::DingTalk, "300001 token is not exist", "access_token"},
-        {PushTarget::DingTalk, "410100 send too fast", "限流"},
-        {PushTarget::DingTalk, "HTTP 502", ""},  // the server's, not the robot's: the window names the host
-        {PushTarget::ServerChan, "40001 [AUTH]超过当天的发送次数限制[5]", "明天"},
-        {PushTarget::ServerChan, "40001 bad key", "SendKey"},
-        {PushTarget::ServerChan, "HTTP 429", "24小时"},
-        {PushTarget::ServerChan, "310000 keywords not in content", ""},
-        {PushTarget::DingTalk, "Couldn't connect to server", ""},
+        {TargetKind::DingTalk, "310000 keywords not in content", "自定义关键词"},
+        {TargetKind::DingTalk, "310000 错误描述:关键词不匹配;解决方案:请联系群管理员", "自定义关键词"},
+        {TargetKind::DingTalk, "310000 sign not match", "钉钉加签"},
+        {TargetKind::DingTalk, "310000 description:签名不匹配;solution:请确认签名和生成方式", "钉钉加签"},
+        {TargetKind::DingTalk, "310000 invalid timestamp", "时钟"},
+        {TargetKind::DingTalk, "310000 description:ip 不在白名单中;solution:请检查", "IP"},
+        {TargetKind::DingTalk, "300001 token is not exist", "access_token"},
+        {TargetKind::DingTalk, "410100 send too fast", "限流"},
+        {TargetKind::DingTalk, "HTTP 502", ""},  // the server's, not the robot's: the window names the host
+        {TargetKind::ServerChan, "40001 [AUTH]超过当天的发送次数限制[5]", "明天"},
+        {TargetKind::ServerChan, "40001 bad key", "SendKey"},
+        {TargetKind::ServerChan, "HTTP 429", "24小时"},
+        {TargetKind::ServerChan, "310000 keywords not in content", ""},
+        {TargetKind::DingTalk, "Couldn't connect to server", ""},
     };
     for (const Case& c : cases) {
-        const Text advice = RefusalAdvice(c.target, c.reason);
+        const Text advice = RefusalAdvice(c.kind, c.reason);
         if (c.advice.empty()) EXPECT_EQ(advice, "") << AnsiToUtf8(c.reason);
         else EXPECT_NE(FindText(advice, c.advice), -1) << AnsiToUtf8(c.reason) << " -> " << AnsiToUtf8(advice);
     }
-    EXPECT_EQ(ExplainedReason(PushTarget::DingTalk, "x"), "x");
+    EXPECT_EQ(ExplainedReason(TargetKind::DingTalk, "x"), "x");
 }
 
 // The services' day is China's: it turns at 16:00 UTC.

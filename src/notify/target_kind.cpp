@@ -1,0 +1,270 @@
+#include "notify/target_kind.h"
+
+#include "http/web_visit.h"
+#include "json/json_document.h"
+#include "textutil/codepage.h"
+#include "textutil/utf8.h"
+
+namespace pelko {
+
+// One per file in notify/targets/.
+extern const TargetKindInfo kDingTalkKind, kServerChanKind, kWeComKind, kFeishuKind, kPushPlusKind, kBarkKind,
+    kTelegramKind, kNtfyKind, kGotifyKind;
+
+namespace {
+
+// In TargetKind's order; a line is offered to each in turn, so the kinds
+// that know their addresses by host come before those that take any host.
+constexpr const TargetKindInfo* kKinds[] = {&kDingTalkKind, &kServerChanKind, &kWeComKind,
+                                            &kFeishuKind,   &kPushPlusKind,   &kBarkKind,
+                                            &kTelegramKind, &kNtfyKind,       &kGotifyKind};
+
+}  // namespace
+
+std::span<const TargetKindInfo* const> TargetKinds() { return kKinds; }
+
+const TargetKindInfo& KindInfo(TargetKind kind) { return *kKinds[static_cast<size_t>(kind)]; }
+
+const char* KindName(TargetKind kind) { return KindInfo(kind).name; }
+
+Text TargetName(const PushTarget& target) { return target.label.empty() ? Text(KindName(target.kind)) : target.label; }
+
+PushAnswer SendToTarget(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs,
+                        const TransportLimits& limits) {
+    const TargetKindInfo& kind = KindInfo(to.target.kind);
+    const PushRequest request =
+        reports.size() == 1 ? kind.single(to, reports[0], nowMs) : kind.digest(to, reports, nowMs);
+    Text headers, failure;
+    const Bytes body = WebVisit(request.url, {.method = HttpMethod::Post,
+                                              .postText = request.body,
+                                              .extraHeaders = request.headers,
+                                              .returnedHeaders = &headers,
+                                              .failure = &failure,
+                                              .limits = &limits});
+    return kind.answer(headers, body, failure);
+}
+
+size_t DigestCount(const TargetAddress& to, const std::vector<FeedItem>& reports) {
+    const TargetKindInfo& kind = KindInfo(to.target.kind);
+    size_t n = 1;
+    while (n < reports.size() && n < kind.digestMost) {
+        const std::vector<FeedItem> more(reports.begin(), reports.begin() + static_cast<std::ptrdiff_t>(n + 1));
+        const size_t size = kind.measure ? kind.measure(more) : kind.digest(to, more, 0).body.size();
+        if (size > kind.digestBytes) break;
+        ++n;
+    }
+    return n;
+}
+
+namespace target_parts {
+
+bool ReadJsonCode(const Bytes& body, const char* codeName, const char* messageName, Text& code, Text& message) {
+    JsonDocument document;
+    const bool loaded = IsValidUtf8(body) ? document.LoadUtf8(body) : document.Load(ToText(body));
+    if (!loaded) return false;
+    const JsonType type = document.GetType(codeName);
+    if (type != JsonType::Number && type != JsonType::String && type != JsonType::Boolean) return false;
+    code = TrimText(document.GetText(codeName));
+    message = document.GetText(messageName);
+    return true;
+}
+
+Text OneLine(const Text& text, size_t max) {
+    Text out;
+    for (char c : text) out += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
+    out = TrimText(out);
+    if (out.size() > max) {
+        size_t cut = 0;
+        while (cut < out.size() && cut + CharWidthAt(out, cut) <= max) cut += CharWidthAt(out, cut);
+        out = out.substr(0, cut) + "…";
+    }
+    return out;
+}
+
+PushAnswer Accepted() { return {PushAnswer::Kind::Accepted, {}}; }
+
+PushAnswer Refused(PushAnswer::Kind kind, const Text& reason, int64_t holdMs) {
+    return {kind, OneLine(reason), holdMs};
+}
+
+Text HttpStatusText(int status) { return "HTTP " + (status ? ToText(status) : Text("status unreadable")); }
+
+PushAnswer NotUnderstood(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+    if (rawHeaders.empty()) return Refused(PushAnswer::Kind::Failed, failure.empty() ? Text("no answer") : failure);
+    const int status = StatusCodeOf(rawHeaders);
+    if (status != 200) return Refused(PushAnswer::Kind::Failed, HttpStatusText(status));
+    return Refused(PushAnswer::Kind::Failed, "unreadable answer: " + OneLine(ToText(body), 60));
+}
+
+Text Json(const Text& text) { return EscapeJsonText(text); }
+
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+}  // namespace
+
+Text Trimmed(const Text& text) {
+    // No trail byte of code page 936 is below 0x40: cutting these bytes never splits a character.
+    Text out = text;
+    for (;;) {
+        size_t begin = 0, end = out.size();
+        while (begin < end && IsBlank(out[begin])) ++begin;
+        while (end > begin && IsBlank(out[end - 1])) --end;
+        Text next = TrimText(std::string_view(out).substr(begin, end - begin));
+        if (next == out) return out;
+        out = std::move(next);
+    }
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char a = text[i], b = prefix[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+bool SplitUrl(const Text& url, Text& origin, Text& path) {
+    size_t rest;
+    if (StartsWithNoCase(url, "https://")) rest = 8;
+    else if (StartsWithNoCase(url, "http://")) rest = 7;
+    else return false;
+    const size_t end = url.find_first_of("/?#", rest);
+    if (end == rest) return false;
+    origin = url.substr(0, end == Text::npos ? url.size() : end);
+    // The scheme and host in lower case, as hosts compare.
+    for (size_t i = 0; i < origin.size(); ++i)
+        if (origin[i] >= 'A' && origin[i] <= 'Z') origin[i] = static_cast<char>(origin[i] - 'A' + 'a');
+    path = end == Text::npos ? Text() : url.substr(end);
+    return true;
+}
+
+Text QueryValue(std::string_view query, std::string_view name) {
+    const size_t hash = query.find('#');
+    if (hash != std::string_view::npos) query = query.substr(0, hash);
+    for (size_t at = 0; at <= query.size();) {
+        size_t amp = query.find('&', at);
+        if (amp == std::string_view::npos) amp = query.size();
+        const std::string_view pair = query.substr(at, amp - at);
+        if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=')
+            return Text(pair.substr(name.size() + 1));
+        at = amp + 1;
+    }
+    return {};
+}
+
+Text BaseFor(const Text& origin, const char* builtIn, const Text& configured) {
+    Text own, path;
+    if (SplitUrl(builtIn, own, path) && own == origin) return configured;
+    return origin;
+}
+
+namespace {
+
+// A text inside a Markdown link's brackets.
+Text LinkText(const Text& text) {
+    Text out;
+    for (size_t i = 0; i < text.size(); i += CharWidthAt(text, i)) {
+        const char c = text[i];
+        if (c == '[' || c == ']' || c == '\\') out += '\\';
+        if (c == '\r' || c == '\n') out += ' ';
+        else out.append(text, i, CharWidthAt(text, i));
+    }
+    return out;
+}
+
+// An address inside a Markdown link's parentheses.
+Text LinkAddress(const Text& url) {
+    Text out;
+    for (char c : url) {
+        if (c == ' ') out += "%20";
+        else if (c == ')') out += "%29";
+        else if (c == '(') out += "%28";
+        else if (c != '\r' && c != '\n') out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+Text MarkdownLine(const FeedItem& r) {
+    Text line = "- [" + LinkText(r.article_title) + "](" + LinkAddress(r.article_url) + ")";
+    if (!r.article_subtitle.empty()) line += " **" + LinkText(r.article_subtitle) + "**";
+    if (!r.article_mall.empty()) line += " · " + LinkText(r.article_mall);
+    return line;
+}
+
+Text DigestHeading(size_t count) { return ToText(static_cast<int>(count)) + "条新爆料"; }
+
+Text Utf8Json(const Text& json) { return AnsiToUtf8(json); }
+
+Text PlainLines(const FeedItem& r) {
+    Text text;
+    auto line = [&](const char* label, const Text& value) {
+        if (value.empty()) return;
+        if (!text.empty()) text += "\n";
+        text += Text(label) + value;
+    };
+    line("价格: ", r.article_subtitle);
+    line("商城: ", r.article_mall);
+    line("时间: ", r.publish_date_lt);
+    return text;
+}
+
+Text CutUtf8(const Text& text, size_t bytes) {
+    size_t used = 0, i = 0;
+    while (i < text.size()) {
+        const size_t width = CharWidthAt(text, i);
+        const size_t utf8 = width == 1 ? 1 : 3;  // every double-byte character is 3 bytes or fewer in UTF-8
+        if (used + utf8 > bytes) return text.substr(0, i) + "…";
+        used += utf8;
+        i += width;
+    }
+    return text;
+}
+
+Text Base64(std::string_view bytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    Text out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
+        uint32_t group = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+        if (n > 1) group |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (n > 2) group |= static_cast<unsigned char>(bytes[i + 2]);
+        out += kDigits[(group >> 18) & 63];
+        out += kDigits[(group >> 12) & 63];
+        out += n > 1 ? kDigits[(group >> 6) & 63] : '=';
+        out += n > 2 ? kDigits[group & 63] : '=';
+    }
+    return out;
+}
+
+Text HtmlText(const Text& text) {
+    Text out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t width = CharWidthAt(text, i);
+        if (width == 1 && text[i] == '&') out += "&amp;";
+        else if (width == 1 && text[i] == '<') out += "&lt;";
+        else if (width == 1 && text[i] == '>') out += "&gt;";
+        else if (width == 1 && text[i] == '"') out += "&quot;";
+        else out.append(text, i, width);
+        i += width;
+    }
+    return out;
+}
+
+Text JsonMember(const Bytes& body, const char* name) {
+    JsonDocument document;
+    const bool loaded = IsValidUtf8(body) ? document.LoadUtf8(body) : document.Load(ToText(body));
+    if (!loaded) return {};
+    const JsonType type = document.GetType(name);
+    if (type != JsonType::Number && type != JsonType::String && type != JsonType::Boolean) return {};
+    return TrimText(document.GetText(name));
+}
+
+}  // namespace target_parts
+
+}  // namespace pelko

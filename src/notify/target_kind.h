@@ -1,0 +1,119 @@
+// What the delivery code knows of a kind of push service: how a line of
+// 更多推送 names one, how its message is built (one report, or a digest of
+// several), how its answer is judged, and its pace.  Every kind is one file
+// in notify/targets/ that fills one TargetKindInfo; the outbox, the retries,
+// the digests, 测试推送, the status line and the list know the services only
+// through this table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "config/limits.h"
+#include "http/request.h"
+#include "notify/push.h"
+#include "notify/report.h"
+
+namespace pelko {
+
+// A target with what reaches it: the request address, the token and the
+// secrets.  Lives only in memory, for the time of a run.
+struct TargetAddress {
+    PushTarget target;
+    Text base;    // scheme, host and port (and a path prefix) the requests go to
+    Text token;   // what identifies the user to the service; shown masked
+    Text secret;  // a signing secret; empty: unsigned
+    Text extra;   // a second part of the address: Telegram's chat id
+};
+
+// One request as it goes on the wire: the body in the bytes sent, the
+// headers as "Name: value" lines joined by CR LF.
+struct PushRequest {
+    Text url;
+    Text body;
+    Text headers;
+};
+
+struct TargetKindInfo {
+    TargetKind kind;
+    const char* name;  // as output shows it
+    const char* key;   // in the outbox file and as a short form's prefix ("wecom")
+    // Messages a minute the service takes from one target; 0: no such pace.
+    int perMinute;
+    // Without a pace a minute: how many single messages one round sends
+    // before the rest go as digests.
+    int singles;
+    size_t digestMost;  // reports in one digest at most
+    size_t digestBytes;  // the largest digest, in UTF-8 bytes of its body (or of what `measure` gives)
+    // The part of a digest the service limits, when that is not the whole
+    // body (ServerChan limits the Markdown, sent form-encoded); may be null.
+    size_t (*measure)(const std::vector<FeedItem>& reports);
+    // Takes a line of 更多推送 when it names a target of this kind: fills
+    // `out` (all but `out.target.print/label`) and returns true.  A line it
+    // takes but finds wrong sets `problem`.
+    bool (*read)(const Text& line, TargetAddress& out, Text& problem);
+    PushRequest (*single)(const TargetAddress& to, const FeedItem& report, int64_t nowMs);
+    PushRequest (*digest)(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs);
+    PushAnswer (*answer)(const Text& rawHeaders, const Bytes& body, const Text& failure);
+    // A few Chinese words on what to do about a refusal; empty when unknown.
+    Text (*advice)(const Text& reason);
+};
+
+std::span<const TargetKindInfo* const> TargetKinds();
+const TargetKindInfo& KindInfo(TargetKind kind);
+
+// One message to one target: a single report, or a digest of several.
+PushAnswer SendToTarget(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs,
+                        const TransportLimits& limits = {});
+
+// How many reports from the first fit one digest of `kind`; at least one,
+// at most the kind's digestMost.
+size_t DigestCount(const TargetAddress& to, const std::vector<FeedItem>& reports);
+
+// Pieces the kinds share.
+namespace target_parts {
+
+// The answer's JSON code member as text, when the body is a JSON object
+// that has it; `message` gets the message member.
+bool ReadJsonCode(const Bytes& body, const char* codeName, const char* messageName, Text& code, Text& message);
+// A reason fit for one line of output.
+Text OneLine(const Text& text, size_t max = 200);
+PushAnswer Accepted();
+PushAnswer Refused(PushAnswer::Kind kind, const Text& reason, int64_t holdMs = 0);
+// No answer, or one that is not the service's: a refusal of the channel.
+PushAnswer NotUnderstood(const Text& rawHeaders, const Bytes& body, const Text& failure);
+Text HttpStatusText(int status);
+// A JSON string literal's content, from code page 936 text.
+Text Json(const Text& text);
+// `text` with surrounding blanks (tabs and line breaks too) removed.
+Text Trimmed(const Text& text);
+// True when `text` begins with `prefix`, ASCII letters compared without case.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// An http(s) address split: "https://host:port" and the rest from the first
+// "/" ("" when none).  False for anything else.
+bool SplitUrl(const Text& url, Text& origin, Text& path);
+// The value of `name` in a query ("a=1&b=2"); empty when absent.
+Text QueryValue(std::string_view query, std::string_view name);
+// The configured base when `origin` is the service's own built-in host
+// (so tests and proxies can move it), else `origin`.
+Text BaseFor(const Text& origin, const char* builtIn, const Text& configured);
+// A report in Markdown as the digests list it: "- [title](link) **price** · shop".
+Text MarkdownLine(const FeedItem& report);
+Text DigestHeading(size_t count);
+Text Utf8Json(const Text& json);  // the body bytes of a JSON text built in code page 936
+// The report's price, shop and time, one to a line, those it has.
+Text PlainLines(const FeedItem& report);
+// The first characters of `text` whose UTF-8 form takes at most `bytes`,
+// with "…" when some were cut.
+Text CutUtf8(const Text& text, size_t bytes);
+Text Base64(std::string_view bytes);
+// A text for HTML: &, <, > and " as entities.
+Text HtmlText(const Text& text);
+// The JSON number or string `name` of the body, as text; empty when absent.
+Text JsonMember(const Bytes& body, const char* name);
+
+}  // namespace target_parts
+
+}  // namespace pelko

@@ -1,0 +1,108 @@
+#include "notify/target_lines.h"
+
+#include "notify/addressing.h"
+
+namespace pelko {
+
+namespace {
+
+bool IsSeparator(const Text& text, size_t i, size_t& width) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    width = 1;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') return true;
+    // The full-width space: Chinese input leaves one easily.
+    width = 2;
+    return c == 0xA1 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA1;
+}
+
+// A line as messages may show it: the scheme and host of an address, or the
+// first few characters of anything else.
+Text Shown(const Text& line) {
+    Text origin, path;
+    if (target_parts::SplitUrl(line, origin, path)) return path.empty() ? origin : origin + "/…";
+    return MaskSecret(line);
+}
+
+}  // namespace
+
+TextArray TargetLineList(const Text& text) {
+    TextArray lines;
+    Text current;
+    for (size_t i = 0; i < text.size();) {
+        size_t width;
+        if (IsSeparator(text, i, width)) {
+            if (!current.empty()) lines.push_back(std::move(current));
+            current.clear();
+            i += width;
+            continue;
+        }
+        width = CharWidthAt(text, i);
+        current.append(text, i, width);
+        i += width;
+    }
+    if (!current.empty()) lines.push_back(std::move(current));
+    return lines;
+}
+
+TargetLines ReadTargetLines(const Text& text) {
+    TargetLines read;
+    int number = 0;
+    for (const Text& line : TargetLineList(text)) {
+        ++number;
+        TargetAddress address;
+        Text problem;
+        const TargetKindInfo* taken = nullptr;
+        for (const TargetKindInfo* kind : TargetKinds()) {
+            address = {};
+            problem.clear();
+            if (kind->read(line, address, problem)) {
+                taken = kind;
+                break;
+            }
+        }
+        if (!taken) {
+            read.problems.push_back({number, Shown(line), "不是认得的推送地址 (各种写法见 README 的推送地址表)"});
+            continue;
+        }
+        if (!problem.empty()) {
+            read.problems.push_back({number, Shown(line), problem});
+            continue;
+        }
+        address.target.kind = taken->kind;
+        // The secret is left out: a new signing secret is the same robot.
+        address.target.print =
+            KeyPrint(Text(taken->key) + "|" + address.base + "|" + address.token + "|" + address.extra);
+        address.target.label = Text(taken->name) + " " + MaskSecret(address.token);
+        address.target.host = address.base;
+        bool twice = false;
+        for (const TargetAddress& seen : read.targets) twice = twice || seen.target == address.target;
+        if (twice) {
+            read.problems.push_back({number, Shown(line), "与前面的一行是同一个推送目标"});
+            continue;
+        }
+        read.targets.push_back(std::move(address));
+    }
+    return read;
+}
+
+Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems) {
+    if (problems.empty()) return {};
+    Text text = "更多推送里有" + ToText(static_cast<int>(problems.size())) + "行不能用, 不会推送:";
+    for (const TargetLineProblem& p : problems)
+        text += "\n第" + ToText(p.number) + "行 " + p.shown + ": " + p.why;
+    return text;
+}
+
+TargetAddress BoxAddress(TargetKind kind, const Text& box, const Text& secret) {
+    TargetAddress address;
+    address.target = kind == TargetKind::DingTalk ? kDingTalkBox : kServerChanBox;
+    if (kind == TargetKind::DingTalk) {
+        address.token = DingTalkToken(box);
+        address.secret = target_parts::Trimmed(secret);
+    } else {
+        address.token = target_parts::Trimmed(box);
+    }
+    return address;
+}
+
+}  // namespace pelko

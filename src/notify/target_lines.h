@@ -1,0 +1,36 @@
+// The targets of a run: the two boxes and the lines of 更多推送, read into
+// addresses; and what is wrong with a line that names no target.
+#pragma once
+
+#include <vector>
+
+#include "notify/target_kind.h"
+
+namespace pelko {
+
+// A line that could not be taken: its number (from 1), the line as output
+// may show it (its secret parts cut off) and why, in Chinese.
+struct TargetLineProblem {
+    int number = 0;
+    Text shown;
+    Text why;
+};
+
+struct TargetLines {
+    std::vector<TargetAddress> targets;  // in the order typed, each once
+    std::vector<TargetLineProblem> problems;
+};
+
+// The lines of 更多推送: one target per line; blanks of any kind separate
+// them too, so config.ini holds them on one line, separated by spaces.
+TargetLines ReadTargetLines(const Text& text);
+// The box's text in lines, and back: what the window shows and config.ini keeps.
+TextArray TargetLineList(const Text& text);
+// The problems as one message for the user; empty when there are none.
+Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems);
+
+// The target of the 钉钉推送 box (token and signing secret) or the Server酱
+// box (the SendKey; `secret` unused).
+TargetAddress BoxAddress(TargetKind kind, const Text& box, const Text& secret);
+
+}  // namespace pelko

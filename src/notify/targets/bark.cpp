@@ -1,0 +1,95 @@
+// Bark (iPhone): the address the app shows (https://api.day.app/<key>/…),
+// "bark:<key>" on the public server, or "bark:<server>/<key>" on one's own.
+#include "config/services.h"
+#include "http/web_visit.h"
+#include "notify/target_kind.h"
+
+namespace pelko {
+
+namespace {
+
+using namespace target_parts;
+
+// "<origin>/<key>[/…]": the key, and for a server of the user's the
+// origin with any path before the key.
+bool KeyOf(const Text& url, TargetAddress& out, bool ownServer) {
+    Text origin, path, publicOrigin, publicPath;
+    if (!SplitUrl(url, origin, path)) return false;
+    const bool isPublic = SplitUrl(PELKO_BARK_BASE, publicOrigin, publicPath) && origin == publicOrigin;
+    if (!ownServer && !isPublic) return false;
+    Text rest = path.substr(0, path.find_first_of("?#"));
+    while (!rest.empty() && rest.back() == '/') rest.pop_back();
+    if (ownServer && !isPublic) {
+        // The key is the last piece of the path; what comes before it is the server's.
+        const size_t slash = rest.rfind('/');
+        out.token = slash == Text::npos ? Text() : rest.substr(slash + 1);
+        out.base = origin + (slash == Text::npos ? Text() : rest.substr(0, slash));
+    } else {
+        // The app shows the key followed by sample text: the key is the first piece.
+        const Text pieces = rest.empty() ? rest : rest.substr(1);
+        out.token = pieces.substr(0, pieces.find('/'));
+    }
+    return true;
+}
+
+bool Read(const Text& line, TargetAddress& out, Text& problem) {
+    if (StartsWithNoCase(line, "bark:")) {
+        const Text rest = line.substr(5);
+        if (!KeyOf(rest, out, true)) out.token = rest;
+    } else if (!KeyOf(line, out, false)) {
+        return false;
+    }
+    if (out.token.empty()) problem = "Bark 的 key 是空的";
+    return true;
+}
+
+PushRequest Message(const TargetAddress& to, const Text& title, const Text& text, const Text& url) {
+    Text json = "{\"device_key\":\"" + Json(to.token) + "\",\"title\":\"" + Json(title) + "\",\"body\":\"" + Json(text) +
+                "\",\"group\":\"Pelko爆料监控\"";
+    if (!url.empty()) json += ",\"url\":\"" + Json(url) + "\"";
+    json += "}";
+    return {(to.base.empty() ? BarkBase() : to.base) + "/push", Utf8Json(json), "Content-Type: application/json"};
+}
+
+PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
+    return Message(to, r.article_title, PlainLines(r), r.article_url);
+}
+
+PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t) {
+    Text text;
+    for (const FeedItem& r : reports) {
+        if (!text.empty()) text += "\n";
+        text += r.article_title + (r.article_subtitle.empty() ? Text() : " " + r.article_subtitle) + "\n" + r.article_url;
+    }
+    return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), text, {});
+}
+
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+    // A wrong key comes back as HTTP 400 with code 400: read the body whatever the status.
+    Text code, message;
+    if (rawHeaders.empty() || !ReadJsonCode(body, "code", "message", code, message))
+        return NotUnderstood(rawHeaders, body, failure);
+    const int status = StatusCodeOf(rawHeaders);
+    if (code == "200" && status == 200) return Accepted();
+    if (code == "200") return Refused(PushAnswer::Kind::Failed, HttpStatusText(status));
+    const Text reason = code + " " + message;
+    // Too big for a notification: this message only.
+    if (FindText(ToLowerText(message), "payloadtoolarge") > 0 || FindText(ToLowerText(message), "too large") > 0)
+        return Refused(PushAnswer::Kind::RefusedMessage, reason);
+    return Refused(PushAnswer::Kind::Failed, reason);
+}
+
+Text Advice(const Text& reason) {
+    if (reason.starts_with("400 ")) return "Bark 不认这个 key: 从 Bark 应用里重新复制地址";
+    if (FindText(ToLowerText(reason), "too large") > 0 || FindText(ToLowerText(reason), "payloadtoolarge") > 0)
+        return "这条消息太长, 手机通知装不下: 这条单独等待, 其余照发";
+    return {};
+}
+
+}  // namespace
+
+// A notification holds about 4 KB; past five, a burst goes as digests.
+extern const TargetKindInfo kBarkKind{TargetKind::Bark, "Bark", "bark", 0, 5, 5, 3000, nullptr,
+                                      Read, Single, Digest, Answer, Advice};
+
+}  // namespace pelko

@@ -1,0 +1,115 @@
+// Feishu (and Lark) robots: the webhook address (…/open-apis/bot/v2/hook/T)
+// or "feishu:<T>", either with "#<secret>" after it for a signed robot.
+#include "config/services.h"
+#include "http/web_visit.h"
+#include "notify/hmac_os.h"
+#include "notify/target_kind.h"
+#include "textutil/codepage.h"
+
+namespace pelko {
+
+namespace {
+
+using namespace target_parts;
+
+const char kHookPath[] = "/open-apis/bot/v2/hook/";
+
+bool Read(const Text& line, TargetAddress& out, Text& problem) {
+    Text rest = line, origin, path;
+    const size_t hash = rest.find('#');
+    if (hash != Text::npos) {
+        out.secret = rest.substr(hash + 1);
+        rest = rest.substr(0, hash);
+    }
+    if (StartsWithNoCase(rest, "feishu:")) {
+        out.token = rest.substr(7);
+    } else if (SplitUrl(rest, origin, path) && path.starts_with(kHookPath)) {
+        out.token = path.substr(sizeof kHookPath - 1);
+        out.token = out.token.substr(0, out.token.find_first_of("/?"));
+        out.base = BaseFor(origin, PELKO_FEISHU_BASE, {});
+    } else {
+        return false;
+    }
+    if (out.token.empty()) problem = "飞书机器人的地址里没有 hook 后面的那一段";
+    else if (hash != Text::npos && out.secret.empty()) problem = "\"#\" 后面应是飞书机器人签名校验的密钥";
+    return true;
+}
+
+// The signature of a signed robot: HMAC-SHA256 keyed by
+// "<seconds>\n<secret>" over nothing, in Base64.
+Text SignFields(const TargetAddress& to, int64_t nowMs) {
+    if (to.secret.empty()) return {};
+    const Text seconds = ToText(nowMs / 1000);
+    const Bytes digest = os::HmacSha256(seconds + "\n" + AnsiToUtf8(to.secret), "");
+    if (digest.empty()) return {};
+    return "\"timestamp\":\"" + seconds + "\",\"sign\":\"" + Base64(digest) + "\",";
+}
+
+// A rich text post: a title and paragraphs, each a list of pieces.
+PushRequest Post(const TargetAddress& to, int64_t nowMs, const Text& title, const Text& paragraphs) {
+    const Text json = "{" + SignFields(to, nowMs) + "\"msg_type\":\"post\",\"content\":{\"post\":{\"zh_cn\":{\"title\":\"" +
+                      Json(title) + "\",\"content\":[" + paragraphs + "]}}}}";
+    return {(to.base.empty() ? FeishuBase() : to.base) + kHookPath + to.token, Utf8Json(json),
+            "Content-Type: application/json"};
+}
+
+Text TextPiece(const Text& text) { return "{\"tag\":\"text\",\"text\":\"" + Json(text) + "\"}"; }
+Text LinkPiece(const Text& text, const Text& url) {
+    return "{\"tag\":\"a\",\"text\":\"" + Json(text) + "\",\"href\":\"" + Json(url) + "\"}";
+}
+
+PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t nowMs) {
+    Text paragraphs;
+    for (const Text& line : SplitText(PlainLines(r), "\n")) paragraphs += "[" + TextPiece(line) + "],";
+    paragraphs += "[" + LinkPiece("查看爆料", r.article_url) + "]";
+    return Post(to, nowMs, r.article_title, paragraphs);
+}
+
+PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs) {
+    Text paragraphs;
+    for (const FeedItem& r : reports) {
+        if (!paragraphs.empty()) paragraphs += ",";
+        Text after;
+        if (!r.article_subtitle.empty()) after += " " + r.article_subtitle;
+        if (!r.article_mall.empty()) after += " · " + r.article_mall;
+        paragraphs += "[" + LinkPiece(r.article_title, r.article_url) + (after.empty() ? "" : "," + TextPiece(after)) + "]";
+    }
+    return Post(to, nowMs, "Pelko爆料监控: " + DigestHeading(reports.size()), paragraphs);
+}
+
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+    // Refusals come with HTTP 200 as well; newer answers say "code", older ones "StatusCode".
+    Text code, message;
+    const bool readable = ReadJsonCode(body, "code", "msg", code, message) ||
+                          ReadJsonCode(body, "StatusCode", "StatusMessage", code, message);
+    if (rawHeaders.empty() || !readable) return NotUnderstood(rawHeaders, body, failure);
+    const int status = StatusCodeOf(rawHeaders);
+    if (code == "0" && status == 200) return Accepted();
+    if (code == "0") return Refused(PushAnswer::Kind::Failed, HttpStatusText(status));
+    const Text reason = code + " " + message;
+    // 9499 and 11232 are the robot's "too many requests" (assumed from
+    // reports, not from a table of the service's).
+    if (code == "9499" || code == "11232") return Refused(PushAnswer::Kind::Throttled, reason, 60000);
+    if (code == "19002" || code == "230001") return Refused(PushAnswer::Kind::RefusedMessage, reason);
+    return Refused(PushAnswer::Kind::Failed, reason);
+}
+
+Text Advice(const Text& reason) {
+    auto code = [&](const char* c) { return reason.starts_with(Text(c) + " "); };
+    if (code("19021")) return "签名或时间戳不对: 检查 # 后面的密钥, 并校准本机时钟";
+    if (code("19022")) return "本机出口IP不在飞书机器人的IP白名单里";
+    if (code("19024")) return "消息缺飞书机器人的自定义关键词: 把一个关键词加进消息, 或去掉这项安全设置";
+    if (code("19001")) return "飞书机器人的地址不对: 重新复制机器人的 webhook 地址";
+    if (code("9499") || code("11232")) return "发送太快被限流, 1分钟后自动继续";
+    if (code("19002") || code("230001")) return "飞书拒收这条消息: 这条单独等待, 其余照发";
+    return {};
+}
+
+}  // namespace
+
+// A robot takes 100 messages a minute and 20 KB a request; past five a
+// burst goes as digests so a group is not flooded.
+extern const TargetKindInfo kFeishuKind{TargetKind::Feishu, "飞书", "feishu", 0, 5, 10, 18000, nullptr,
+                                        Read, Single, Digest, Answer, Advice};
+
+}  // namespace pelko

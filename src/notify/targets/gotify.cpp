@@ -1,0 +1,82 @@
+// Gotify, always on a server of the user's: "gotify:<server>/<app token>",
+// or the message address with the token in it (…/message?token=T).
+#include "http/web_visit.h"
+#include "notify/target_kind.h"
+
+namespace pelko {
+
+namespace {
+
+using namespace target_parts;
+
+bool Read(const Text& line, TargetAddress& out, Text& problem) {
+    Text origin, path;
+    if (StartsWithNoCase(line, "gotify:")) {
+        if (!SplitUrl(line.substr(7), origin, path)) {
+            problem = "写成 gotify:<服务器地址>/<应用token>";
+            return true;
+        }
+        Text rest = path.substr(0, path.find_first_of("?#"));
+        while (!rest.empty() && rest.back() == '/') rest.pop_back();
+        const size_t slash = rest.rfind('/');
+        out.token = slash == Text::npos ? Text() : rest.substr(slash + 1);
+        out.base = origin + (slash == Text::npos ? Text() : rest.substr(0, slash));
+    } else if (SplitUrl(line, origin, path) && path.find("/message?") != Text::npos) {
+        const size_t at = path.find("/message?");
+        out.token = QueryValue(std::string_view(path).substr(at + 9), "token");
+        out.base = origin + path.substr(0, at);
+        if (out.token.empty()) return false;
+    } else {
+        return false;
+    }
+    if (out.token.empty()) problem = "缺少 Gotify 应用的 token";
+    return true;
+}
+
+// Markdown, with the deal's link opened by a tap on the notification.
+PushRequest Message(const TargetAddress& to, const Text& title, const Text& markdown, const Text& click) {
+    Text json = "{\"title\":\"" + Json(title) + "\",\"message\":\"" + Json(markdown) +
+                "\",\"priority\":5,\"extras\":{\"client::display\":{\"contentType\":\"text/markdown\"}";
+    if (!click.empty()) json += ",\"client::notification\":{\"click\":{\"url\":\"" + Json(click) + "\"}}";
+    json += "}}";
+    // The token goes in a header, not in the address, where logs would keep it.
+    return {to.base + "/message", Utf8Json(json), "Content-Type: application/json\r\nX-Gotify-Key: " + to.token};
+}
+
+PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
+    Text markdown;
+    for (const Text& line : SplitText(PlainLines(r), "\n")) markdown += line + "  \n";
+    markdown += "\n[查看爆料](" + r.article_url + ")";
+    if (!r.article_pic.empty()) markdown += "\n\n![](" + r.article_pic + ")";
+    return Message(to, r.article_title, markdown, r.article_url);
+}
+
+PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t) {
+    Text markdown;
+    for (const FeedItem& r : reports) markdown += MarkdownLine(r) + "\n";
+    return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), markdown, {});
+}
+
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+    if (rawHeaders.empty()) return NotUnderstood(rawHeaders, body, failure);
+    const int status = StatusCodeOf(rawHeaders);
+    if (status == 200) return Accepted();
+    const Text error = JsonMember(body, "errorDescription");
+    const Text reason = HttpStatusText(status) + (error.empty() ? Text() : " " + error);
+    if (status == 400) return Refused(PushAnswer::Kind::RefusedMessage, reason);
+    return Refused(PushAnswer::Kind::Failed, reason);
+}
+
+Text Advice(const Text& reason) {
+    if (reason.starts_with("HTTP 401") || reason.starts_with("HTTP 403"))
+        return "Gotify 不认这个 token: 用应用 (App) 的 token, 不是客户端的";
+    if (reason.starts_with("HTTP 400")) return "Gotify 拒收这条消息: 这条单独等待, 其余照发";
+    return {};
+}
+
+}  // namespace
+
+extern const TargetKindInfo kGotifyKind{TargetKind::Gotify, "Gotify", "gotify", 0, 5, 25, 20000, nullptr,
+                                        Read, Single, Digest, Answer, Advice};
+
+}  // namespace pelko

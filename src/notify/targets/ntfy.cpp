@@ -1,0 +1,99 @@
+// ntfy: "ntfy:<topic>" on the public server, "ntfy:<server>/<topic>" on
+// one's own, or the topic's address on the public server.
+#include "config/services.h"
+#include "http/web_visit.h"
+#include "notify/target_kind.h"
+#include "textutil/codepage.h"
+
+namespace pelko {
+
+namespace {
+
+using namespace target_parts;
+
+bool ValidTopic(const Text& topic) {
+    if (topic.empty() || topic.size() > 64) return false;
+    for (char c : topic)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    return true;
+}
+
+// "<origin>[/path]/<topic>": the topic last, the server before it.
+void SplitTopic(const Text& origin, const Text& path, TargetAddress& out) {
+    Text rest = path.substr(0, path.find_first_of("?#"));
+    while (!rest.empty() && rest.back() == '/') rest.pop_back();
+    const size_t slash = rest.rfind('/');
+    out.token = slash == Text::npos ? Text() : rest.substr(slash + 1);
+    out.base = origin + (slash == Text::npos ? Text() : rest.substr(0, slash));
+}
+
+bool Read(const Text& line, TargetAddress& out, Text& problem) {
+    Text origin, path, publicOrigin, publicPath;
+    SplitUrl(PELKO_NTFY_BASE, publicOrigin, publicPath);
+    if (StartsWithNoCase(line, "ntfy:")) {
+        const Text rest = line.substr(5);
+        if (SplitUrl(rest, origin, path)) SplitTopic(origin, path, out);
+        else out.token = rest;
+    } else if (SplitUrl(line, origin, path) && origin == publicOrigin) {
+        SplitTopic(origin, path, out);
+    } else {
+        return false;
+    }
+    if (out.base == publicOrigin) out.base.clear();
+    if (!ValidTopic(out.token)) problem = "ntfy 的主题只能是 1 到 64 个字母、数字、- 或 _";
+    return true;
+}
+
+// A header value: ASCII as it is, anything else as an RFC 2047 word.
+Text HeaderValue(const Text& text) {
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80;
+    return ascii ? text : "=?UTF-8?B?" + Base64(AnsiToUtf8(text)) + "?=";
+}
+
+PushRequest Message(const TargetAddress& to, const Text& title, const Text& text, const Text& click) {
+    Text headers = "Title: " + HeaderValue(title) + "\r\nTags: shopping_cart";
+    if (!click.empty()) headers += "\r\nClick: " + HeaderValue(click);
+    return {(to.base.empty() ? NtfyBase() : to.base) + "/" + to.token, AnsiToUtf8(text), headers};
+}
+
+PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
+    return Message(to, CutUtf8(r.article_title, 200), PlainLines(r), r.article_url);
+}
+
+PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t) {
+    Text text;
+    for (const FeedItem& r : reports) {
+        if (!text.empty()) text += "\n";
+        text += r.article_title + (r.article_subtitle.empty() ? Text() : " " + r.article_subtitle) + "\n" + r.article_url;
+    }
+    return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), text, {});
+}
+
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+    if (rawHeaders.empty()) return NotUnderstood(rawHeaders, body, failure);
+    const int status = StatusCodeOf(rawHeaders);
+    if (status == 200) return Accepted();
+    const Text error = JsonMember(body, "error");
+    const Text reason = HttpStatusText(status) + (error.empty() ? Text() : " " + error);
+    if (status == 429) return Refused(PushAnswer::Kind::Throttled, reason, 60000);
+    if (status == 413) return Refused(PushAnswer::Kind::RefusedMessage, reason);
+    return Refused(PushAnswer::Kind::Failed, reason);
+}
+
+Text Advice(const Text& reason) {
+    if (reason.starts_with("HTTP 401") || reason.starts_with("HTTP 403"))
+        return "这个 ntfy 主题要登录才能发: 换一个主题, 或在服务器上放开它";
+    if (reason.starts_with("HTTP 429")) return "ntfy 嫌发得太多, 1分钟后自动继续";
+    if (reason.starts_with("HTTP 413")) return "这条消息太大: 这条单独等待, 其余照发";
+    return {};
+}
+
+}  // namespace
+
+// A message holds 4,096 bytes before the server turns it into an attachment.
+extern const TargetKindInfo kNtfyKind{TargetKind::Ntfy, "ntfy", "ntfy", 0, 5, 10, 3500, nullptr,
+                                      Read, Single, Digest, Answer, Advice};
+
+}  // namespace pelko

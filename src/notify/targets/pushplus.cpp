@@ -1,0 +1,77 @@
+// PushPlus (to WeChat): "pushplus:<token>" or the send address with the
+// token in it (…/send?token=T, …/send/T).
+#include "config/services.h"
+#include "http/web_visit.h"
+#include "notify/push.h"
+#include "notify/target_kind.h"
+
+namespace pelko {
+
+namespace {
+
+using namespace target_parts;
+
+bool Read(const Text& line, TargetAddress& out, Text& problem) {
+    Text origin, path;
+    if (StartsWithNoCase(line, "pushplus:")) {
+        out.token = line.substr(9);
+    } else if (SplitUrl(line, origin, path) && (path.starts_with("/send?") || path.starts_with("/send/"))) {
+        out.token = path[5] == '?' ? QueryValue(std::string_view(path).substr(6), "token") : path.substr(6);
+        out.token = out.token.substr(0, out.token.find_first_of("/?#"));
+        out.base = BaseFor(origin, PELKO_PUSHPLUS_BASE, {});
+        // The service's older host is the same service.
+        if (origin == "http://www.pushplus.plus" || origin == "http://pushplus.hxtrip.com") out.base.clear();
+    } else {
+        return false;
+    }
+    if (out.token.empty()) problem = "PushPlus 的 token 是空的";
+    return true;
+}
+
+PushRequest Message(const TargetAddress& to, const Text& title, const Text& markdown) {
+    const Text json = "{\"token\":\"" + Json(to.token) + "\",\"title\":\"" + Json(title) + "\",\"content\":\"" +
+                      Json(markdown) + "\",\"template\":\"markdown\"}";
+    return {(to.base.empty() ? PushPlusBase() : to.base) + "/send", Utf8Json(json), "Content-Type: application/json"};
+}
+
+PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
+    Text markdown;
+    if (!r.article_pic.empty()) markdown += "![](" + r.article_pic + ")\n\n";
+    for (const Text& line : SplitText(PlainLines(r), "\n")) markdown += line + "  \n";
+    markdown += "\n[查看爆料](" + r.article_url + ")";
+    return Message(to, CutUtf8(r.article_title, 100), markdown);
+}
+
+PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t) {
+    Text markdown;
+    for (const FeedItem& r : reports) markdown += MarkdownLine(r) + "\n";
+    return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), markdown);
+}
+
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+    // Read whatever the status: a refusal may come with another one.
+    Text code, message;
+    if (rawHeaders.empty() || !ReadJsonCode(body, "code", "msg", code, message))
+        return NotUnderstood(rawHeaders, body, failure);
+    const int status = StatusCodeOf(rawHeaders);
+    if (code == "200" && status == 200) return Accepted();
+    if (code == "200") return Refused(PushAnswer::Kind::Failed, HttpStatusText(status));
+    const Text reason = code + " " + message;
+    // The account's requests of the day are used up.
+    if (code == "900") return Refused(PushAnswer::Kind::DayQuota, reason);
+    return Refused(PushAnswer::Kind::Failed, reason);
+}
+
+Text Advice(const Text& reason) {
+    if (reason.starts_with("900 ")) return "PushPlus 今天的请求次数已用完: 北京时间明天自动继续";
+    if (reason.starts_with("903 ")) return "PushPlus 的 token 无效: 检查这一行的 token";
+    return {};
+}
+
+}  // namespace
+
+// About 200 requests a day: past three, a burst goes as digests.
+extern const TargetKindInfo kPushPlusKind{TargetKind::PushPlus, "PushPlus", "pushplus", 0, 3, 25, 20000, nullptr,
+                                          Read, Single, Digest, Answer, Advice};
+
+}  // namespace pelko

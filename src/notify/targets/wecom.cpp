@@ -1,0 +1,78 @@
+// WeCom group robots: the webhook address the robot shows
+// (…/cgi-bin/webhook/send?key=K) or "wecom:<key>".
+#include "config/services.h"
+#include "http/web_visit.h"
+#include "notify/target_kind.h"
+
+namespace pelko {
+
+namespace {
+
+using namespace target_parts;
+
+bool Read(const Text& line, TargetAddress& out, Text& problem) {
+    Text origin, path;
+    if (StartsWithNoCase(line, "wecom:")) {
+        out.token = line.substr(6);
+    } else if (SplitUrl(line, origin, path) && path.starts_with("/cgi-bin/webhook/send?")) {
+        out.token = QueryValue(std::string_view(path).substr(path.find('?') + 1), "key");
+        out.base = BaseFor(origin, PELKO_WECOM_BASE, {});
+    } else {
+        return false;
+    }
+    if (out.token.empty()) problem = "企业微信机器人的地址里没有 key";
+    return true;
+}
+
+Text UrlOf(const TargetAddress& to) {
+    return (to.base.empty() ? WeComBase() : to.base) + "/cgi-bin/webhook/send?key=" + to.token;
+}
+
+const char kJson[] = "Content-Type: application/json";
+
+// A news card shows the picture; its title and description have limits of
+// their own (128 and 512 bytes).
+PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
+    const Text json = "{\"msgtype\":\"news\",\"news\":{\"articles\":[{\"title\":\"" + Json(CutUtf8(r.article_title, 120)) +
+                      "\",\"description\":\"" + Json(CutUtf8(PlainLines(r), 500)) + "\",\"url\":\"" +
+                      Json(r.article_url) + "\",\"picurl\":\"" + Json(r.article_pic) + "\"}]}}";
+    return {UrlOf(to), Utf8Json(json), kJson};
+}
+
+PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t) {
+    Text content = "**Pelko爆料监控: " + DigestHeading(reports.size()) + "**\n";
+    for (const FeedItem& r : reports) content += MarkdownLine(r) + "\n";
+    return {UrlOf(to), Utf8Json("{\"msgtype\":\"markdown\",\"markdown\":{\"content\":\"" + Json(content) + "\"}}"),
+            kJson};
+}
+
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+    Text code, message;
+    if (rawHeaders.empty() || StatusCodeOf(rawHeaders) != 200 || !ReadJsonCode(body, "errcode", "errmsg", code, message))
+        return NotUnderstood(rawHeaders, body, failure);
+    if (code == "0") return Accepted();
+    const Text reason = code + " " + message;
+    if (code == "45009") return Refused(PushAnswer::Kind::Throttled, reason, 60000);
+    // Too long, empty, or a form the robot does not take: this message only.
+    if (code == "45002" || code == "44004" || code == "40008" || code == "40058")
+        return Refused(PushAnswer::Kind::RefusedMessage, reason);
+    return Refused(PushAnswer::Kind::Failed, reason);
+}
+
+Text Advice(const Text& reason) {
+    auto code = [&](const char* c) { return reason.starts_with(Text(c) + " "); };
+    if (code("93000") || code("93004") || code("93017"))
+        return "企业微信机器人的地址不对或机器人已被移除: 重新复制机器人的 webhook 地址";
+    if (code("45009")) return "发送太快被限流, 1分钟后自动继续";
+    if (code("45002") || code("44004") || code("40008") || code("40058"))
+        return "企业微信拒收这条消息: 这条单独等待, 其余照发";
+    return {};
+}
+
+}  // namespace
+
+// 20 messages a minute per robot; markdown takes 4,096 bytes.
+extern const TargetKindInfo kWeComKind{TargetKind::WeCom, "企业微信", "wecom", 20, 0, 10, 4000, nullptr,
+                                       Read, Single, Digest, Answer, Advice};
+
+}  // namespace pelko
