@@ -125,13 +125,14 @@ public:
             SendMessageW(h, BM_SETCHECK, TrimText(text) == "1" ? BST_CHECKED : BST_UNCHECKED, 0);
             return;
         }
-        if (box != Control::标签_状态) {
+        if (box != Control::标签_状态 && !(row && row->kind == ControlKind::MultiLineEditBox)) {
             SetWindowTextW(h, Wide(text).c_str());
             return;
         }
-        // A static control breaks its lines at CR LF.
+        // A static control and an edit control break their lines at CR LF only.
         Text lines;
-        for (char c : text) lines += c == '\n' ? Text("\r\n") : Text(1, c);
+        for (size_t i = 0; i < text.size(); ++i)
+            lines += text[i] == '\n' && (i == 0 || text[i - 1] != '\r') ? Text("\r\n") : Text(1, text[i]);
         SetWindowTextW(h, Wide(lines).c_str());
     }
     Text GetCaption(Control button) override { return ReadText(Handle(button)); }

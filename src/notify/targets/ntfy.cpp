@@ -59,7 +59,9 @@ PushRequest Message(const TargetAddress& to, const Text& title, const Text& text
 }
 
 PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
-    return Message(to, CutUtf8(r.article_title, 200), PlainLines(r), r.article_url);
+    // The link opens on a tap (Click), and shows for clients that do not follow it.
+    const Text text = PlainLines(r) + (r.article_url.empty() ? Text() : "\n" + r.article_url);
+    return Message(to, CutUtf8(r.article_title, 200), text, r.article_url);
 }
 
 PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t) {

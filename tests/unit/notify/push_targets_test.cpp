@@ -1,0 +1,265 @@
+// The lines of 更多推送 and what each kind of service makes of a report and
+// of its answers.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <regex>
+
+#include "notify/target_kind.h"
+#include "notify/target_lines.h"
+#include "support/feed_answer.h"
+#include "textutil/codepage.h"
+
+namespace pelko {
+namespace {
+
+using testing::U8;
+using Kind = PushAnswer::Kind;
+
+// A line as the user pastes or types it, and what it names.
+TEST(TargetLines, EachFormNamesItsTarget) {
+    struct Case {
+        const char* line;
+        TargetKind kind;
+        Text token, base, extra, secret;
+    } cases[] = {
+        // The addresses the services show their users, pasted whole: the
+        // built-in hosts stay configurable (an empty base), others are kept.
+        {"https://qyapi.weixin.qq.com/cgi-bin/webhook/send?key=693a91f6-7xxx", TargetKind::WeCom, "693a91f6-7xxx", "", "", ""},
+        {"wecom:abc", TargetKind::WeCom, "abc", "", "", ""},
+        {"https://open.feishu.cn/open-apis/bot/v2/hook/0b2c-77", TargetKind::Feishu, "0b2c-77", "", "", ""},
+        {"https://open.larksuite.com/open-apis/bot/v2/hook/tok#sec", TargetKind::Feishu, "tok", "https://open.larksuite.com", "", "sec"},
+        {"feishu:tok#s3cret", TargetKind::Feishu, "tok", "", "", "s3cret"},
+        {"https://oapi.dingtalk.com/robot/send?access_token=dt2#SECx", TargetKind::DingTalk, "dt2", "", "", "SECx"},
+        {"dingtalk:dt3", TargetKind::DingTalk, "dt3", "", "", ""},
+        {"serverchan:SCT123", TargetKind::ServerChan, "SCT123", "", "", ""},
+        {"https://sctapi.ftqq.com/SCT9.send", TargetKind::ServerChan, "SCT9", "", "", ""},
+        {"pushplus:pp1", TargetKind::PushPlus, "pp1", "", "", ""},
+        {"http://www.pushplus.plus/send?token=pp2&title=x", TargetKind::PushPlus, "pp2", "", "", ""},
+        {"https://api.day.app/bk1/这里改成你自己的推送内容", TargetKind::Bark, "bk1", "", "", ""},
+        {"bark:bk2", TargetKind::Bark, "bk2", "", "", ""},
+        {"bark:https://bark.example.org:8443/bk3", TargetKind::Bark, "bk3", "https://bark.example.org:8443", "", ""},
+        {"telegram:123456:AA-bb_c/-100987", TargetKind::Telegram, "123456:AA-bb_c", "", "-100987", ""},
+        {"tg:1:x/@deals", TargetKind::Telegram, "1:x", "", "@deals", ""},
+        {"https://api.telegram.org/bot1:y/sendMessage?chat_id=42", TargetKind::Telegram, "1:y", "", "42", ""},
+        {"ntfy:my_deals-1", TargetKind::Ntfy, "my_deals-1", "", "", ""},
+        {"https://ntfy.sh/my_deals", TargetKind::Ntfy, "my_deals", "", "", ""},
+        {"ntfy:https://push.example.org/sub/topic", TargetKind::Ntfy, "topic", "https://push.example.org/sub", "", ""},
+        {"gotify:https://g.example.org/AbC.d", TargetKind::Gotify, "AbC.d", "https://g.example.org", "", ""},
+        {"https://g.example.org/gotify/message?token=Tk", TargetKind::Gotify, "Tk", "https://g.example.org/gotify", "", ""},
+    };
+    for (const Case& c : cases) {
+        const TargetLines read = ReadTargetLines(c.line);
+        ASSERT_EQ(read.targets.size(), 1u) << c.line << ": " << AnsiToUtf8(TargetLinesProblem(read.problems));
+        const TargetAddress& to = read.targets[0];
+        EXPECT_EQ(to.target.kind, c.kind) << c.line;
+        EXPECT_EQ(to.token, c.token) << c.line;
+        EXPECT_EQ(to.base, c.base) << c.line;
+        EXPECT_EQ(to.extra, c.extra) << c.line;
+        EXPECT_EQ(to.secret, c.secret) << c.line;
+        EXPECT_FALSE(to.target.box()) << c.line;
+    }
+}
+
+// Several lines, blanks of any kind between them; a wrong or unknown line
+// is named without its secret and never becomes a target.
+TEST(TargetLines, WrongLinesAreNamedAndLeftOut) {
+    const TargetLines read = ReadTargetLines(
+        "wecom:k1\r\n\r\n  https://example.org/hook/secretpart123 \n telegram:77:zz\tntfy:bad/topic!\n"
+        "wecom:k1\n" "feishu:t#\n" "ntfy:ok1");
+    ASSERT_EQ(read.targets.size(), 2u);
+    EXPECT_EQ(read.targets[0].token, "k1");
+    EXPECT_EQ(read.targets[1].token, "ok1");
+    ASSERT_EQ(read.problems.size(), 5u);
+    const Text message = TargetLinesProblem(read.problems);
+    for (const char* piece : {"第2行 https://example.org/…", "第3行", "第4行", "第5行", "第6行", "同一个推送目标"})
+        EXPECT_NE(FindText(message, piece), -1) << piece << " in " << AnsiToUtf8(message);
+    for (const char* secret : {"secretpart123", "77:zz", "bad/topic"})
+        EXPECT_EQ(FindText(message, secret), -1) << secret << " shown in " << AnsiToUtf8(message);
+    EXPECT_EQ(TargetLinesProblem(ReadTargetLines("").problems), "");
+}
+
+// Output shows a line by its service and the first characters of its token;
+// a changed signing secret is the same target, a changed token another one.
+TEST(TargetLines, LabelsMaskTheTokenAndPrintsIgnoreTheSecret) {
+    const TargetAddress a = ReadTargetLines("feishu:abcdefgh1234#one").targets.at(0);
+    const TargetAddress b = ReadTargetLines("https://open.feishu.cn/open-apis/bot/v2/hook/abcdefgh1234#two").targets.at(0);
+    const TargetAddress c = ReadTargetLines("feishu:abcdefgh9999").targets.at(0);
+    EXPECT_EQ(a.target.label, "飞书 abcd…");
+    EXPECT_EQ(TargetName(a.target), "飞书 abcd…");
+    EXPECT_TRUE(a.target == b.target);
+    EXPECT_FALSE(a.target == c.target);
+    EXPECT_EQ(FindText(a.target.print, "abcdefgh1234"), -1);
+    EXPECT_EQ(TargetName(kDingTalkBox), "钉钉");
+}
+
+FeedItem Report(int n) {
+    return {.article_mall = "京东", .article_url = "https://deal.example/p/" + ToText(n), .article_subtitle = "9.9元",
+            .article_title = "好价 \"" + ToText(n) + "\" <b>&", .article_referrals = "小明",
+            .publish_date_lt = "2020-09-13 20:26:40", .article_pic = "https://img.example/" + ToText(n) + ".jpg",
+            .article_price = "9.9", .article_id = ToText(n)};
+}
+
+// A form's body with its %XX escapes resolved: ServerChan escapes every byte.
+std::string Decoded(const std::string& body) {
+    std::string out;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '%' && i + 2 < body.size() && std::isxdigit(static_cast<unsigned char>(body[i + 1]))) {
+            out += static_cast<char>(std::stoi(body.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += body[i];
+        }
+    }
+    return out;
+}
+
+TargetAddress AddressFor(const char* line) {
+    TargetLines read = ReadTargetLines(line);
+    EXPECT_EQ(read.targets.size(), 1u) << line;
+    return read.targets.at(0);
+}
+
+const char* const kOneLineOfEachKind[] = {
+    "dingtalk:dt", "serverchan:SCTk", "wecom:wk", "feishu:ft#fs", "pushplus:pp",
+    "bark:bk",     "telegram:1:t/5",  "ntfy:topic1", "gotify:https://g.example/gt",
+};
+
+// Every kind's message carries the report's title and link; a digest each
+// report's link, within the service's size.
+TEST(PushTargets, MessagesCarryTheReportAndDigestsEveryLink) {
+    for (const char* line : kOneLineOfEachKind) {
+        const TargetAddress to = AddressFor(line);
+        const TargetKindInfo& kind = KindInfo(to.target.kind);
+        const PushRequest single = kind.single(to, Report(1), 1700000000000);
+        const std::string body = single.body;
+        // The link, unescaped or percent-encoded as a form carries it.
+        const bool hasLink = Decoded(body).find("deal.example/p/1") != std::string::npos;
+        EXPECT_TRUE(hasLink) << line << ": " << body;
+        // DingTalk's card keeps its template's raw line breaks, which the robot takes.
+        const TargetKind k = to.target.kind;
+        if (k != TargetKind::ServerChan && k != TargetKind::Ntfy && k != TargetKind::DingTalk) {
+            const auto json = nlohmann::json::parse(body, nullptr, false);
+            ASSERT_FALSE(json.is_discarded()) << line << ": " << body;
+            EXPECT_NE(json.dump().find(AnsiToUtf8("好价")), std::string::npos) << line << ": " << body;
+        }
+        std::vector<FeedItem> burst;
+        for (int n = 1; n <= 40; ++n) burst.push_back(Report(n));
+        const size_t fits = DigestCount(to, burst);
+        EXPECT_GE(fits, 2u) << line;
+        EXPECT_LE(fits, kind.digestMost) << line;
+        const std::vector<FeedItem> some(burst.begin(), burst.begin() + static_cast<std::ptrdiff_t>(fits));
+        const PushRequest digest = kind.digest(to, some, 1700000000000);
+        const std::string text = Decoded(digest.body);
+        for (size_t n = 1; n <= fits; ++n) {
+            const std::regex link("deal\\.example/p/" + std::to_string(n) + "([^0-9]|$)");
+            const bool has = std::regex_search(text, link);
+            EXPECT_TRUE(has) << line << " digest lacks report " << n;
+        }
+        if (!kind.measure) EXPECT_LE(digest.body.size(), kind.digestBytes) << line;
+    }
+}
+
+// Feishu signs with "<seconds>\n<secret>" as the key over nothing; the
+// expected values were computed apart from this code.
+TEST(PushTargets, FeishuSignsWithTheSecretInTheKey) {
+    const struct {
+        const char* secret;
+        const char* sign;
+    } cases[] = {
+        {"SECabc123", "UqhI0v4zAkSwI4hNYBuHQvnrAqshA0UaeBGHCUMPX70="},
+        {"密钥x", "96orhub0cwDqiECvGfpO04X/9cZ243s/eJxv6F1wAVI="},
+    };
+    for (const auto& c : cases) {
+        const TargetAddress to = AddressFor(("feishu:tok#" + Text(c.secret)).c_str());
+        const auto json = nlohmann::json::parse(KindInfo(TargetKind::Feishu).single(to, Report(1), 1700000000999).body);
+        EXPECT_EQ(json.value("timestamp", ""), "1700000000");
+        EXPECT_EQ(json.value("sign", ""), c.sign) << c.secret;
+    }
+    const auto unsigned_ = nlohmann::json::parse(KindInfo(TargetKind::Feishu).single(AddressFor("feishu:tok"), Report(1), 1).body);
+    EXPECT_FALSE(unsigned_.contains("sign"));
+}
+
+// Where each request goes, and that a token sent in a header stays out of the address.
+TEST(PushTargets, RequestsGoWhereTheServiceTakesThem) {
+    const struct {
+        const char* line;
+        const char* urlEnd;
+        const char* header;  // a header line the request must carry; empty: none asked
+    } cases[] = {
+        {"wecom:wk", "/cgi-bin/webhook/send?key=wk", "Content-Type: application/json"},
+        {"feishu:ft", "/open-apis/bot/v2/hook/ft", ""},
+        {"pushplus:pp", "/send", ""},
+        {"bark:https://b.example/x/bk", "https://b.example/x/push", ""},
+        {"telegram:1:t/5", "/bot1:t/sendMessage", ""},
+        {"ntfy:https://n.example/topic1", "https://n.example/topic1", "Click: https://deal.example/p/1"},
+        {"gotify:https://g.example/gt", "https://g.example/message", "X-Gotify-Key: gt"},
+    };
+    for (const auto& c : cases) {
+        const TargetAddress to = AddressFor(c.line);
+        const PushRequest r = KindInfo(to.target.kind).single(to, Report(1), 0);
+        EXPECT_TRUE(r.url.ends_with(c.urlEnd)) << c.line << ": " << r.url;
+        if (*c.header) EXPECT_NE(r.headers.find(c.header), Text::npos) << c.line << ": " << r.headers;
+    }
+    // A title that is not ASCII reaches ntfy as an encoded word.
+    const PushRequest n = KindInfo(TargetKind::Ntfy).single(AddressFor("ntfy:t"), Report(1), 0);
+    EXPECT_NE(n.headers.find("Title: =?UTF-8?B?"), Text::npos) << n.headers;
+}
+
+// Every answer a service gives, sorted into what the outbox does with it.
+TEST(PushTargets, AnswersAreSortedIntoAcceptedChannelMessageAndHolds) {
+    const std::string ok = "HTTP/1.1 200 OK\r\n\r\n";
+    const struct {
+        TargetKind kind;
+        std::string headers, body;
+        Kind expected;
+        int64_t holdMs;  // for a throttle
+    } cases[] = {
+        {TargetKind::WeCom, ok, "{\"errcode\":0,\"errmsg\":\"ok\"}", Kind::Accepted, 0},
+        {TargetKind::WeCom, ok, "{\"errcode\":93000,\"errmsg\":\"invalid webhook url\"}", Kind::Failed, 0},
+        {TargetKind::WeCom, ok, "{\"errcode\":45009,\"errmsg\":\"api freq out of limit\"}", Kind::Throttled, 60000},
+        {TargetKind::WeCom, ok, "{\"errcode\":45002,\"errmsg\":\"content size out of limit\"}", Kind::RefusedMessage, 0},
+        {TargetKind::WeCom, "HTTP/1.1 502 Bad Gateway\r\n\r\n", "{\"errcode\":0}", Kind::Failed, 0},
+        {TargetKind::Feishu, ok, "{\"code\":0,\"msg\":\"success\",\"data\":{}}", Kind::Accepted, 0},
+        {TargetKind::Feishu, ok, "{\"StatusCode\":0,\"StatusMessage\":\"success\"}", Kind::Accepted, 0},
+        {TargetKind::Feishu, ok, "{\"code\":19021,\"msg\":\"sign match fail or timestamp is not within one hour\"}", Kind::Failed, 0},
+        {TargetKind::Feishu, ok, "{\"code\":9499,\"msg\":\"too many request\"}", Kind::Throttled, 60000},
+        {TargetKind::Feishu, "HTTP/1.1 500 Internal\r\n\r\n", "{\"code\":0}", Kind::Failed, 0},
+        {TargetKind::PushPlus, ok, "{\"code\":200,\"msg\":\"请求成功\",\"data\":\"abc\"}", Kind::Accepted, 0},
+        {TargetKind::PushPlus, ok, "{\"code\":900,\"msg\":\"用户账号使用受限\"}", Kind::DayQuota, 0},
+        {TargetKind::PushPlus, ok, "{\"code\":903,\"msg\":\"无效的用户令牌\"}", Kind::Failed, 0},
+        {TargetKind::Bark, ok, "{\"code\":200,\"message\":\"success\"}", Kind::Accepted, 0},
+        {TargetKind::Bark, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"code\":400,\"message\":\"failed to get device token\"}", Kind::Failed, 0},
+        {TargetKind::Bark, "HTTP/1.1 500 Internal\r\n\r\n", "{\"code\":500,\"message\":\"push failed: PayloadTooLarge\"}", Kind::RefusedMessage, 0},
+        {TargetKind::Telegram, ok, "{\"ok\":true,\"result\":{}}", Kind::Accepted, 0},
+        {TargetKind::Telegram, "HTTP/1.1 429 Too Many Requests\r\n\r\n",
+         "{\"ok\":false,\"error_code\":429,\"description\":\"Too Many Requests: retry after 7\",\"parameters\":{\"retry_after\":7}}", Kind::Throttled, 7000},
+        {TargetKind::Telegram, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"ok\":false,\"error_code\":400,\"description\":\"Bad Request: message is too long\"}", Kind::RefusedMessage, 0},
+        {TargetKind::Telegram, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"ok\":false,\"error_code\":400,\"description\":\"Bad Request: chat not found\"}", Kind::Failed, 0},
+        {TargetKind::Telegram, "HTTP/1.1 401 Unauthorized\r\n\r\n", "{\"ok\":false,\"error_code\":401,\"description\":\"Unauthorized\"}", Kind::Failed, 0},
+        {TargetKind::Ntfy, ok, "{\"id\":\"x\",\"event\":\"message\"}", Kind::Accepted, 0},
+        {TargetKind::Ntfy, "HTTP/1.1 429 Too Many Requests\r\n\r\n", "{\"code\":42901,\"error\":\"limit reached\"}", Kind::Throttled, 60000},
+        {TargetKind::Ntfy, "HTTP/1.1 413 Payload Too Large\r\n\r\n", "", Kind::RefusedMessage, 0},
+        {TargetKind::Ntfy, "HTTP/1.1 403 Forbidden\r\n\r\n", "{\"error\":\"forbidden\"}", Kind::Failed, 0},
+        {TargetKind::Gotify, ok, "{\"id\":3,\"message\":\"m\"}", Kind::Accepted, 0},
+        {TargetKind::Gotify, "HTTP/1.1 401 Unauthorized\r\n\r\n", "{\"error\":\"Unauthorized\",\"errorCode\":401,\"errorDescription\":\"you need to provide a valid access token\"}", Kind::Failed, 0},
+        {TargetKind::Gotify, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"errorCode\":400}", Kind::RefusedMessage, 0},
+    };
+    for (const auto& c : cases) {
+        const PushAnswer a = KindInfo(c.kind).answer(c.headers, Bytes(c.body), "");
+        EXPECT_EQ(a.kind, c.expected) << KindInfo(c.kind).key << " " << c.headers << c.body;
+        if (c.expected == Kind::Throttled) EXPECT_EQ(a.holdMs, c.holdMs) << c.body;
+        if (c.expected != Kind::Accepted) EXPECT_FALSE(a.reason.empty()) << c.body;
+        // What cannot be sent at all is no acceptance either.
+        EXPECT_EQ(KindInfo(c.kind).answer("", Bytes(), "Couldn't connect").kind, Kind::Failed);
+    }
+    // The refusals a person can act on say what to do.
+    EXPECT_NE(RefusalAdvice(TargetKind::Feishu, "19021 sign match fail"), "");
+    EXPECT_NE(RefusalAdvice(TargetKind::PushPlus, "900 用户账号使用受限"), "");
+    EXPECT_NE(RefusalAdvice(TargetKind::Gotify, "HTTP 401"), "");
+}
+
+}  // namespace
+}  // namespace pelko
