@@ -654,5 +654,165 @@ TEST_F(Deliveries, FailedKeywordsSayWhy) {
         << r.out;
 }
 
+// Stand-ins for the services of 更多推送, one server each, answering as the
+// service does: its success answer unless a test sets another.
+class PushTargets : public Deliveries {
+protected:
+    struct StandIn {
+        const char* name;
+        std::string ok;  // the service's success answer
+        std::unique_ptr<RecordingServer> server;
+        std::function<std::string()> next;  // what it answers now; empty: ok
+    };
+
+    void SetUp() override {
+        Deliveries::SetUp();
+        const std::pair<const char*, std::string> services[] = {
+            {"WeCom", "{\"errcode\":0,\"errmsg\":\"ok\"}"},
+            {"Feishu", "{\"code\":0,\"msg\":\"success\",\"data\":{}}"},
+            {"PushPlus", U8(u8"{\"code\":200,\"msg\":\"请求成功\",\"data\":\"s1\"}")},
+            {"Bark", "{\"code\":200,\"message\":\"success\",\"timestamp\":1}"},
+            {"Telegram", "{\"ok\":true,\"result\":{\"message_id\":1}}"},
+            {"Ntfy", "{\"id\":\"m1\",\"time\":1,\"event\":\"message\",\"topic\":\"t\"}"},
+            {"Gotify", "{\"id\":1,\"appid\":1,\"message\":\"m\",\"title\":\"t\",\"priority\":5}"},
+        };
+        for (const auto& [name, ok] : services) {
+            auto standIn = std::make_unique<StandIn>();
+            standIn->name = name;
+            standIn->ok = ok;
+            StandIn* self = standIn.get();
+            standIn->server = std::make_unique<RecordingServer>([this, self](const RecordedRequest&) {
+                std::function<std::string()> next;
+                {
+                    std::lock_guard lock(answerMutex);
+                    next = self->next;
+                }
+                return next ? next() : self->ok;
+            });
+            standIns.push_back(std::move(standIn));
+        }
+    }
+
+    StandIn& Of(const std::string& name) {
+        for (auto& s : standIns)
+            if (name == s->name) return *s;
+        throw std::runtime_error("no stand-in " + name);
+    }
+    void Answer(const std::string& name, std::function<std::string()> next) {
+        std::lock_guard lock(answerMutex);
+        Of(name).next = std::move(next);
+    }
+
+    // The box holds one robot; the lines name a second one and one target of every other kind.
+    void WriteTargets() {
+        const std::string lines =
+            "https://qyapi.weixin.qq.com/cgi-bin/webhook/send?key=wecomKEY0123456789 "
+            "https://open.feishu.cn/open-apis/bot/v2/hook/feishuTOKEN0123456789#feishuSECRET0123456789 "
+            "pushplus:pushplusTOKEN0123456789 "
+            "https://api.day.app/barkKEY0123456789/anything "
+            "telegram:123456789:telegramTOKEN0123456789/-100123 "
+            "ntfy:ntfyTOPIC0123456789 "
+            "gotify:" + Of("Gotify").server->base() + "/gotifyTOKEN0123456789 "
+            "dingtalk:ROBOT2token0123456789";
+        WriteFile(dir / "config.ini",
+                  "[Pelko]\r\n关键词=k\r\n扫描数量=30\r\n间隔时间=1\r\n分割符号=#\r\n推送=ROBOT1token0123456789\r\n"
+                  "Server酱=\r\n更多推送=" + lines + "\r\n[Services]\r\nFeedBase=" + feed.base() +
+                  "\r\nDingTalkBase=" + ding.base() + "\r\nWeComBase=" + Of("WeCom").server->base() +
+                  "\r\nFeishuBase=" + Of("Feishu").server->base() + "\r\nPushPlusBase=" +
+                  Of("PushPlus").server->base() + "\r\nBarkBase=" + Of("Bark").server->base() +
+                  "\r\nTelegramBase=" + Of("Telegram").server->base() + "\r\nNtfyBase=" +
+                  Of("Ntfy").server->base() + "\r\nConnectTimeoutMs=1000\r\nIdleTimeoutMs=600\r\nTotalTimeoutMs=800\r\n");
+    }
+
+    std::vector<std::unique_ptr<StandIn>> standIns;
+};
+
+const char* const kSecrets[] = {"wecomKEY0123456789",    "feishuTOKEN0123456789", "feishuSECRET0123456789",
+                                "pushplusTOKEN0123456789", "barkKEY0123456789",   "telegramTOKEN0123456789",
+                                "ntfyTOPIC0123456789",   "gotifyTOKEN0123456789", "ROBOT2token0123456789",
+                                "ROBOT1token0123456789"};
+
+// Each report reaches every target once, each in its service's own form,
+// and no output or file but config.ini holds a token, a key or a secret.
+TEST_F(PushTargets, EveryTargetGetsEachReportOnceAndNoSecretLeaks) {
+    WriteTargets();
+    SetFeed(FeedAnswer(Reports(1, 2)));
+    RunResult r = RunOnce();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("new reports 2, accepted 18, waiting 0"), std::string::npos) << r.out << r.err;
+    for (auto& s : standIns) EXPECT_EQ(Delivered(s->server->requests()), std::vector<int>({1, 2})) << s->name;
+    // Both robots, each by its own token.
+    const auto robots = ding.requests();
+    ASSERT_EQ(robots.size(), 4u);
+    EXPECT_EQ(std::count_if(robots.begin(), robots.end(),
+                            [](const RecordedRequest& q) { return q.Target().find("ROBOT2token") != std::string::npos; }),
+              2);
+
+    const RecordedRequest wecom = Of("WeCom").server->requests().at(0);
+    EXPECT_EQ(wecom.Target(), "/cgi-bin/webhook/send?key=wecomKEY0123456789");
+    const RecordedRequest feishu = Of("Feishu").server->requests().at(0);
+    EXPECT_EQ(feishu.Target(), "/open-apis/bot/v2/hook/feishuTOKEN0123456789");
+    const auto signedBody = nlohmann::json::parse(feishu.body);
+    EXPECT_NEAR(std::stoll(signedBody.value("timestamp", "0")), UnixMs() / 1000, 120);
+    EXPECT_EQ(signedBody.value("sign", "").size(), 44u);
+    EXPECT_EQ(nlohmann::json::parse(Of("PushPlus").server->requests().at(0).body).value("token", ""),
+              "pushplusTOKEN0123456789");
+    EXPECT_EQ(nlohmann::json::parse(Of("Bark").server->requests().at(0).body).value("device_key", ""), "barkKEY0123456789");
+    EXPECT_EQ(Of("Telegram").server->requests().at(0).Target(), "/bot123456789:telegramTOKEN0123456789/sendMessage");
+    EXPECT_EQ(nlohmann::json::parse(Of("Telegram").server->requests().at(0).body).value("chat_id", ""), "-100123");
+    EXPECT_EQ(Of("Ntfy").server->requests().at(0).Target(), "/ntfyTOPIC0123456789");
+    EXPECT_EQ(Of("Ntfy").server->requests().at(0).Header("Click"), "https://deal.example/p/1");
+    const RecordedRequest gotify = Of("Gotify").server->requests().at(0);
+    EXPECT_EQ(gotify.Target(), "/message");
+    EXPECT_EQ(gotify.Header("X-Gotify-Key"), "gotifyTOKEN0123456789");
+
+    // Found again: nothing goes twice.
+    r = RunOnce();
+    EXPECT_NE(r.out.find("new reports 0, accepted 0, waiting 0"), std::string::npos) << r.out;
+    for (auto& s : standIns) EXPECT_EQ(s->server->requests().size(), 2u) << s->name;
+
+    std::string written = r.out + r.err + ReadFile(dir / U8(u8"爆料记录.txt"));
+    if (fs::exists(Outbox())) written += ReadFile(Outbox());
+    for (const char* secret : kSecrets) EXPECT_EQ(written.find(secret), std::string::npos) << secret;
+}
+
+// A refusal of each kind, by each service in its own words: the delivery
+// waits (held, refused alone, or failed) and arrives once the service takes it.
+TEST_F(PushTargets, ARefusedDeliveryWaitsAndArrives) {
+    const struct {
+        const char* service;
+        std::string answer;
+    } refusals[] = {
+        {"WeCom", "{\"errcode\":45009,\"errmsg\":\"api freq out of limit\"}"},
+        {"Feishu", "{\"code\":19021,\"msg\":\"sign match fail or timestamp is not within one hour from current time\"}"},
+        {"PushPlus", U8(u8"{\"code\":900,\"msg\":\"用户账号使用受限\"}")},
+        {"Bark", Reply("400 Bad Request", "{\"code\":400,\"message\":\"failed to get device token\"}", "application/json")},
+        {"Telegram", Reply("429 Too Many Requests",
+                           "{\"ok\":false,\"error_code\":429,\"description\":\"Too Many Requests: retry after 30\","
+                           "\"parameters\":{\"retry_after\":30}}", "application/json")},
+        {"Ntfy", Reply("413 Payload Too Large", "{\"code\":41301,\"http\":413,\"error\":\"too large\"}", "application/json")},
+        {"Gotify", Reply("400 Bad Request", "{\"error\":\"Bad Request\",\"errorCode\":400}", "application/json")},
+    };
+    for (const auto& f : refusals) Answer(f.service, [answer = f.answer] { return answer; });
+    WriteTargets();
+    SetFeed(FeedAnswer(Reports(1, 1)));
+    RunResult r = RunOnce();
+    // The two robots take it; every other service refused.
+    EXPECT_NE(r.out.find("new reports 1, accepted 2, waiting 7"), std::string::npos) << r.out << r.err;
+    for (const std::string& name : {U8(u8"企业微信 weco…"), U8(u8"飞书 feis…"), U8(u8"PushPlus push…"),
+                                    U8(u8"Bark bark…"), U8(u8"Telegram 1234…"), U8(u8"ntfy ntfy…"),
+                                    U8(u8"Gotify goti…")})
+        EXPECT_NE((r.out + r.err).find(name), std::string::npos) << name << " not named in\n" << r.out << r.err;
+
+    // Their times come, and each service takes it now: once each.
+    for (const auto& f : refusals) Answer(f.service, {});
+    EditOutbox("next", "1");
+    EditOutbox("[a-z]+\\.[0-9a-f]+\\.held", "1");
+    r = RunOnce();
+    EXPECT_NE(r.out.find("accepted 7, waiting 0"), std::string::npos) << r.out << r.err;
+    for (auto& s : standIns) EXPECT_EQ(Delivered(s->server->requests()), std::vector<int>({1, 1})) << s->name;
+    EXPECT_EQ(ding.requests().size(), 2u);
+}
+
 }  // namespace
 }  // namespace pelko
