@@ -98,6 +98,7 @@ declare -A AT=(
   [toggle]="286 299"
   [details]="408 455"
   [autostart]="388 149"
+  [more]="540 300"
 )
 
 # shellcheck source=launch_native.sh

@@ -18,7 +18,7 @@ click save
 wait_for '[ -f "$CONFIG" ] && grep -q "^Server" "$CONFIG"' 10 || fail "保存设置 wrote no complete config.ini within 10 s"
 sleep 0.3
 
-printf '[Pelko]\r\n关键词=Drumvel#绝对值\r\n扫描数量=1\r\n间隔时间=3\r\n分割符号=#\r\n推送=\r\nServer酱=\r\n钉钉加签=\r\n排除词=\r\n最高价格=\r\n新关键词首轮不推=0\r\n' |
+printf '[Pelko]\r\n关键词=Drumvel#绝对值\r\n扫描数量=1\r\n间隔时间=3\r\n分割符号=#\r\n推送=\r\nServer酱=\r\n钉钉加签=\r\n排除词=\r\n最高价格=\r\n新关键词首轮不推=0\r\n更多推送=\r\n' |
   iconv -f UTF-8 -t CP936 >"$WORK/expected.ini"
 if ! cmp -s "$WORK/expected.ini" "$CONFIG"; then
   echo "expected bytes:" >&2; od -An -c "$WORK/expected.ini" >&2

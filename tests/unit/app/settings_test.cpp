@@ -14,6 +14,7 @@
 #include "config/paths.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
+#include "textutil/codepage.h"
 #include "textutil/ini.h"
 
 namespace pelko {
@@ -208,6 +209,24 @@ TEST_F(SettingsTest, RestoreDefaultsSetsEveryBoxAndSavesNothing) {
     EXPECT_EQ(window.texts[Control::编辑框_钉钉加签], "");
     EXPECT_EQ(window.texts[Control::按钮_开始监控], "停止监控");
     EXPECT_FALSE(dir.Exists(u8"config.ini"));
+}
+
+// 更多推送 is a box of lines and one line of config.ini: blanks of any kind
+// separate targets, so a file edited by hand reads as the box would write it.
+TEST_F(SettingsTest, MoreTargetsAreLinesInTheBoxAndOneLineInTheFile) {
+    dir.Write(u8"config.ini", "[Pelko]\r\n更多推送= wecom:k1  ntfy:t1\tbark:b1 \r\n");
+    LoadSettings(window);
+    EXPECT_EQ(window.texts[Control::编辑框_更多推送], "wecom:k1\nntfy:t1\nbark:b1");
+    EXPECT_EQ(TargetsOf(SettingsFromConfig().push).size(), 3u);
+
+    window.texts[Control::编辑框_更多推送] = "wecom:k1\r\n\r\nnot a target\r\n";
+    SaveSettings(window);
+    EXPECT_EQ(ReadIniValue(ConfigPath(), "Pelko", "更多推送"), "wecom:k1 not a target");
+    // Kept as typed, named when saved and when monitoring would start.
+    EXPECT_NE(FindText(TargetsProblem(window), "第2行"), -1) << AnsiToUtf8(TargetsProblem(window));
+    EXPECT_NE(FindText(SettingsProblem(window), "第3行"), -1);
+    EXPECT_NE(FindText(ConfigTargetsProblem(), "config.ini"), -1);
+    EXPECT_EQ(TargetsOf(SettingsFromBoxes(window).push).size(), 1u);
 }
 
 }  // namespace
