@@ -65,6 +65,30 @@ TEST_F(DealListTest, ShowsTheNewestFirstWithEachTargetsState) {
     EXPECT_EQ(Rows()[1][6], "待发: 连接 sctapi.ftqq.com 失败");
 }
 
+// The column 更多推送 names each line with its state, those still owed
+// first, and a failure by the line's own host.
+TEST_F(DealListTest, TheLinesOfMoreTargetsShareOneColumn) {
+    const PushTarget bark{TargetKind::Bark, "aaaa", "Bark bk12…", "https://bark.example.org:8443"};
+    const PushTarget wecom{TargetKind::WeCom, "bbbb", "企业微信 wk12…"};
+    DealList list = MakeList();
+    list.Load();
+    const FeedItem item = Item("1", "https://a.example/1");
+    list.OnEvent(event::NewReport{item, {wecom, bark}, "k"});
+    DeliveryEvent d;
+    d.item = item;
+    d.target = wecom;
+    list.OnEvent(event::Delivered{d});
+    d.target = bark;
+    d.reason = "HTTP 503";
+    list.OnEvent(event::DeliveryFailed{d});
+    list.OnEvent(event::NewReport{Item("2", "https://a.example/2"), {}, "k", ReportVerdict::Expensive});
+    list.Show();
+    ASSERT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(Rows()[1][7], "Bark bk12… 待发: bark.example.org 出错了: 服务暂时有问题, 稍后会自动重试 (HTTP 503); "
+                            "企业微信 wk12… 已送达");
+    EXPECT_EQ(Rows()[0][7], "已过滤(价格)");
+}
+
 // A row opens its own report's link; rows that are not there open nothing.
 TEST_F(DealListTest, OpeningARowOpensItsReport) {
     DealList list = MakeList();

@@ -106,6 +106,44 @@ TEST_F(HistoryTest, TheFileKeepsEveryFieldAndOnlyTheNewest) {
     EXPECT_EQ(back.entries().size(), 8u);
 }
 
+// The lines of 更多推送 each keep a state of their own, and come back from
+// the file with the name they had; a line of the file whose targets cannot be
+// read is kept without them.
+TEST_F(HistoryTest, EachLineOfMoreTargetsKeepsItsOwnState) {
+    const PushTarget wecom{TargetKind::WeCom, "0123456789abcdef", "企业微信 abcd…"};
+    const PushTarget ntfy{TargetKind::Ntfy, "fedcba9876543210", "ntfy dea…"};
+    History h;
+    const FeedItem a = Item("1");
+    h.Apply(event::NewReport{a, {kDingTalkBox, wecom, ntfy}, "k"}, 1000);
+    EXPECT_TRUE(h.Apply(event::Delivered{For(wecom, a)}, 0));
+    EXPECT_TRUE(h.Apply(event::DeliveryFailed{For(ntfy, a, "HTTP 429 limit\treached")}, 0));
+    // A line that was not there when the report was found has no cell to move.
+    EXPECT_FALSE(h.Apply(event::Delivered{For(PushTarget{TargetKind::Bark, "1111"}, a)}, 0));
+    ASSERT_TRUE(h.Save());
+
+    History back;
+    back.Load();
+    ASSERT_EQ(back.entries().size(), 1u);
+    const HistoryEntry& e = back.entries()[0];
+    EXPECT_EQ(e.state[0], DeliveryState::Waiting);
+    EXPECT_EQ(e.state[1], DeliveryState::None);
+    ASSERT_EQ(e.more.size(), 2u);
+    EXPECT_TRUE(e.more[0].target == wecom);
+    EXPECT_EQ(e.more[0].target.label, "企业微信 abcd…");
+    EXPECT_EQ(e.more[0].state, DeliveryState::Accepted);
+    EXPECT_EQ(e.more[1].state, DeliveryState::Waiting);
+    EXPECT_EQ(e.more[1].reason, "HTTP 429 limit\treached");
+
+    // An unknown service or state in the file: that target is left out, the report kept.
+    const std::string disk = dir.Read(u8"爆料记录.txt");
+    std::string edited = disk;
+    edited.replace(edited.find("ntfy.fedcba"), 4, "nope");
+    dir.Write(u8"爆料记录.txt", edited);
+    back.Load();
+    ASSERT_EQ(back.entries().size(), 1u);
+    EXPECT_EQ(back.entries()[0].more.size(), 1u);
+}
+
 // The recorder writes the file when a keyword's reports are queued and when
 // a pass ends, and after a delivery in the pause, not after each event of a
 // pass; every event goes on to the next observer.
