@@ -10,32 +10,8 @@ namespace pelko {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-// TrimText takes spaces and full-width spaces; a pasted token often brings a
-// tab or a line break as well.  No trail byte of code page 936 is below 0x40,
-// so cutting these single bytes never splits a character.
-Text Trimmed(const Text& text) {
-    Text out = text;
-    for (;;) {
-        size_t begin = 0, end = out.size();
-        while (begin < end && IsBlank(out[begin])) ++begin;
-        while (end > begin && IsBlank(out[end - 1])) --end;
-        Text next = TrimText(std::string_view(out).substr(begin, end - begin));
-        if (next == out) return out;
-        out = std::move(next);
-    }
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char a = text[i], b = prefix[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
+using target_parts::StartsWithNoCase;
+using target_parts::Trimmed;
 
 Text WithoutTrailingSlashes(Text base) {
     while (!base.empty() && base.back() == '/') base.pop_back();

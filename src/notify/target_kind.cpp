@@ -141,6 +141,30 @@ bool SplitUrl(const Text& url, Text& origin, Text& path) {
     return true;
 }
 
+bool SplitSecret(const Text& line, Text& rest, Text& secret) {
+    const size_t hash = line.find('#');
+    rest = line.substr(0, hash);
+    secret = hash == Text::npos ? Text() : line.substr(hash + 1);
+    return hash == Text::npos || !secret.empty();
+}
+
+void SplitLastPiece(const Text& origin, const Text& path, Text& last, Text& base) {
+    Text rest = path.substr(0, path.find_first_of("?#"));
+    while (!rest.empty() && rest.back() == '/') rest.pop_back();
+    const size_t slash = rest.rfind('/');
+    last = slash == Text::npos ? Text() : rest.substr(slash + 1);
+    base = origin + (slash == Text::npos ? Text() : rest.substr(0, slash));
+}
+
+Text PlainDigest(const std::vector<FeedItem>& reports) {
+    Text text;
+    for (const FeedItem& r : reports) {
+        if (!text.empty()) text += "\n";
+        text += r.article_title + (r.article_subtitle.empty() ? Text() : " " + r.article_subtitle) + "\n" + r.article_url;
+    }
+    return text;
+}
+
 Text QueryValue(std::string_view query, std::string_view name) {
     const size_t hash = query.find('#');
     if (hash != std::string_view::npos) query = query.substr(0, hash);

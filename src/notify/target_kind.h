@@ -87,13 +87,23 @@ PushAnswer NotUnderstood(const Text& rawHeaders, const Bytes& body, const Text& 
 Text HttpStatusText(int status);
 // A JSON string literal's content, from code page 936 text.
 Text Json(const Text& text);
-// `text` with surrounding blanks (tabs and line breaks too) removed.
+// `text` with surrounding blanks removed: TrimText takes spaces and
+// full-width spaces, and a pasted token often brings a tab or a line break
+// as well.
 Text Trimmed(const Text& text);
 // True when `text` begins with `prefix`, ASCII letters compared without case.
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 // An http(s) address split: "https://host:port" and the rest from the first
 // "/" ("" when none).  False for anything else.
 bool SplitUrl(const Text& url, Text& origin, Text& path);
+// A line's "#<secret>" taken off: `rest` is what comes before it.  False
+// when the line has a "#" with nothing after it.
+bool SplitSecret(const Text& line, Text& rest, Text& secret);
+// "<origin>[/path]/<last>": the last piece of the path (before any query),
+// and the origin with the path before it.  Empty `last` when there is none.
+void SplitLastPiece(const Text& origin, const Text& path, Text& last, Text& base);
+// A digest as plain text: each report's title and price, its link below.
+Text PlainDigest(const std::vector<FeedItem>& reports);
 // The value of `name` in a query ("a=1&b=2"); empty when absent.
 Text QueryValue(std::string_view query, std::string_view name);
 // The configured base when `origin` is the service's own built-in host

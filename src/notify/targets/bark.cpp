@@ -17,14 +17,11 @@ bool KeyOf(const Text& url, TargetAddress& out, bool ownServer) {
     if (!SplitUrl(url, origin, path)) return false;
     const bool isPublic = SplitUrl(PELKO_BARK_BASE, publicOrigin, publicPath) && origin == publicOrigin;
     if (!ownServer && !isPublic) return false;
-    Text rest = path.substr(0, path.find_first_of("?#"));
-    while (!rest.empty() && rest.back() == '/') rest.pop_back();
     if (ownServer && !isPublic) {
         // The key is the last piece of the path; what comes before it is the server's.
-        const size_t slash = rest.rfind('/');
-        out.token = slash == Text::npos ? Text() : rest.substr(slash + 1);
-        out.base = origin + (slash == Text::npos ? Text() : rest.substr(0, slash));
+        SplitLastPiece(origin, path, out.token, out.base);
     } else {
+        Text rest = path.substr(0, path.find_first_of("?#"));
         // The app shows the key followed by sample text: the key is the first piece.
         const Text pieces = rest.empty() ? rest : rest.substr(1);
         out.token = pieces.substr(0, pieces.find('/'));
@@ -56,12 +53,7 @@ PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
 }
 
 PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t) {
-    Text text;
-    for (const FeedItem& r : reports) {
-        if (!text.empty()) text += "\n";
-        text += r.article_title + (r.article_subtitle.empty() ? Text() : " " + r.article_subtitle) + "\n" + r.article_url;
-    }
-    return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), text, {});
+    return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), PlainDigest(reports), {});
 }
 
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {

@@ -13,12 +13,8 @@ namespace {
 using namespace target_parts;
 
 bool Read(const Text& line, TargetAddress& out, Text& problem) {
-    Text rest = line, origin, path;
-    const size_t hash = rest.find('#');
-    if (hash != Text::npos) {
-        out.secret = rest.substr(hash + 1);
-        rest = rest.substr(0, hash);
-    }
+    Text rest, origin, path;
+    const bool secretOk = SplitSecret(line, rest, out.secret);
     if (StartsWithNoCase(rest, "dingtalk:")) {
         out.token = rest.substr(9);
     } else if (SplitUrl(rest, origin, path) && (path.starts_with("/robot/send?") || path.starts_with("/robot/send/?"))) {
@@ -28,7 +24,7 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
         return false;
     }
     if (out.token.empty()) problem = "钉钉机器人的地址里没有 access_token";
-    else if (hash != Text::npos && out.secret.empty()) problem = "\"#\" 后面应是钉钉加签的密钥";
+    else if (!secretOk) problem = "\"#\" 后面应是钉钉加签的密钥";
     return true;
 }
 

@@ -15,12 +15,8 @@ using namespace target_parts;
 const char kHookPath[] = "/open-apis/bot/v2/hook/";
 
 bool Read(const Text& line, TargetAddress& out, Text& problem) {
-    Text rest = line, origin, path;
-    const size_t hash = rest.find('#');
-    if (hash != Text::npos) {
-        out.secret = rest.substr(hash + 1);
-        rest = rest.substr(0, hash);
-    }
+    Text rest, origin, path;
+    const bool secretOk = SplitSecret(line, rest, out.secret);
     if (StartsWithNoCase(rest, "feishu:")) {
         out.token = rest.substr(7);
     } else if (SplitUrl(rest, origin, path) && path.starts_with(kHookPath)) {
@@ -31,7 +27,7 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
         return false;
     }
     if (out.token.empty()) problem = "飞书机器人的地址里没有 hook 后面的那一段";
-    else if (hash != Text::npos && out.secret.empty()) problem = "\"#\" 后面应是飞书机器人签名校验的密钥";
+    else if (!secretOk) problem = "\"#\" 后面应是飞书机器人签名校验的密钥";
     return true;
 }
 

@@ -16,11 +16,7 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
             problem = "写成 gotify:<服务器地址>/<应用token>";
             return true;
         }
-        Text rest = path.substr(0, path.find_first_of("?#"));
-        while (!rest.empty() && rest.back() == '/') rest.pop_back();
-        const size_t slash = rest.rfind('/');
-        out.token = slash == Text::npos ? Text() : rest.substr(slash + 1);
-        out.base = origin + (slash == Text::npos ? Text() : rest.substr(0, slash));
+        SplitLastPiece(origin, path, out.token, out.base);
     } else if (SplitUrl(line, origin, path) && path.find("/message?") != Text::npos) {
         const size_t at = path.find("/message?");
         out.token = QueryValue(std::string_view(path).substr(at + 9), "token");

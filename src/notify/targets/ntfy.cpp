@@ -19,24 +19,15 @@ bool ValidTopic(const Text& topic) {
     return true;
 }
 
-// "<origin>[/path]/<topic>": the topic last, the server before it.
-void SplitTopic(const Text& origin, const Text& path, TargetAddress& out) {
-    Text rest = path.substr(0, path.find_first_of("?#"));
-    while (!rest.empty() && rest.back() == '/') rest.pop_back();
-    const size_t slash = rest.rfind('/');
-    out.token = slash == Text::npos ? Text() : rest.substr(slash + 1);
-    out.base = origin + (slash == Text::npos ? Text() : rest.substr(0, slash));
-}
-
 bool Read(const Text& line, TargetAddress& out, Text& problem) {
     Text origin, path, publicOrigin, publicPath;
     SplitUrl(PELKO_NTFY_BASE, publicOrigin, publicPath);
     if (StartsWithNoCase(line, "ntfy:")) {
         const Text rest = line.substr(5);
-        if (SplitUrl(rest, origin, path)) SplitTopic(origin, path, out);
+        if (SplitUrl(rest, origin, path)) SplitLastPiece(origin, path, out.token, out.base);
         else out.token = rest;
     } else if (SplitUrl(line, origin, path) && origin == publicOrigin) {
-        SplitTopic(origin, path, out);
+        SplitLastPiece(origin, path, out.token, out.base);
     } else {
         return false;
     }
@@ -65,12 +56,7 @@ PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
 }
 
 PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t) {
-    Text text;
-    for (const FeedItem& r : reports) {
-        if (!text.empty()) text += "\n";
-        text += r.article_title + (r.article_subtitle.empty() ? Text() : " " + r.article_subtitle) + "\n" + r.article_url;
-    }
-    return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), text, {});
+    return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), PlainDigest(reports), {});
 }
 
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {

@@ -158,7 +158,9 @@ TEST(PushTargets, MessagesCarryTheReportAndDigestsEveryLink) {
             const bool has = std::regex_search(text, link);
             EXPECT_TRUE(has) << line << " digest lacks report " << n;
         }
-        if (!kind.measure) EXPECT_LE(digest.body.size(), kind.digestBytes) << line;
+        if (!kind.measure) {
+            EXPECT_LE(digest.body.size(), kind.digestBytes) << line;
+        }
     }
 }
 
@@ -201,7 +203,9 @@ TEST(PushTargets, RequestsGoWhereTheServiceTakesThem) {
         const TargetAddress to = AddressFor(c.line);
         const PushRequest r = KindInfo(to.target.kind).single(to, Report(1), 0);
         EXPECT_TRUE(r.url.ends_with(c.urlEnd)) << c.line << ": " << r.url;
-        if (*c.header) EXPECT_NE(r.headers.find(c.header), Text::npos) << c.line << ": " << r.headers;
+        if (*c.header) {
+            EXPECT_NE(r.headers.find(c.header), Text::npos) << c.line << ": " << r.headers;
+        }
     }
     // A title that is not ASCII reaches ntfy as an encoded word.
     const PushRequest n = KindInfo(TargetKind::Ntfy).single(AddressFor("ntfy:t"), Report(1), 0);
@@ -250,8 +254,12 @@ TEST(PushTargets, AnswersAreSortedIntoAcceptedChannelMessageAndHolds) {
     for (const auto& c : cases) {
         const PushAnswer a = KindInfo(c.kind).answer(c.headers, Bytes(c.body), "");
         EXPECT_EQ(a.kind, c.expected) << KindInfo(c.kind).key << " " << c.headers << c.body;
-        if (c.expected == Kind::Throttled) EXPECT_EQ(a.holdMs, c.holdMs) << c.body;
-        if (c.expected != Kind::Accepted) EXPECT_FALSE(a.reason.empty()) << c.body;
+        if (c.expected == Kind::Throttled) {
+            EXPECT_EQ(a.holdMs, c.holdMs) << c.body;
+        }
+        if (c.expected != Kind::Accepted) {
+            EXPECT_FALSE(a.reason.empty()) << c.body;
+        }
         // What cannot be sent at all is no acceptance either.
         EXPECT_EQ(KindInfo(c.kind).answer("", Bytes(), "Couldn't connect").kind, Kind::Failed);
     }
