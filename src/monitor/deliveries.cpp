@@ -144,6 +144,7 @@ int64_t MessageRetryAt(int tries, int64_t nowMs) { return std::max(RetryAt(tries
 
 int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits) {
     const std::vector<TargetAddress> targets = TargetsOf(settings);
+    AdoptMendedLines(targets);
     GiveUpExpired(WallClockMs(), targets);
     int accepted = 0;
     for (const TargetAddress& to : targets) {
@@ -151,6 +152,31 @@ int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const T
         accepted += DeliverChannel(to, kind, limits);
     }
     return accepted;
+}
+
+// A line of 更多推送 whose token was wrong and is now mended is a new
+// target: what waits for the old one goes to it, when the settings hold one
+// line of that kind and it was never sent to (so it is no other robot that
+// may have had these reports already).  Otherwise it waits for its line to
+// come back, or the day to pass.
+void Deliveries::AdoptMendedLines(const std::vector<TargetAddress>& targets) {
+    bool changed = false;
+    for (int64_t seq : SeqsOf(outbox_)) {
+        const OutboxEntry* e = outbox_.Find(seq);
+        if (!e || e->target.box() || AddressOf(targets, e->target)) continue;
+        const TargetAddress* only = nullptr;
+        int lines = 0;
+        for (const TargetAddress& to : targets) {
+            if (to.target.box() || to.target.kind != e->target.kind) continue;
+            only = &to;
+            ++lines;
+        }
+        if (lines != 1 || outbox_.EverSent(only->target.kind, PrintOf(*only))) continue;
+        if (outbox_.Holds(e->item, only->target)) outbox_.Remove(seq);  // queued for it already
+        else outbox_.Retarget(seq, only->target);
+        changed = true;
+    }
+    if (changed) Saved();
 }
 
 int Deliveries::DeliverChannel(const TargetAddress& to, RoundKind kind, const TransportLimits& limits) {

@@ -18,9 +18,10 @@
 // - When more reports are due for a target than it should take one by one
 //   now (what is left of its minute, or its kind's few singles), they go as
 //   digests of several reports each.
-// - Each target is one box or one line of 更多推送 (notify/target_lines.h);
-//   what waits for a line no longer there waits until the line comes back
-//   or the day is up.
+// - Each target is one box or one line of 更多推送 (notify/target_lines.h).
+//   What waits for a line no longer there goes to the line that mended it
+//   (the one line of that service, never sent to before); else it waits
+//   until the line comes back or the day is up.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +83,7 @@ private:
         bool channelRefused = false;  // nothing more goes to the service in this round
     };
     void GiveUpExpired(int64_t nowMs, const std::vector<TargetAddress>& targets);
+    void AdoptMendedLines(const std::vector<TargetAddress>& targets);
     int DeliverChannel(const TargetAddress& to, RoundKind kind, const TransportLimits& limits);
     std::vector<std::vector<int64_t>> Plan(const TargetAddress& to, const std::vector<int64_t>& due,
                                            const PaceRecord& pace, int64_t nowMs);

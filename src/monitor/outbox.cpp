@@ -211,6 +211,20 @@ void Outbox::Add(OutboxEntry e) {
 
 void Outbox::Update(const OutboxEntry& e) { PutEntry(e); }
 
+void Outbox::Retarget(int64_t seq, const PushTarget& target) {
+    OutboxEntry* e = Find(seq);
+    if (!e) return;
+    e->target = PushTarget{target.kind, target.print};
+    pending_.push_back(IniEdit{ToText(seq), Text("target"), Text(KindKey(target.kind))});
+    pending_.push_back(IniEdit{ToText(seq), Text("to"), target.print});
+}
+
+bool Outbox::EverSent(TargetKind kind, const Text& print) {
+    const auto known = pace_.find(std::make_pair(static_cast<int>(kind), print));
+    if (known != pace_.end() && (known->second.heldUntilMs != 0 || !known->second.sentMs.empty())) return true;
+    return ReadIniValue(path_, kPaceSection, PaceKey(kind, print, "held"), kMissing) != kMissing;
+}
+
 void Outbox::Age() {
     for (OutboxEntry& e : entries_) e.fresh = false;
 }

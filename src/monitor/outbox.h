@@ -69,6 +69,10 @@ public:
     // Writes back tries, next, reason and key fingerprint of the entry.
     void Update(const OutboxEntry& entry);
     void Remove(int64_t seq);
+    // The entry now waits for another target (a line of 更多推送 mended).
+    void Retarget(int64_t seq, const PushTarget& target);
+    // True when a delivery to this token was ever tried (its pace is on record).
+    bool EverSent(TargetKind kind, const Text& print);
     // A new pass: what waits now waited through a pass.
     void Age();
     // By kind and fingerprint of the token: two lines for one robot share its pace.

@@ -662,7 +662,7 @@ protected:
         const char* name;
         std::string ok;  // the service's success answer
         std::unique_ptr<RecordingServer> server;
-        std::function<std::string()> next;  // what it answers now; empty: ok
+        std::function<std::string(const RecordedRequest&)> next;  // what it answers now; empty: ok
     };
 
     void SetUp() override {
@@ -681,13 +681,13 @@ protected:
             standIn->name = name;
             standIn->ok = ok;
             StandIn* self = standIn.get();
-            standIn->server = std::make_unique<RecordingServer>([this, self](const RecordedRequest&) {
-                std::function<std::string()> next;
+            standIn->server = std::make_unique<RecordingServer>([this, self](const RecordedRequest& request) {
+                std::function<std::string(const RecordedRequest&)> next;
                 {
                     std::lock_guard lock(answerMutex);
                     next = self->next;
                 }
-                return next ? next() : self->ok;
+                return next ? next(request) : self->ok;
             });
             standIns.push_back(std::move(standIn));
         }
@@ -698,9 +698,13 @@ protected:
             if (name == s->name) return *s;
         throw std::runtime_error("no stand-in " + name);
     }
-    void Answer(const std::string& name, std::function<std::string()> next) {
+    void AnswerBy(const std::string& name, std::function<std::string(const RecordedRequest&)> next) {
         std::lock_guard lock(answerMutex);
         Of(name).next = std::move(next);
+    }
+    void Answer(const std::string& name, std::function<std::string()> next) {
+        AnswerBy(name, next ? [next](const RecordedRequest&) { return next(); }
+                            : std::function<std::string(const RecordedRequest&)>());
     }
 
     // The box holds one robot; the lines name a second one and one target of every other kind.
@@ -812,6 +816,51 @@ TEST_F(PushTargets, ARefusedDeliveryWaitsAndArrives) {
     EXPECT_NE(r.out.find("accepted 7, waiting 0"), std::string::npos) << r.out << r.err;
     for (auto& s : standIns) EXPECT_EQ(Delivered(s->server->requests()), std::vector<int>({1, 1})) << s->name;
     EXPECT_EQ(ding.requests().size(), 2u);
+}
+
+// A line pasted with a wrong key fails; once it is mended, what waited for
+// the wrong one goes to the mended line, once.  A line that was in use
+// before is another robot, and gets nothing of it.
+TEST_F(PushTargets, AMendedLineTakesWhatWaitedForTheWrongOne) {
+    Answer("WeCom", [] { return std::string("{\"errcode\":93000,\"errmsg\":\"invalid webhook url\"}"); });
+    auto config = [&](const std::string& lines) {
+        WriteFile(dir / "config.ini", "[Pelko]\r\n关键词=k\r\n扫描数量=30\r\n间隔时间=1\r\n分割符号=#\r\n更多推送=" + lines +
+                                          "\r\n[Services]\r\nFeedBase=" + feed.base() + "\r\nWeComBase=" +
+                                          Of("WeCom").server->base() + "\r\nTotalTimeoutMs=800\r\n");
+    };
+    config("wecom:WRONGkey");
+    SetFeed(FeedAnswer(Reports(1, 2)));
+    RunResult r = RunOnce();
+    EXPECT_NE(r.out.find("new reports 2, accepted 0, waiting 2"), std::string::npos) << r.out << r.err;
+
+    Answer("WeCom", {});
+    config("wecom:RIGHTkey");
+    SetFeed(FeedAnswer(Reports(1, 3)));
+    r = RunOnce();
+    EXPECT_NE(r.out.find("new reports 1, accepted 3, waiting 0"), std::string::npos) << r.out << r.err;
+    std::vector<int> right;
+    for (const RecordedRequest& q : Of("WeCom").server->requests())
+        if (q.Target().find("RIGHTkey") != std::string::npos) right.push_back(Delivered({q}).at(0));
+    std::sort(right.begin(), right.end());
+    EXPECT_EQ(right, std::vector<int>({1, 2, 3}));
+
+    // Two robots, the second refusing; then the second is removed.  What
+    // waited for it stays away from the first, which had the report already.
+    const std::string okAnswer = Of("WeCom").ok;
+    AnswerBy("WeCom", [okAnswer](const RecordedRequest& q) {
+        return q.Target().find("OTHERkey") != std::string::npos
+                   ? std::string("{\"errcode\":93000,\"errmsg\":\"invalid webhook url\"}")
+                   : okAnswer;
+    });
+    config("wecom:RIGHTkey wecom:OTHERkey");
+    SetFeed(FeedAnswer(Reports(1, 4)));
+    r = RunOnce();
+    EXPECT_NE(r.out.find("new reports 1, accepted 1, waiting 1"), std::string::npos) << r.out << r.err;
+    config("wecom:RIGHTkey");
+    Of("WeCom").server->clear();
+    r = RunOnce();
+    EXPECT_TRUE(Of("WeCom").server->requests().empty()) << "report 4 went to the first robot twice";
+    EXPECT_NE(r.out.find("waiting 1"), std::string::npos) << r.out;
 }
 
 }  // namespace
