@@ -1,0 +1,49 @@
+// The lines of 更多推送 as a user may type or paste them: whatever they hold,
+// each line is a target or a named problem, never both and never lost; a
+// target's label never shows its whole token; and every kind builds its
+// messages for it.
+#include <vector>
+
+#include "fuzz_support.h"
+#include "notify/target_kind.h"
+#include "notify/target_lines.h"
+
+namespace {
+
+using pelko::Text;
+
+pelko::FeedItem Report(const Text& text) {
+    return {.article_mall = text, .article_url = "https://deal.example/" + text, .article_subtitle = text,
+            .article_title = text, .article_referrals = text, .publish_date_lt = text, .article_pic = text,
+            .article_price = text, .article_id = text};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    const std::string field = pelko::fuzz::AsText(in.ConsumeRandomLengthString(40));
+    const std::string text = pelko::fuzz::AsText(in.ConsumeRemainingBytesAsString());
+
+    const pelko::TextArray lines = pelko::TargetLineList(text);
+    const pelko::TargetLines read = pelko::ReadTargetLines(text);
+    // Each line is taken or named, once.
+    FUZZ_CHECK(read.targets.size() + read.problems.size() == lines.size());
+    Text joined;
+    for (const Text& line : lines) joined += (joined.empty() ? "" : " ") + line;
+    FUZZ_CHECK(pelko::TargetLineList(joined) == lines);
+
+    const std::vector<pelko::FeedItem> reports = {Report(field), Report(field + "2"), Report("3")};
+    for (const pelko::TargetAddress& to : read.targets) {
+        FUZZ_CHECK(!to.token.empty());
+        FUZZ_CHECK(!to.target.print.empty());
+        if (to.token.size() > 8) FUZZ_CHECK(to.target.label.find(to.token) == Text::npos);
+        const pelko::TargetKindInfo& kind = pelko::KindInfo(to.target.kind);
+        kind.single(to, reports[0], 1700000000000);
+        const size_t fits = pelko::DigestCount(to, reports);
+        FUZZ_CHECK(fits >= 1 && fits <= reports.size());
+        kind.digest(to, reports, 1700000000000);
+    }
+    pelko::TargetLinesProblem(read.problems);
+    return 0;
+}
