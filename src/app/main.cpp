@@ -34,7 +34,7 @@ const char kUsage[] =
     "Usage: pelko-monitor [--dir DIR] [--headless [--once] | --history [N]]\n"
     "\n"
     "Watches the deal list for new reports matching the keywords and pushes each\n"
-    "new one once to DingTalk and ServerChan.\n"
+    "new one once to DingTalk, ServerChan and every target of 更多推送.\n"
     "\n"
     PELKO_NO_OPTION
     "  --headless    run without a window; settings come from config.ini, read\n"

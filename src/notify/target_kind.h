@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "config/limits.h"
-#include "http/request.h"
 #include "notify/push.h"
 #include "notify/report.h"
 
