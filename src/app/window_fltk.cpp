@@ -149,6 +149,10 @@ private:
 class KeywordEditor : public Fl_Text_Editor {
 public:
     KeywordEditor(int x, int y, int w, int h) : Fl_Text_Editor(x, y, w, h) {
+        // Before the buffer: attaching it measures the text in the box's
+        // font, and FLTK's default size would cost a font of its own.
+        textfont(kUiFont);
+        textsize(kUiSize);
         buffer(&buffer_);
         wrap_mode(WRAP_AT_BOUNDS, 0);
     }
@@ -179,6 +183,9 @@ public:
 class ReportBrowser : public Fl_Hold_Browser {
 public:
     ReportBrowser(int x, int y, int w, int h) : Fl_Hold_Browser(x, y, w, h) {
+        // Before the first line, which is measured in the font set now.
+        textfont(kUiFont);
+        textsize(kUiSize);
         format_char(0);  // a title starting with "@" is text, not a format
         column_char('\t');
         int at = 0;
@@ -381,6 +388,11 @@ private:
         // What FLTK draws on its own (the message box's button) uses the
         // default face, which has no Chinese glyphs.
         Fl::set_font(FL_HELVETICA, " WenQuanYi Micro Hei");
+        // Each face and size opened holds a glyph table of about 750 KB for
+        // this font.  Measuring in another font puts back the current one
+        // afterwards, and before anything is drawn that would be the
+        // default face at size 0, opened for nothing: start in the UI font.
+        fl_font(kUiFont, kUiSize);
         Fl::scheme("gtk+");
         const LayoutSize client = WindowClientSize();
         auto* window = new ResizingWindow(kWindowLeft, kWindowTop, client.w, client.h);
