@@ -117,6 +117,9 @@ foreach(package IN LISTS PELKO_PACKAGES)
       ${PROJECT_SOURCE_DIR}/packaging/prerm
       ${PROJECT_SOURCE_DIR}/packaging/postrm)
 endforeach()
+# The window's desktop notices load libdbus when a session bus is there,
+# so no linked library names it.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "passwd, libdbus-1-3")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_CONFLICTS pelko-monitor-headless)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_REPLACES pelko-monitor-headless)
 set(CPACK_DEBIAN_HEADLESS_PACKAGE_CONFLICTS pelko-monitor)

@@ -157,6 +157,10 @@ TEST_P(InstalledPackage, HoldsTheProgramItsServiceItsDocumentsAndTheirDependenci
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
     EXPECT_EQ(depends.find("libx11") != std::string::npos, p.window) << depends;
     EXPECT_EQ(needed.find("libX11") != std::string::npos, p.window) << needed;
+    // The desktop notices load libdbus only when there is a session bus:
+    // the package names it though the program does not link it.
+    EXPECT_EQ(depends.find("libdbus-1-3") != std::string::npos, p.window) << depends;
+    EXPECT_EQ(needed.find("libdbus"), std::string::npos) << needed;
     for (const char* library : {"libstdc++", "libfltk"}) {
         // A sanitizer build keeps the shared C++ runtime its runtime needs.
         if (!PELKO_LEAN_PROGRAMS && std::string(library) == "libstdc++") continue;
