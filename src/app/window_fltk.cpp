@@ -186,7 +186,10 @@ public:
         // Before the first line, which is measured in the font set now.
         textfont(kUiFont);
         textsize(kUiSize);
-        format_char(0);  // a title starting with "@" is text, not a format
+        // A title starting with "@" is text, not a format.  Not 0: the
+        // browser then takes the end of an empty last column for a format
+        // and reads on past the text.  No cell holds a control character.
+        format_char('\x01');
         column_char('\t');
         int at = 0;
         for (const ListColumn& c : DealListColumns()) widths_[at++] = c.width;
@@ -205,7 +208,7 @@ public:
             for (size_t i = 0; i < row.size(); ++i) {
                 Text cell = AnsiToUtf8(row[i]);
                 for (char& c : cell)
-                    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+                    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
                 line += (i ? "\t" : "") + cell;
             }
             add(line.c_str());
