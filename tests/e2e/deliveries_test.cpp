@@ -661,8 +661,9 @@ protected:
     struct StandIn {
         const char* name;
         std::string ok;  // the service's success answer
-        std::unique_ptr<RecordingServer> server;
         std::function<std::string(const RecordedRequest&)> next;  // what it answers now; empty: ok
+        // Last: its thread reads `next`, so it stops before `next` goes.
+        std::unique_ptr<RecordingServer> server;
     };
 
     void SetUp() override {
