@@ -19,27 +19,23 @@ Text FoundText(int64_t unixMs) {
 
 }  // namespace
 
+namespace {
+
+// A state, and for a delivery that waits or was given up what failed.
+Text StateCell(const PushTarget& target, DeliveryState state, ReportVerdict verdict, const Text& reason) {
+    Text cell = StateText(state, verdict);
+    const bool saysWhy = state == DeliveryState::Waiting || state == DeliveryState::GaveUp;
+    if (saysWhy && !reason.empty()) cell += ": " + ExplainFailure(ServiceOf(target.kind), reason, TargetHost(target));
+    return cell;
+}
+
+}  // namespace
+
 Text TargetCell(const HistoryEntry& entry, const PushTarget& target) {
-    const int t = BoxIndex(target);
-    if (t >= 0) {
-        Text cell = StateText(entry.state[t], entry.verdict);
-        const bool saysWhy = entry.state[t] == DeliveryState::Waiting || entry.state[t] == DeliveryState::GaveUp;
-        const FailedService service = ServiceOf(target.kind);
-        if (saysWhy && !entry.reason[t].empty())
-            cell += ": " + ExplainFailure(service, entry.reason[t], ServiceHost(service));
-        return cell;
-    }
-    for (const TargetRecord& r : entry.more) {
-        if (!(r.target == target)) continue;
-        Text cell = TargetName(r.target) + " " + StateText(r.state, entry.verdict);
-        const bool saysWhy = r.state == DeliveryState::Waiting || r.state == DeliveryState::GaveUp;
-        if (saysWhy && !r.reason.empty()) {
-            const FailedService service = ServiceOf(r.target.kind);
-            const Text host = r.target.host.empty() ? ServiceHost(service) : HostOf(r.target.host);
-            cell += ": " + ExplainFailure(service, r.reason, host);
-        }
-        return cell;
-    }
+    if (const int t = BoxIndex(target); t >= 0) return StateCell(target, entry.state[t], entry.verdict, entry.reason[t]);
+    for (const TargetRecord& r : entry.more)
+        if (r.target == target)
+            return TargetName(r.target) + " " + StateCell(r.target, r.state, entry.verdict, r.reason);
     return {};
 }
 

@@ -70,6 +70,10 @@ Text ServiceHost(FailedService service) {
     return {};
 }
 
+Text TargetHost(const PushTarget& target) {
+    return target.host.empty() ? ServiceHost(ServiceOf(target.kind)) : HostOf(target.host);
+}
+
 Text ExplainFailure(FailedService service, const Text& reason, const Text& host) {
     if (IsCancelled(reason)) return "因停止而中断, 下次开始时重发";
     if (service != FailedService::List) {

@@ -29,5 +29,7 @@ bool IsCancelled(const Text& reason);
 // The host a service is reached at now (config.ini's Services, else the
 // built-in address).
 Text ServiceHost(FailedService service);
+// The host a push target is reached at: a line's own, else its service's.
+Text TargetHost(const PushTarget& target);
 
 }  // namespace pelko

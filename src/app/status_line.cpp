@@ -150,8 +150,9 @@ Text StatusLine::Explain(FailedService service, const Text& reason) const {
 }
 
 Text StatusLine::Explain(const PushTarget& target, const Text& reason) const {
-    // A line of 更多推送 may name a host of its own.
-    if (!target.host.empty()) return ExplainFailure(ServiceOf(target.kind), reason, HostOf(target.host));
+    // A line of 更多推送 may name a host of its own; the boxes' hosts go
+    // through the lookup, which tests replace.
+    if (!target.host.empty()) return ExplainFailure(ServiceOf(target.kind), reason, TargetHost(target));
     return Explain(ServiceOf(target.kind), reason);
 }
 

@@ -4,14 +4,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "config/services.h"
 #include "http/web_visit.h"
-#include "json/json_document.h"
 #include "notify/addressing.h"
 #include "notify/target_kind.h"
 #include "notify/target_lines.h"
 #include "textutil/codepage.h"
-#include "textutil/utf8.h"
 
 namespace pelko {
 
@@ -171,23 +168,6 @@ using namespace target_parts;
 
 PushAnswer Failed(Text reason) { return Refused(PushAnswer::Kind::Failed, reason); }
 
-// What came back, before the service's own words are judged.
-struct Reply {
-    bool answered = false;  // headers came
-    int status = 0;
-    bool readable = false;  // a JSON object with the code member
-    Text code, message;
-};
-
-Reply ReadReply(const Text& rawHeaders, const Bytes& body, const char* codeName, const char* messageName) {
-    Reply r;
-    r.answered = !rawHeaders.empty();
-    if (!r.answered) return r;
-    r.status = StatusCodeOf(rawHeaders);
-    r.readable = ReadJsonCode(body, codeName, messageName, r.code, r.message);
-    return r;
-}
-
 bool OneOf(const Text& code, std::initializer_list<const char*> codes) {
     for (const char* c : codes)
         if (code == c) return true;
@@ -210,33 +190,33 @@ bool SpeaksOfDailyQuota(const Text& message) {
 }  // namespace
 
 PushAnswer ReadDingTalkAnswer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
-    const Reply r = ReadReply(rawHeaders, body, "errcode", "errmsg");
     // The robot answers its refusals with 200 too; another status is the
     // server's, whatever its body says.
-    if (!r.readable || r.status != 200) return NotUnderstood(rawHeaders, body, failure);
-    if (r.code == "0") return {PushAnswer::Kind::Accepted, {}};
-    PushAnswer refused = Failed(r.code + " " + r.message);
-    if (OneOf(r.code, {"130101", "410100"})) {
+    Text code, message;
+    if (rawHeaders.empty() || StatusCodeOf(rawHeaders) != 200 || !ReadJsonCode(body, "errcode", "errmsg", code, message))
+        return NotUnderstood(rawHeaders, body, failure);
+    if (code == "0") return Accepted();
+    PushAnswer refused = Failed(code + " " + message);
+    if (OneOf(code, {"130101", "410100"})) {
         refused.kind = PushAnswer::Kind::Throttled;
         refused.holdMs = kThrottleHoldMs;
-    } else if (OneOf(r.code, {"460101", "430101", "430102", "430103", "430104", "400402", "400105"})) {
+    } else if (OneOf(code, {"460101", "430101", "430102", "430103", "430104", "400402", "400105"})) {
         refused.kind = PushAnswer::Kind::RefusedMessage;
     }
     return refused;
 }
 
 PushAnswer ReadServerChanAnswer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
-    const Reply r = ReadReply(rawHeaders, body, "code", "message");
     // Over the calls of a day: nothing more for 24 hours.
-    if (r.answered && r.status == 429)
+    if (!rawHeaders.empty() && StatusCodeOf(rawHeaders) == 429)
         return {PushAnswer::Kind::Throttled, HttpStatusText(429), kCallLimitHoldMs};
     // The quota answer may come with 400 rather than 200: its body is read
     // whatever the status, but only a 200 is ever taken as accepted.
-    if (!r.readable) return NotUnderstood(rawHeaders, body, failure);
-    if (r.code == "0" && r.status == 200) return {PushAnswer::Kind::Accepted, {}};
-    if (r.code == "0") return Failed(HttpStatusText(r.status));
-    PushAnswer refused = Failed(r.code + " " + r.message);
-    if (SpeaksOfDailyQuota(r.message)) refused.kind = PushAnswer::Kind::DayQuota;
+    Text code, message;
+    if (auto settled = SettledByCode(rawHeaders, body, failure, {{"code", "message"}}, "0", code, message))
+        return *settled;
+    PushAnswer refused = Failed(code + " " + message);
+    if (SpeaksOfDailyQuota(message)) refused.kind = PushAnswer::Kind::DayQuota;
     return refused;
 }
 

@@ -58,13 +58,26 @@ size_t DigestCount(const TargetAddress& to, const std::vector<FeedItem>& reports
 
 namespace target_parts {
 
+namespace {
+
+// An answer's body as JSON: UTF-8 as the services send it, code page 936 otherwise.
+bool LoadAnswer(const Bytes& body, JsonDocument& document) {
+    return IsValidUtf8(body) ? document.LoadUtf8(body) : document.Load(ToText(body));
+}
+
+// A member that is a number, a string or true/false, as text.
+bool ReadScalar(JsonDocument& document, const char* name, Text& value) {
+    const JsonType type = document.GetType(name);
+    if (type != JsonType::Number && type != JsonType::String && type != JsonType::Boolean) return false;
+    value = TrimText(document.GetText(name));
+    return true;
+}
+
+}  // namespace
+
 bool ReadJsonCode(const Bytes& body, const char* codeName, const char* messageName, Text& code, Text& message) {
     JsonDocument document;
-    const bool loaded = IsValidUtf8(body) ? document.LoadUtf8(body) : document.Load(ToText(body));
-    if (!loaded) return false;
-    const JsonType type = document.GetType(codeName);
-    if (type != JsonType::Number && type != JsonType::String && type != JsonType::Boolean) return false;
-    code = TrimText(document.GetText(codeName));
+    if (!LoadAnswer(body, document) || !ReadScalar(document, codeName, code)) return false;
     message = document.GetText(messageName);
     return true;
 }
@@ -94,6 +107,19 @@ PushAnswer NotUnderstood(const Text& rawHeaders, const Bytes& body, const Text& 
     const int status = StatusCodeOf(rawHeaders);
     if (status != 200) return Refused(PushAnswer::Kind::Failed, HttpStatusText(status));
     return Refused(PushAnswer::Kind::Failed, "unreadable answer: " + OneLine(ToText(body), 60));
+}
+
+Opt<PushAnswer> SettledByCode(const Text& rawHeaders, const Bytes& body, const Text& failure,
+                              std::initializer_list<std::pair<const char*, const char*>> names, const char* okCode,
+                              Text& code, Text& message) {
+    bool readable = false;
+    for (const auto& [codeName, messageName] : names)
+        if (!readable) readable = ReadJsonCode(body, codeName, messageName, code, message);
+    if (rawHeaders.empty() || !readable) return NotUnderstood(rawHeaders, body, failure);
+    const int status = StatusCodeOf(rawHeaders);
+    if (code == okCode && status == 200) return Accepted();
+    if (code == okCode) return Refused(PushAnswer::Kind::Failed, HttpStatusText(status));
+    return std::nullopt;
 }
 
 Text Json(const Text& text) { return EscapeJsonText(text); }
@@ -282,11 +308,9 @@ Text HtmlText(const Text& text) {
 
 Text JsonMember(const Bytes& body, const char* name) {
     JsonDocument document;
-    const bool loaded = IsValidUtf8(body) ? document.LoadUtf8(body) : document.Load(ToText(body));
-    if (!loaded) return {};
-    const JsonType type = document.GetType(name);
-    if (type != JsonType::Number && type != JsonType::String && type != JsonType::Boolean) return {};
-    return TrimText(document.GetText(name));
+    Text value;
+    if (!LoadAnswer(body, document) || !ReadScalar(document, name, value)) return {};
+    return value;
 }
 
 }  // namespace target_parts

@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "config/limits.h"
@@ -84,6 +86,14 @@ PushAnswer Refused(PushAnswer::Kind kind, const Text& reason, int64_t holdMs = 0
 // No answer, or one that is not the service's: a refusal of the channel.
 PushAnswer NotUnderstood(const Text& rawHeaders, const Bytes& body, const Text& failure);
 Text HttpStatusText(int status);
+// For a service that answers {code, message} whatever its HTTP status: the
+// answer when the code settles it (no such answer; `okCode`, accepted only
+// with HTTP 200), else nothing, with `code` and `message` filled for the
+// caller to sort the refusal.  `names` are the code and message members
+// tried in turn.
+Opt<PushAnswer> SettledByCode(const Text& rawHeaders, const Bytes& body, const Text& failure,
+                              std::initializer_list<std::pair<const char*, const char*>> names, const char* okCode,
+                              Text& code, Text& message);
 // A JSON string literal's content, from code page 936 text.
 Text Json(const Text& text);
 // `text` with surrounding blanks removed: TrimText takes spaces and

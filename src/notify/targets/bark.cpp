@@ -59,11 +59,8 @@ PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
     // A wrong key comes back as HTTP 400 with code 400: read the body whatever the status.
     Text code, message;
-    if (rawHeaders.empty() || !ReadJsonCode(body, "code", "message", code, message))
-        return NotUnderstood(rawHeaders, body, failure);
-    const int status = StatusCodeOf(rawHeaders);
-    if (code == "200" && status == 200) return Accepted();
-    if (code == "200") return Refused(PushAnswer::Kind::Failed, HttpStatusText(status));
+    if (auto settled = SettledByCode(rawHeaders, body, failure, {{"code", "message"}}, "200", code, message))
+        return *settled;
     const Text reason = code + " " + message;
     // Too big for a notification: this message only.
     if (FindText(ToLowerText(message), "payloadtoolarge") > 0 || FindText(ToLowerText(message), "too large") > 0)

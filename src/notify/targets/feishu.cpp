@@ -76,12 +76,9 @@ PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
     // Refusals come with HTTP 200 as well; newer answers say "code", older ones "StatusCode".
     Text code, message;
-    const bool readable = ReadJsonCode(body, "code", "msg", code, message) ||
-                          ReadJsonCode(body, "StatusCode", "StatusMessage", code, message);
-    if (rawHeaders.empty() || !readable) return NotUnderstood(rawHeaders, body, failure);
-    const int status = StatusCodeOf(rawHeaders);
-    if (code == "0" && status == 200) return Accepted();
-    if (code == "0") return Refused(PushAnswer::Kind::Failed, HttpStatusText(status));
+    if (auto settled = SettledByCode(rawHeaders, body, failure, {{"code", "msg"}, {"StatusCode", "StatusMessage"}}, "0",
+                                     code, message))
+        return *settled;
     const Text reason = code + " " + message;
     // 9499 and 11232 are the robot's "too many requests" (assumed from
     // reports, not from a table of the service's).

@@ -51,11 +51,8 @@ PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
     // Read whatever the status: a refusal may come with another one.
     Text code, message;
-    if (rawHeaders.empty() || !ReadJsonCode(body, "code", "msg", code, message))
-        return NotUnderstood(rawHeaders, body, failure);
-    const int status = StatusCodeOf(rawHeaders);
-    if (code == "200" && status == 200) return Accepted();
-    if (code == "200") return Refused(PushAnswer::Kind::Failed, HttpStatusText(status));
+    if (auto settled = SettledByCode(rawHeaders, body, failure, {{"code", "msg"}}, "200", code, message))
+        return *settled;
     const Text reason = code + " " + message;
     // The account's requests of the day are used up.
     if (code == "900") return Refused(PushAnswer::Kind::DayQuota, reason);
