@@ -73,6 +73,20 @@ foreach(package IN LISTS PELKO_PACKAGES)
   " COMPONENT ${package} ${only})
   install(FILES ${PELKO_PACKAGE_FILES}/pelko-monitor.service
           DESTINATION ${PELKO_SYSTEMD_UNIT_DIR} COMPONENT ${package} ${only})
+  # libcurl is built in on purpose (scripts/lean-curl): lintian is told why.
+  if(NOT PELKO_SYSTEM_CURL)
+    set(name ${PELKO_PACKAGE_NAME_${package}})
+    file(WRITE ${PELKO_PACKAGE_FILES}/lintian-overrides-${package}
+      "# libcurl is linked in on purpose, built from Debian's own curl source with\n"
+      "# HTTP and HTTPS alone: the shared libcurl loads about twenty-five libraries\n"
+      "# the program never calls (LDAP, Kerberos, SSH, RTMP, a second TLS library),\n"
+      "# about 4 MB of memory in every process.  Each Debian curl update is built\n"
+      "# in again with the next package.\n"
+      "${name}: embedded-library curl [usr/bin/pelko-monitor]\n")
+    install(FILES ${PELKO_PACKAGE_FILES}/lintian-overrides-${package}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${name}
+            COMPONENT ${package} ${only})
+  endif()
   # The commented settings a first install puts into the service's folder.
   install(FILES ${PELKO_SAMPLE_CONFIG}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/pelko-monitor COMPONENT ${package} ${only})

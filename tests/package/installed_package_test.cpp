@@ -150,11 +150,23 @@ TEST_P(InstalledPackage, HoldsTheProgramItsServiceItsDocumentsAndTheirDependenci
 
     // Filled from the libraries the program links, not written by hand; the
     // windowless program needs no GUI library.  The C++ runtime and FLTK are
-    // linked into the program, so neither is loaded nor needed at run time.
+    // linked into the program, so neither is loaded nor needed at run time;
+    // so is the lean libcurl, which leaves only its TLS, HTTP/2 and zlib.
     const std::string depends = Field("Depends");
     const std::string needed = Output("readelf -d " + Quoted(Installed("usr/bin/pelko-monitor")));
-    for (const char* library : {"libc6", "libcurl", "passwd"})
+    for (const char* library : {"libc6", "libssl3", "passwd"})
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
+    if (PELKO_SYSTEM_CURL) {
+        EXPECT_NE(depends.find("libcurl4"), std::string::npos) << depends;
+    } else {
+        for (const char* library : {"libnghttp2", "zlib1g"})
+            EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
+        // Nothing of what the distribution's libcurl brings along.
+        for (const char* library : {"libcurl", "libldap", "libgnutls", "libssh2", "libgssapi", "librtmp"}) {
+            EXPECT_EQ(depends.find(library), std::string::npos) << library << " in " << depends;
+            EXPECT_EQ(needed.find(library), std::string::npos) << library << " in " << needed;
+        }
+    }
     EXPECT_EQ(depends.find("libx11") != std::string::npos, p.window) << depends;
     EXPECT_EQ(needed.find("libX11") != std::string::npos, p.window) << needed;
     // The desktop notices load libdbus only when there is a session bus:
