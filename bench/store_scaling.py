@@ -87,8 +87,13 @@ def main():
                 template = store_text(size, with_rows)
                 times = []
                 for _ in range(args.runs):
+                    # On disk already, as the store a pass meets is (the pass
+                    # before wrote and synced it): a later fsync of the pass
+                    # must not wait for this write.
                     with open(store, "wb") as f:
                         f.write(template)
+                        f.flush()
+                        os.fsync(f.fileno())
                     start, used = time.perf_counter(), cpu_of_children()
                     subprocess.run([exe, "--headless", "--once"], check=True, stdout=subprocess.DEVNULL)
                     times.append(cpu_of_children() - used if args.cpu else time.perf_counter() - start)

@@ -5,17 +5,21 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "textutil/codepage.h"
 #include "textutil/utf8.h"
@@ -52,12 +56,42 @@ private:
     int fd_;
 };
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size() > (1u << 30) ? (1u << 30) : data.size());
+void Prefault(char* p, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr size_t kPage = 4096;
+    if (size < 16 * kPage) return;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + size) & ~(kPage - 1);
+    // Older kernels refuse the advice; the pages then come one by one.
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)p, (void)size;
+#endif
+}
+
+// Every piece in order, many to a system call: a large file is written as
+// a few hundred runs of untouched bytes and the lines between them.
+bool WriteAllPieces(int fd, const std::vector<std::string_view>& pieces) {
+    size_t at = 0, offset = 0;  // the first byte not written yet: pieces[at][offset]
+    std::vector<iovec> batch;
+    while (at < pieces.size()) {
+        batch.clear();
+        for (size_t i = at; i < pieces.size() && batch.size() < IOV_MAX; ++i) {
+            std::string_view piece = pieces[i];
+            if (i == at) piece.remove_prefix(offset);
+            if (!piece.empty()) batch.push_back({const_cast<char*>(piece.data()), piece.size()});
+        }
+        if (batch.empty()) return true;
+        ssize_t n = ::writev(fd, batch.data(), static_cast<int>(batch.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(n));
+        size_t done = static_cast<size_t>(n);
+        while (at < pieces.size() && done >= pieces[at].size() - offset) {
+            done -= pieces[at].size() - offset;
+            offset = 0;
+            ++at;
+        }
+        offset += done;
     }
     return true;
 }
@@ -151,7 +185,11 @@ bool ReadWholeFile(const Text& path, std::string& out) {
     struct stat st;
     if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     // Read straight into the result; the extra byte tells a file that grew.
-    std::string data(static_cast<size_t>(st.st_size) + 1, '\0');
+    // A large file's buffer gets its pages in one call, not a fault each.
+    std::string data;
+    data.reserve(static_cast<size_t>(st.st_size) + 1);
+    Prefault(data.data(), data.capacity());
+    data.resize(static_cast<size_t>(st.st_size) + 1);
     size_t used = 0;
     for (;;) {
         if (used == data.size()) data.resize(data.size() * 2);
@@ -186,7 +224,7 @@ bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces, 
     // The new file keeps the permissions of the one it replaces.
     if (hadOld && S_ISREG(old.st_mode)) ::fchmod(f.get(), old.st_mode & 07777);
     bool ok = true;
-    for (std::string_view piece : pieces) ok = ok && WriteAll(f.get(), piece);
+    ok = WriteAllPieces(f.get(), pieces);
     ok = ok && ::fsync(f.get()) == 0;
     ok = f.Close() && ok;
     if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {

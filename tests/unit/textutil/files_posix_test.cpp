@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "textutil/codepage.h"
@@ -150,6 +152,20 @@ TEST_F(PosixFiles, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(ReadIniValue(file, "Pelko", "k"), "old");
     ASSERT_TRUE(WriteIniValue(file, "Pelko", Text("k2"), Text("v")));
     EXPECT_EQ(dir_.Read(u8"config.ini"), old + "k2=v\r\n");
+}
+
+// A file written from many pieces, more than one system call takes, empty
+// ones among them, holds every byte in order.
+TEST_F(PosixFiles, ManyPiecesAreWrittenWholeAndInOrder) {
+    const Text file = base_ + "\\pieces.ini";
+    std::vector<std::string> owned;
+    for (int i = 0; i < 5000; ++i) owned.push_back(i % 7 == 0 ? std::string() : "k" + std::to_string(i) + "=v\r\n");
+    owned.push_back(std::string(1 << 20, 'x'));  // one large run among them
+    std::vector<std::string_view> pieces(owned.begin(), owned.end());
+    std::string expected;
+    for (const std::string& piece : owned) expected += piece;
+    ASSERT_TRUE(os::ReplaceFile(file, pieces, os::NewFileAccess::Shared));
+    EXPECT_TRUE(dir_.Read(u8"pieces.ini") == expected);
 }
 
 // A writer killed before its rename leaves its temporary file; the next write
