@@ -92,9 +92,13 @@ now[store]="$(store_ratio "$BUILD")x"
 old[headless]="-" old[windowless]="-" old[window]="-" old[store]="-"
 if [ -n "$OLD_PROGRAM" ]; then
   old[headless]=$(mb "$(headless_median "$OLD_PROGRAM")")
+  # The window tests copy the program beside its config.ini once, as they
+  # start: the older one is put there for its turn.
   PROGRAM=$OLD_PROGRAM
+  launcher_prepare
   old[window]=$(mb "$(window_median)")
   PROGRAM=$NEW_PROGRAM
+  launcher_prepare
   echo "store, the build of $OLD_COMMIT:" >&2
   old[store]="$(store_ratio "$(dirname "$OLD_PROGRAM")")x"
 fi
