@@ -48,10 +48,13 @@ headless_median() {
   median "${samples[@]}"
 }
 
-# The window of $PROGRAM: opened, one pass run, then its peak read while it
-# waits; the median of RUNS runs.
+# The window of $1: opened, one pass run, then its peak read while it waits;
+# the median of RUNS runs.  The window tests copy the program beside its
+# config.ini once, as they start: this one is put there for its turn.
 window_median() {
   local samples=() _ before
+  PROGRAM=$1
+  launcher_prepare
   for _ in $(seq "$RUNS"); do
     rm -f "$APP_DIR/已爆料商品.ini"
     before=$(service_events start)
@@ -83,24 +86,23 @@ if [ "$OLD_COMMIT" != "-" ]; then
 fi
 
 declare -A now old
-now[headless]=$(mb "$(headless_median "$NEW_PROGRAM")")
-now[windowless]="-"
-[ -x "$BUILD/headless/pelko-monitor" ] && now[windowless]=$(mb "$(headless_median "$BUILD/headless/pelko-monitor")")
-now[window]=$(mb "$(window_median)")
+# The figures of the program $2, into the array named $1.
+measure() {
+  local -n into=$1
+  local build
+  build=$(dirname "$2")
+  into[headless]=$(mb "$(headless_median "$2")")
+  into[windowless]="-"
+  [ -x "$build/headless/pelko-monitor" ] && into[windowless]=$(mb "$(headless_median "$build/headless/pelko-monitor")")
+  into[window]=$(mb "$(window_median "$2")")
+  into[store]="$(store_ratio "$build")x"
+}
 echo "store, this build:" >&2
-now[store]="$(store_ratio "$BUILD")x"
+measure now "$NEW_PROGRAM"
 old[headless]="-" old[windowless]="-" old[window]="-" old[store]="-"
 if [ -n "$OLD_PROGRAM" ]; then
-  old[headless]=$(mb "$(headless_median "$OLD_PROGRAM")")
-  # The window tests copy the program beside its config.ini once, as they
-  # start: the older one is put there for its turn.
-  PROGRAM=$OLD_PROGRAM
-  launcher_prepare
-  old[window]=$(mb "$(window_median)")
-  PROGRAM=$NEW_PROGRAM
-  launcher_prepare
   echo "store, the build of $OLD_COMMIT:" >&2
-  old[store]="$(store_ratio "$(dirname "$OLD_PROGRAM")")x"
+  measure old "$OLD_PROGRAM"
 fi
 
 row() { printf '%-52s %-9s %-14s %s\n' "$@"; }

@@ -58,7 +58,7 @@ private:
 
 void Prefault(char* p, size_t size) {
 #ifdef MADV_POPULATE_WRITE
-    constexpr size_t kPage = 4096;
+    static const size_t kPage = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     if (size < 16 * kPage) return;
     const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
     const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + size) & ~(kPage - 1);
@@ -72,13 +72,17 @@ void Prefault(char* p, size_t size) {
 // Every piece in order, many to a system call: a large file is written as
 // a few hundred runs of untouched bytes and the lines between them.
 bool WriteAllPieces(int fd, const std::vector<std::string_view>& pieces) {
+    constexpr size_t kMostPerCall = size_t{1} << 30;
     size_t at = 0, offset = 0;  // the first byte not written yet: pieces[at][offset]
     std::vector<iovec> batch;
     while (at < pieces.size()) {
         batch.clear();
-        for (size_t i = at; i < pieces.size() && batch.size() < IOV_MAX; ++i) {
+        size_t total = 0;
+        for (size_t i = at; i < pieces.size() && batch.size() < IOV_MAX && total < kMostPerCall; ++i) {
             std::string_view piece = pieces[i];
             if (i == at) piece.remove_prefix(offset);
+            piece = piece.substr(0, kMostPerCall - total);  // a piece cut here ends the call
+            total += piece.size();
             if (!piece.empty()) batch.push_back({const_cast<char*>(piece.data()), piece.size()});
         }
         if (batch.empty()) return true;
@@ -223,8 +227,7 @@ bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces, 
     Fd f(fd);
     // The new file keeps the permissions of the one it replaces.
     if (hadOld && S_ISREG(old.st_mode)) ::fchmod(f.get(), old.st_mode & 07777);
-    bool ok = true;
-    ok = WriteAllPieces(f.get(), pieces);
+    bool ok = WriteAllPieces(f.get(), pieces);
     ok = ok && ::fsync(f.get()) == 0;
     ok = f.Close() && ok;
     if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
