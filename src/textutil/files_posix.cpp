@@ -5,14 +5,12 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <climits>
 #include <cstdlib>
 #include <random>
@@ -55,19 +53,6 @@ public:
 private:
     int fd_;
 };
-
-void Prefault(char* p, size_t size) {
-#ifdef MADV_POPULATE_WRITE
-    static const size_t kPage = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    if (size < 16 * kPage) return;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + size) & ~(kPage - 1);
-    // Older kernels refuse the advice; the pages then come one by one.
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#else
-    (void)p, (void)size;
-#endif
-}
 
 // Every piece in order, many to a system call: a large file is written as
 // a few hundred runs of untouched bytes and the lines between them.
@@ -189,11 +174,7 @@ bool ReadWholeFile(const Text& path, std::string& out) {
     struct stat st;
     if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     // Read straight into the result; the extra byte tells a file that grew.
-    // A large file's buffer gets its pages in one call, not a fault each.
-    std::string data;
-    data.reserve(static_cast<size_t>(st.st_size) + 1);
-    Prefault(data.data(), data.capacity());
-    data.resize(static_cast<size_t>(st.st_size) + 1);
+    std::string data(static_cast<size_t>(st.st_size) + 1, '\0');
     size_t used = 0;
     for (;;) {
         if (used == data.size()) data.resize(data.size() * 2);
