@@ -89,6 +89,28 @@ Text Merge(const Reference& base, const Text& path) {
     return slash == Text::npos ? path : base.path.substr(0, slash + 1) + path;
 }
 
+bool SameOrigin(const TransportRequest& a, const TransportRequest& b) {
+    return a.secure == b.secure && a.host == b.host && WirePort(a.port, a.secure) == WirePort(b.port, b.secure);
+}
+
+// The header lines a request keeps when a redirect takes it to another
+// origin: those that say what the client takes and sends.  Everything else a
+// caller added (a Referer naming the first address, a cookie, a key in a
+// header of its own) was meant for the first host alone.
+bool TravelsAnywhere(const Text& line) {
+    const size_t colon = line.find(':');
+    if (colon == Text::npos) return false;
+    const Text name = ToLowerText(TrimText(line.substr(0, colon)));
+    return name == "accept" || name == "accept-language" || name == "user-agent" || name == "content-type";
+}
+
+Text HeadersForAnotherOrigin(const Text& block) {
+    Text kept;
+    for (const Text& line : SplitText(block, Text("\r\n")))
+        if (TravelsAnywhere(line)) kept += (kept.empty() ? "" : "\r\n") + line;
+    return kept;
+}
+
 }  // namespace
 
 bool IsRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
@@ -167,6 +189,7 @@ bool Redirected(TransportRequest& request, int status, const Text& location) {
     const Text host = UrlHost(url);
     if (host.empty()) return false;
 
+    const TransportRequest before = request;
     const bool wasSecure = request.secure;
     request.secure = StartsWithIgnoringCase(url, "https://");
     request.host = host;
@@ -177,6 +200,7 @@ bool Redirected(TransportRequest& request, int status, const Text& location) {
         Text proxy = request.proxyList.rfind("http=", 0) == 0 ? request.proxyList.substr(5) : request.proxyList;
         request.proxyList = ProxyListFor(proxy, request.secure);
     }
+    if (!SameOrigin(before, request)) request.headerBlock = HeadersForAnotherOrigin(request.headerBlock);
     // 303, and 301/302 after a POST, go on as GET without the body, as
     // browsers do; 307 and 308 repeat the request as it was.
     if (status == 303 || ((status == 301 || status == 302) && request.verb == "POST")) {
@@ -203,7 +227,10 @@ TransportResponse ExecuteFollowingRedirects(Transport& transport, const Transpor
         // A redirect that names no place to go is the answer itself.
         const Text location = HeaderValue(response.rawHeaders, "Location");
         if (location.empty()) return response;
-        if (hop == kMaxRedirects || !Redirected(current, status, location)) return {};
+        TransportRequest next = current;
+        if (hop == kMaxRedirects || !Redirected(next, status, location)) return {};
+        if (request.stayOnOrigin && !SameOrigin(current, next)) return response;
+        current = std::move(next);
     }
 }
 

@@ -31,6 +31,10 @@ bool Redirected(TransportRequest& request, int status, const Text& location);
 // One exchange, or a chain of them while the answers redirect and the request
 // lets them be followed; all within one total time limit.  A chain longer
 // than kMaxRedirects, or a Location that cannot be followed, is no answer.
+// A hop to another origin goes without the header lines the caller meant
+// for the first one (all but Accept, Accept-Language, User-Agent and
+// Content-Type); a request that must stay on its origin gets the redirect
+// to another one back as its answer.
 TransportResponse ExecuteFollowingRedirects(Transport& transport, const TransportRequest& request,
                                             const TransportLimits& limits);
 

@@ -83,6 +83,7 @@ TransportRequest ComposeRequest(const Text& url, const WebVisitParams& params) {
 
     request.noCookies = params.cookies != nullptr;
     request.noAutoRedirect = params.noRedirect.value_or(false);
+    request.stayOnOrigin = params.stayOnOrigin.value_or(false);
 
     if (params.completeHeaders.value_or(true)) CompleteHeaders(block, url, method);
     if (params.cookies && !params.cookies->empty()) {

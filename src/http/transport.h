@@ -21,6 +21,10 @@ struct TransportRequest {
     // The request flags; RequestFlagWord (http/request.h) gives them as one word.
     bool secure = false;
     bool noAutoRedirect = false;  // read by the redirect loop; a transport never follows
+    // A request that carries a credential (a push) follows a redirect only
+    // to its own scheme, host and port: the redirect to anywhere else is
+    // itself the answer, so the token never travels there.
+    bool stayOnOrigin = false;
     bool noCookies = false;
     Text headerBlock;  // header lines joined by CR LF, no final CR LF
     Bytes body;

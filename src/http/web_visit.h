@@ -25,6 +25,9 @@ struct WebVisitParams {
     Opt<bool> completeHeaders{};
     Opt<bool> normaliseHeaderNames{};
     Text* failure = nullptr;  // out: why no answer came; empty when one did
+    // true: a redirect to another scheme, host or port is not followed but
+    // returned as the answer (a request whose address or body holds a secret).
+    Opt<bool> stayOnOrigin{};
     // The time limits and the stop token; none: the built-in limits, no stop.
     const TransportLimits* limits = nullptr;
 };

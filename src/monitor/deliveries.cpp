@@ -144,6 +144,7 @@ int64_t MessageRetryAt(int tries, int64_t nowMs) { return std::max(RetryAt(tries
 
 int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits) {
     const std::vector<TargetAddress> targets = TargetsOf(settings);
+    everyTarget_ = targets;
     AdoptMendedLines(targets);
     GiveUpExpired(WallClockMs(), targets);
     int accepted = 0;
@@ -245,7 +246,7 @@ Deliveries::Sent Deliveries::SendGroup(const TargetAddress& to, const std::vecto
     std::vector<FeedItem> items;
     for (int64_t seq : group) items.push_back(outbox_.Find(seq)->item);
     int64_t now = WallClockMs();
-    const PushAnswer answer = SendToTarget(to, items, now, limits);
+    const PushAnswer answer = SendToTarget(to, items, now, limits, everyTarget_);
     now = WallClockMs();
     if (PerMinute(to) > 0) pace.sentMs.push_back(now);
 

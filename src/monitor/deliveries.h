@@ -95,6 +95,8 @@ private:
     Outbox& outbox_;
     MonitorObserver& observer_;
     std::set<PushTarget> failedThisPass_;
+    // The targets of the round under way: an answer is masked for all of them.
+    std::vector<TargetAddress> everyTarget_;
 };
 
 }  // namespace pelko

@@ -137,7 +137,8 @@ PassSummary MonitorRun::RunMonitorPass() {
         KeywordRest& rest = keywordRest_[keyword];
         if (result.failed()) {
             ++summary.failedKeywords;
-            observer_.OnEvent(event::KeywordFailed{keyword, result.failure});
+            // The list's answer is a service's text too: no key of ours in it, ever.
+            observer_.OnEvent(event::KeywordFailed{keyword, MaskCredentials(result.failure, TargetsOf(s.push))});
             rest.untilMs = WallClockMs() + RestAfterFailures(++rest.failures);
         } else {
             rest = {};

@@ -44,9 +44,10 @@ FeedItem TestPushReport(int64_t nowMs) {
 std::vector<TestPushAnswer> SendTestPush(const PushSettings& settings, int64_t nowMs, const TransportLimits& limits) {
     std::vector<TestPushAnswer> answers;
     const FeedItem report = TestPushReport(nowMs);
-    for (const TargetAddress& to : TargetsOf(settings)) {
+    const std::vector<TargetAddress> targets = TargetsOf(settings);
+    for (const TargetAddress& to : targets) {
         if (limits.stop && limits.stop->Stopped()) break;
-        answers.push_back(AnswerOf(to, SendToTarget(to, {report}, nowMs, limits)));
+        answers.push_back(AnswerOf(to, SendToTarget(to, {report}, nowMs, limits, targets)));
     }
     return answers;
 }

@@ -83,14 +83,17 @@ Text KeyPrint(const Text& secret) {
 Text MaskSecret(const Text& secret) {
     const Text text = Trimmed(secret);
     if (text.empty()) return {};
+    // Never more than half of its bytes: a short or malformed token (one
+    // that even ends in "…") must not be shown whole by its masked form.
     size_t shown = 0;
-    int characters = 0;
-    while (shown < text.size() && characters < 4) {
-        shown += CharWidthAt(text, shown);
-        ++characters;
+    for (int characters = 0; characters < 4 && shown < text.size(); ++characters) {
+        const size_t next = shown + CharWidthAt(text, shown);
+        if (next * 2 > text.size()) break;
+        shown = next;
     }
-    if (shown >= text.size()) return "…";
-    return text.substr(0, shown) + "…";
+    for (const Text& masked : {text.substr(0, shown) + "…", Text("…"), Text("*")})
+        if (masked.find(text) == Text::npos && masked.find(secret) == Text::npos) return masked;
+    return "?";
 }
 
 }  // namespace pelko

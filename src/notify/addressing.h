@@ -29,8 +29,9 @@ Text ServerChanUrl(const Text& boxKey, const Text& serverChanBase, const Text& s
 // and tells targets apart without keeping the token.
 Text KeyPrint(const Text& secret);
 
-// A token or key as output may show it: its first 4 characters and "…".
-// One of 4 characters or fewer shows only "…"; an empty one stays empty.
+// A token or key as output may show it: its first characters and "…", at
+// most 4 of them and at most half of its bytes, so the whole never shows,
+// however short or malformed; an empty one stays empty.
 Text MaskSecret(const Text& secret);
 
 }  // namespace pelko

@@ -1,6 +1,11 @@
 #include "notify/target_kind.h"
 
+#include <algorithm>
+
+#include "http/redirects.h"
+#include "http/url.h"
 #include "http/web_visit.h"
+#include "notify/addressing.h"
 #include "json/json_document.h"
 #include "textutil/codepage.h"
 #include "textutil/utf8.h"
@@ -29,8 +34,48 @@ const char* KindName(TargetKind kind) { return KindInfo(kind).name; }
 
 Text TargetName(const PushTarget& target) { return target.label.empty() ? Text(KindName(target.kind)) : target.label; }
 
+namespace {
+
+// The host a redirect answer points to, as the user may be told it.
+Text RedirectedTo(const Text& url, const Text& rawHeaders) {
+    const Text location = HeaderValue(rawHeaders, "Location");
+    const Text host = UrlHost(ResolveReference(url, location), false, true);
+    return host.empty() ? Text("an address that is not http(s)") : host;
+}
+
+void AddForms(std::vector<Text>& forms, const Text& credential) {
+    if (credential.empty()) return;
+    for (const Text& form : {credential, AnsiToUtf8(credential), UrlEncode(credential, true),
+                             UrlEncode(credential, true, true)})
+        if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
+}
+
+}  // namespace
+
+Text MaskCredentials(const Text& text, std::span<const TargetAddress> targets) {
+    std::vector<std::pair<Text, Text>> masks;  // form -> what stands for it
+    for (const TargetAddress& to : targets) {
+        for (const Text* credential : {&to.token, &to.secret}) {
+            std::vector<Text> forms;
+            AddForms(forms, target_parts::Trimmed(*credential));
+            AddForms(forms, *credential);
+            for (const Text& form : forms) masks.emplace_back(form, MaskSecret(*credential));
+        }
+    }
+    // The longest first: a token that holds another is masked whole.
+    std::stable_sort(masks.begin(), masks.end(),
+                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    Text out = text;
+    for (const auto& [form, mask] : masks) {
+        // Byte for byte: the echo may sit anywhere, even across a character
+        // boundary of the surrounding text.
+        for (size_t at = out.find(form); at != Text::npos; at = out.find(form, at + mask.size())) out.replace(at, form.size(), mask);
+    }
+    return out;
+}
+
 PushAnswer SendToTarget(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs,
-                        const TransportLimits& limits) {
+                        const TransportLimits& limits, std::span<const TargetAddress> others) {
     const TargetKindInfo& kind = KindInfo(to.target.kind);
     const PushRequest request =
         reports.size() == 1 ? kind.single(to, reports[0], nowMs) : kind.digest(to, reports, nowMs);
@@ -40,8 +85,17 @@ PushAnswer SendToTarget(const TargetAddress& to, const std::vector<FeedItem>& re
                                               .extraHeaders = request.headers,
                                               .returnedHeaders = &headers,
                                               .failure = &failure,
+                                              .stayOnOrigin = true,
                                               .limits = &limits});
-    return kind.answer(headers, body, failure);
+    const int status = StatusCodeOf(headers);
+    PushAnswer answer =
+        IsRedirect(status) ? target_parts::Refused(PushAnswer::Kind::Failed,
+                                                   target_parts::HttpStatusText(status) + " redirect to " +
+                                                       RedirectedTo(request.url, headers) +
+                                                       ", not followed: a push goes to its own host only")
+                           : kind.answer(headers, body, failure);
+    answer.reason = MaskCredentials(MaskCredentials(answer.reason, std::span(&to, 1)), others);
+    return answer;
 }
 
 size_t DigestCount(const TargetAddress& to, const std::vector<FeedItem>& reports) {

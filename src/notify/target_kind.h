@@ -65,9 +65,18 @@ struct TargetKindInfo {
 std::span<const TargetKindInfo* const> TargetKinds();
 const TargetKindInfo& KindInfo(TargetKind kind);
 
-// One message to one target: a single report, or a digest of several.
+// One message to one target: a single report, or a digest of several.  The
+// request never follows a redirect away from the target's own origin (that
+// is a refusal of the channel naming where it pointed), and the answer's
+// reason is masked for the credentials of `to` and of every one of `others`:
+// a service may echo a key, its own or, misconfigured, another's.
 PushAnswer SendToTarget(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs,
-                        const TransportLimits& limits = {});
+                        const TransportLimits& limits = {}, std::span<const TargetAddress> others = {});
+
+// `text` with every credential of the targets (token, signing secret), in
+// the forms a service may echo it (as typed, percent-encoded, in UTF-8),
+// replaced by its masked form.
+Text MaskCredentials(const Text& text, std::span<const TargetAddress> targets);
 
 // How many reports from the first fit one digest of `kind`; at least one,
 // at most the kind's digestMost.

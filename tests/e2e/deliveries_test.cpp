@@ -781,6 +781,56 @@ TEST_F(PushTargets, EveryTargetGetsEachReportOnceAndNoSecretLeaks) {
     for (const char* secret : kSecrets) EXPECT_EQ(written.find(secret), std::string::npos) << secret;
 }
 
+// A service that redirects a push elsewhere (302, or 307 that would repeat
+// the body) is refused as a channel, naming where it pointed; the other
+// host never hears of the push, so no token, key or secret reaches it in an
+// address, a Referer, a header or a body.  A service that echoes a key in
+// its refusal (Bark names an unknown device key, a misconfigured one may
+// echo another target's) has it masked in every output and file.  The list
+// API's own redirect still works, without the header lines meant for the
+// first host.
+TEST_F(PushTargets, NoCredentialLeavesItsHostOrComesBackInAnAnswer) {
+    RecordingServer elsewhere{[](const RecordedRequest&) { return std::string("{\"errcode\":0,\"errmsg\":\"ok\"}"); }};
+    const std::string away = "http://localhost:" + std::to_string(elsewhere.port());
+    int n = 0;
+    for (auto& s : standIns) {
+        if (std::string(s->name) == "Bark") continue;
+        const bool temporary = ++n % 2 == 0;
+        const std::string status = temporary ? "307 Temporary Redirect" : "302 Found";
+        AnswerBy(s->name, [status, away](const RecordedRequest& q) {
+            return "HTTP/1.1 " + status + "\r\nLocation: " + away + q.Target() + "\r\nContent-Length: 0\r\n\r\n";
+        });
+    }
+    AnswerBy("Bark", [](const RecordedRequest&) {
+        return Reply("400 Bad Request",
+                     "{\"code\":400,\"message\":\"failed to get [barkKEY0123456789] device token: "
+                     "also not wecomKEY0123456789 nor ntfyTOPIC0123456789\"}",
+                     "application/json");
+    });
+    SetDing([&](int) {
+        return "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + elsewhere.base() + "/robot/send\r\n"
+               "Content-Length: 0\r\n\r\n";
+    });
+    // The list moved to another host: it is followed there.
+    RecordingServer movedFeed{[](const RecordedRequest&) { return FeedAnswer(Reports(1, 1)); }};
+    SetFeed("HTTP/1.1 302 Found\r\nLocation: " + movedFeed.base() + "/v1/list?moved=1\r\nContent-Length: 0\r\n\r\n");
+    WriteTargets();
+    RunResult r = RunOnce();
+    EXPECT_NE(r.out.find("new reports 1, accepted 0, waiting 9"), std::string::npos) << r.out << r.err;
+    EXPECT_TRUE(elsewhere.requests().empty()) << elsewhere.requests().size() << " pushes reached the other host: "
+                                              << elsewhere.requests().at(0).requestLine;
+    EXPECT_NE(r.err.find("redirect to localhost:" + std::to_string(elsewhere.port())), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("redirect to 127.0.0.1:" + std::to_string(elsewhere.port())), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("failed to get [bark"), std::string::npos) << "the echo is shown, masked:\n" << r.err;
+    ASSERT_EQ(movedFeed.requests().size(), 1u);
+    EXPECT_EQ(movedFeed.requests()[0].Header("Referer"), "");
+    EXPECT_NE(movedFeed.requests()[0].Header("User-Agent"), "");
+
+    std::string written = r.out + r.err + ReadFile(dir / U8(u8"爆料记录.txt"));
+    if (fs::exists(Outbox())) written += ReadFile(Outbox());
+    for (const char* secret : kSecrets) EXPECT_EQ(written.find(secret), std::string::npos) << secret;
+}
+
 // A refusal of each kind, by each service in its own words: the delivery
 // waits (held, refused alone, or failed) and arrives once the service takes it.
 TEST_F(PushTargets, ARefusedDeliveryWaitsAndArrives) {

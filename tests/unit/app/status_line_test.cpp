@@ -306,7 +306,7 @@ TEST(TestPushTest, SendsToEachTargetSetAndReadsTheAnswers) {
     EXPECT_EQ(AnsiToUtf8(answers[0].who), AnsiToUtf8("钉钉 TOKE…"));
     EXPECT_FALSE(answers[0].accepted);
     EXPECT_EQ(answers[0].reason, "310000 keywords not in content");
-    EXPECT_EQ(AnsiToUtf8(answers[1].who), AnsiToUtf8("Server酱 SCKE…"));
+    EXPECT_EQ(AnsiToUtf8(answers[1].who), AnsiToUtf8("Server酱 SCK…"));
     EXPECT_TRUE(answers[1].accepted);
 
     ASSERT_EQ(transport.requests.size(), 2u);

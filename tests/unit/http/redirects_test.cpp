@@ -179,6 +179,49 @@ TEST(ExecuteFollowingRedirects, FollowsReturnsOrGivesUp) {
     }
 }
 
+// A request that carries a secret follows a redirect on its own origin and
+// gets any other back as its answer; the header lines meant for the first
+// host never reach another one.
+TEST(ExecuteFollowingRedirects, SecretsStayOnTheirOrigin) {
+    const Text ok = "HTTP/1.1 200 OK\r\n\r\n";
+    struct Case {
+        const char* name;
+        const char* location;
+        bool stayOnOrigin;
+        size_t exchanges;
+        bool headersKept;  // on the second exchange
+    };
+    const Case cases[] = {
+        {"same origin, staying", "/elsewhere", true, 2, true},
+        {"another host, staying", "http://evil.test/x", true, 1, false},
+        {"another port, staying", "http://srv:8080/x", true, 1, false},
+        {"https to http on the host, staying", "http://srv/x", true, 1, false},
+        {"same origin, free", "/elsewhere", false, 2, true},
+        {"another host, free", "http://evil.test/x", false, 2, false},
+        {"another port, free", "http://srv:8080/x", false, 2, false},
+    };
+    for (const auto& c : cases) {
+        ScriptTransport t;
+        t.answers = {"HTTP/1.1 307 Temporary Redirect\r\nLocation: " + Text(c.location) + "\r\n\r\n", ok};
+        const bool secure = Text(c.name).find("https") != Text::npos;
+        TransportRequest r = Request("POST", "/send?key=SECRET", secure, secure ? 443 : 80);
+        r.stayOnOrigin = c.stayOnOrigin;
+        r.headerBlock = "User-Agent: U\r\nAccept: */*\r\nReferer: http://srv/send?key=SECRET\r\n"
+                        "X-Gotify-Key: SECRET\r\nCookie: s=SECRET\r\nContent-Type: application/json";
+        const TransportResponse a = ExecuteFollowingRedirects(t, r, TransportLimits{});
+        ASSERT_EQ(t.seen.size(), c.exchanges) << c.name;
+        EXPECT_TRUE(a.sent) << c.name;
+        if (c.exchanges == 1) {
+            EXPECT_EQ(StatusOf(a.rawHeaders), 307) << c.name << ": the redirect is the answer";
+            continue;
+        }
+        const Text& block = t.seen[1].headerBlock;
+        EXPECT_EQ(block.find("SECRET") != Text::npos, c.headersKept) << c.name << ": " << block;
+        EXPECT_NE(block.find("User-Agent: U"), Text::npos) << c.name;
+        EXPECT_NE(block.find("Content-Type: application/json"), Text::npos) << c.name;
+    }
+}
+
 TEST(ExecuteFollowingRedirects, OneTotalLimitForTheWholeChain) {
     using namespace std::chrono_literals;
     ScriptTransport t;

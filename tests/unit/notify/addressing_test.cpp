@@ -98,15 +98,25 @@ TEST(MaskSecret, ShowsNeverMoreThanFourCharactersNorAWholeSecret) {
         Text secret, shown;
     } cases[] = {
         {"0123456789abcdef", "0123\xA1\xAD"},
-        {"01234", "0123\xA1\xAD"},
+        {"01234567", "0123\xA1\xAD"},
+        {"01234", "01\xA1\xAD"},  // never more than half of it
         {"  0123456789\t", "0123\xA1\xAD"},
-        {"0123", "\xA1\xAD"},
+        {"0123", "01\xA1\xAD"},
         {"0", "\xA1\xAD"},
         {"", ""},
-        {"加签密钥五", "加签密钥\xA1\xAD"},  // characters, not bytes
-        {"加签密钥", "\xA1\xAD"},
+        {"加签密钥五六七八", "加签密钥\xA1\xAD"},  // characters, not bytes
+        {"加签密钥五", "加签\xA1\xAD"},
+        {"加签密钥", "加签\xA1\xAD"},
+        // A token that ends in the mark itself, in bytes that are no GBK.
+        {"t\xFF\xFF\xFF\xFF\xFF" "3\xA1\xAD", "t\xFF\xFF\xA1\xAD"},
+        {"abcd\xA1\xAD", "abc\xA1\xAD"},
+        {"\xA1\xAD", "*"},
+        {"a\xA1\xAD", "\xA1\xAD"},
     };
-    for (const Case& c : cases) EXPECT_EQ(MaskSecret(c.secret), c.shown) << c.secret;
+    for (const Case& c : cases) {
+        EXPECT_EQ(MaskSecret(c.secret), c.shown) << c.secret;
+        if (!TrimText(c.secret).empty()) EXPECT_EQ(MaskSecret(c.secret).find(TrimText(c.secret)), Text::npos) << c.secret;
+    }
 }
 
 }  // namespace
