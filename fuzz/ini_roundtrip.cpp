@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!written) return 0;
 
     if (mode <= 1) {
-        Text expected = value.substr(0, value.find('\0')).substr(0, 10239);
+        Text expected = value.substr(0, value.find('\0'));
         FUZZ_CHECK(pelko::ReadIniValue(file, section, key, absent) == expected);
     } else if (mode == 2) {
         FUZZ_CHECK(pelko::ReadIniValue(file, section, key, absent) == absent);

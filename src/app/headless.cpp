@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 #include "app/settings.h"
 #include "app/stop_signal.h"
@@ -150,6 +151,48 @@ private:
     }
 };
 
+// The monitor's reload after each wait: a file that an editor or a deploy
+// tool is replacing is missing or empty for a moment, and one saved wrongly
+// is refused; none of them may turn the run to the built-in keywords.  Only
+// a file that is read and has section Pelko changes the settings.  Called
+// on the monitor's thread alone.
+class ConfigReload {
+public:
+    ConfigReload(MonitorSettings start, bool startWasRead) : last_(std::move(start)), quiet_(!startWasRead) {}
+
+    MonitorSettings operator()() {
+        const ConfigSettings read = ReadConfigSettings();
+        if (read.state == ConfigState::Read && read.hasSection) {
+            last_ = read.settings;
+            quiet_ = false;
+            return last_;
+        }
+        // Once until the file is read well again: a deploy that takes long
+        // must not fill the log.
+        if (!quiet_) PrintLine(Why(read) + ": keeping the settings read before", Severity::Warning);
+        quiet_ = true;
+        return last_;
+    }
+
+private:
+    static Text Why(const ConfigSettings& read) {
+        const Text path = DisplayPath(ConfigPath());
+        switch (read.state) {
+            case ConfigState::Missing:
+                return Now() + " " + path + " is gone";
+            case ConfigState::Refused:
+                return Now() + " " + RefusalInEnglish(path, read.refusal);
+            case ConfigState::Empty:
+            case ConfigState::Read:
+                break;
+        }
+        return Now() + " " + path + " has no section [Pelko]";
+    }
+
+    MonitorSettings last_;
+    bool quiet_;
+};
+
 }  // namespace
 
 int PrintHistory(int count) {
@@ -189,8 +232,13 @@ int RunHeadless(const HeadlessOptions& options) {
         ~Drop() { DropStopHandler(); }
     } drop;  // before the monitor goes
     PrintLine("pelko-monitor " PELKO_VERSION " running without a window; " + DescribeDataFolders());
-    os::FileStamp stamp;
-    if (!os::StatFile(ConfigPath(), stamp))
+    const ConfigSettings start = ReadConfigSettings();
+    if (start.state == ConfigState::Refused) {
+        // Neither the defaults nor a guess: the user's keywords and targets are in there.
+        PrintLine(RefusalInEnglish(DisplayPath(ConfigPath()), start.refusal) + "; not started", Severity::Error);
+        return 5;
+    }
+    if (start.state == ConfigState::Missing)
         PrintLine("no config.ini found at " + DisplayPath(ConfigPath()) +
                   "; running on the defaults with no push target");
     if (const Text problem = ConfigProblem(); !problem.empty())
@@ -198,7 +246,8 @@ int RunHeadless(const HeadlessOptions& options) {
     if (const Text problem = ConfigTargetsProblem(); !problem.empty())
         PrintLine(problem + " (those lines are not pushed to)", Severity::Warning);
     // config.ini is read again after every wait, so a running monitor picks up edits.
-    if (!monitor.Start(SettingsFromConfig(), {.once = options.once, .reload = SettingsFromConfig}))
+    ConfigReload reload(start.settings, start.state == ConfigState::Read && start.hasSection);
+    if (!monitor.Start(start.settings, {.once = options.once, .reload = std::ref(reload)}))
         return 3;  // another monitor holds the folder
     // A stop that came before the run began ends it at once.
     if (StopRequested()) monitor.Stop();

@@ -1,7 +1,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/console.h"
 #include "app/autostart.h"
@@ -38,7 +41,8 @@ const char kUsage[] =
     "\n"
     PELKO_NO_OPTION
     "  --headless    run without a window; settings come from config.ini, read\n"
-    "                again before every pass\n"
+    "                again before every pass (status 5 when it cannot be read:\n"
+    "                neither UTF-8 nor GBK, or the two mixed)\n"
     "  --once        with --headless: run one pass and exit (status 4 when the\n"
     "                query of every keyword failed)\n"
     "  --history [N] print the last N reports found (default 20), newest first,\n"
@@ -69,15 +73,42 @@ int UsageError(const pelko::Text& message) {
 }
 
 #ifndef PELKO_WINDOWLESS
+// The window as the fronts use it, with every message box's text also
+// handed to the status log: what the user was told is on record, and the
+// window tests read it there.
+class LoggedMessages : public pelko::Window {
+public:
+    LoggedMessages(pelko::Window& inner, std::function<void(const pelko::Text&)> log)
+        : inner_(inner), log_(std::move(log)) {}
+    pelko::Text GetText(pelko::Control c) override { return inner_.GetText(c); }
+    void SetText(pelko::Control c, const pelko::Text& t) override { inner_.SetText(c, t); }
+    pelko::Text GetCaption(pelko::Control c) override { return inner_.GetCaption(c); }
+    void SetCaption(pelko::Control c, const pelko::Text& t) override { inner_.SetCaption(c, t); }
+    void SetEnabled(pelko::Control c, bool enabled) override { inner_.SetEnabled(c, enabled); }
+    bool IsDisabled(pelko::Control c) override { return inner_.IsDisabled(c); }
+    void SetListRows(pelko::Control c, const std::vector<pelko::TextArray>& rows) override {
+        inner_.SetListRows(c, rows);
+    }
+    void ShowMessage(const pelko::Text& text) override {
+        if (log_) log_("message: " + text);
+        inner_.ShowMessage(text);
+    }
+
+private:
+    pelko::Window& inner_;
+    std::function<void(const pelko::Text&)> log_;
+};
+
 // The passes run on the monitor's own thread, so the window answers while
 // they wait on the network; their events reach the window thread through
 // `thread`, which the window drains whenever it is woken.
 int RunWindow() {
     using pelko::Control;
     auto window = pelko::CreateMainWindow();
-    pelko::Window& w = *window;
-    pelko::WindowThread thread([&] { window->Wake(); });
     const auto log = pelko::StatusLogFromEnvironment();
+    LoggedMessages logged(*window, log);
+    pelko::Window& w = logged;
+    pelko::WindowThread thread([&] { window->Wake(); });
     const auto notices = pelko::CreateDesktopNotices(pelko::OpenLink);
     pelko::StatusLine status(
         [&](const pelko::Text& text) {

@@ -5,7 +5,6 @@
 
 #include "config/paths.h"
 #include "notify/target_lines.h"
-#include "textutil/ini.h"
 
 namespace pelko {
 
@@ -71,21 +70,57 @@ MonitorSettings SettingsOf(const BoxReader& box) {
 
 }  // namespace
 
-void LoadSettings(Window& window) {
-    for (const Binding& b : kBindings) {
-        // The box's own text is the fallback, so a missing key or file changes nothing.
-        Text current = window.GetText(b.box);
-        window.SetText(b.box, BoxFromFile(b, ReadIniValue(ConfigPath(), kSection, b.key, current)));
-    }
+std::vector<Text> Keys() {
+    std::vector<Text> keys;
+    for (const Binding& b : kBindings) keys.push_back(b.key);
+    return keys;
 }
 
-void SaveSettings(Window& window) {
+Text ConfigValue(const char* key) {
+    const ConfigValues read = ReadConfigValues(kSection, {key});
+    return read.values.front().value_or(Text());
+}
+
+bool LoadSettings(Window& window) {
+    const ConfigValues read = ReadConfigValues(kSection, Keys());
+    if (read.state == ConfigState::Refused) {
+        // The boxes keep what they hold: defaults in their place would look
+        // like the user's settings, and a save would write them over the file.
+        window.ShowMessage(RefusalForUser(DisplayPath(ConfigPath()), read.refusal) +
+                           "\n\n设置没有从这个文件读入, 各框仍是原来的内容; 文件改好之前, 保存设置不会覆盖它。"
+                           "改好后请重新启动本程序。");
+        return false;
+    }
+    // A missing key or file changes nothing: the box keeps its text.
+    for (size_t i = 0; i < std::size(kBindings); ++i)
+        if (read.values[i]) window.SetText(kBindings[i].box, BoxFromFile(kBindings[i], *read.values[i]));
+    return true;
+}
+
+bool SaveSettings(Window& window) {
     // An empty box writes an empty value: an omitted value would delete the key.
     // One replacement of the file, so a crash never leaves old and new keys mixed.
-    std::vector<IniWrite> writes;
+    std::vector<ConfigWrite> writes;
     for (const Binding& b : kBindings) writes.push_back({kSection, b.key, FileFromBox(b, window.GetText(b.box))});
-    // It holds the tokens and the secret: a new file is for the user's eyes only.
-    WriteIniValues(ConfigPath(), writes, os::NewFileAccess::OwnerOnly);
+    ConfigRefusal refusal;
+    const Text path = DisplayPath(ConfigPath());
+    switch (WriteConfigValues(writes, refusal)) {
+        case ConfigWriteResult::Written:
+            return true;
+        case ConfigWriteResult::Refused:
+            window.ShowMessage(RefusalForUser(path, refusal) + "\n\n设置没有保存" +
+                               (refusal.kind == ConfigRefusal::Kind::NotWritten
+                                    ? Text("。")
+                                    : Text(": 这个文件有没能读入的内容, 保存会把它覆盖。请先按上面所说改好文件 (或把它移走), "
+                                           "再按保存设置。")));
+            return false;
+        case ConfigWriteResult::Failed:
+            break;
+    }
+    window.ShowMessage("设置没有保存: 无法写入 " + path +
+                       "。\n请关闭正在打开这个文件的程序 (如编辑器), 确认它所在的文件夹可以写入、磁盘没有满, "
+                       "然后再按保存设置。");
+    return false;
 }
 
 void RestoreDefaults(Window& window) {
@@ -110,13 +145,13 @@ Text SettingsProblem(Window& window) {
 Text TargetsProblem(Window& window) { return TargetsProblem(window.GetText(Control::编辑框_更多推送)); }
 
 Text ConfigProblem() {
-    const Text typed = ReadIniValue(ConfigPath(), kSection, "最高价格", Text());
+    const Text typed = ConfigValue("最高价格");
     const Text problem = HighestPriceProblem(typed);
     return problem.empty() ? problem : "config.ini: " + problem;
 }
 
 Text ConfigTargetsProblem() {
-    const Text problem = TargetsProblem(ReadIniValue(ConfigPath(), kSection, "更多推送", Text()));
+    const Text problem = TargetsProblem(ConfigValue("更多推送"));
     return problem.empty() ? problem : "config.ini: " + problem;
 }
 
@@ -128,13 +163,17 @@ PushSettings PushSettingsFromBoxes(Window& window) {
     return PushSettingsOf([&](Control c) { return window.GetText(c); });
 }
 
-MonitorSettings SettingsFromConfig() {
-    const Text path = ConfigPath();
-    return SettingsOf([&](Control c) {
-        for (const Binding& b : kBindings)
-            if (b.box == c) return ReadIniValue(path, kSection, b.key, b.defaultText);
+ConfigSettings ReadConfigSettings() {
+    const ConfigValues read = ReadConfigValues(kSection, Keys());
+    ConfigSettings out{read.state, read.hasSection, read.refusal, {}};
+    out.settings = SettingsOf([&](Control c) {
+        for (size_t i = 0; i < std::size(kBindings); ++i)
+            if (kBindings[i].box == c) return read.values[i].value_or(Text(kBindings[i].defaultText));
         return Text();
     });
+    return out;
 }
+
+MonitorSettings SettingsFromConfig() { return ReadConfigSettings().settings; }
 
 }  // namespace pelko

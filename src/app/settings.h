@@ -3,19 +3,32 @@
 #pragma once
 
 #include "app/window.h"
+#include "config/config_file.h"
 #include "monitor/monitor.h"
 
 namespace pelko {
 
-void LoadSettings(Window& window);
-void SaveSettings(Window& window);
+// Both tell the user in a message box when config.ini cannot be read or
+// written, and then give false; a file that cannot be read leaves the boxes
+// as they were and is not written over.
+bool LoadSettings(Window& window);
+bool SaveSettings(Window& window);
 void RestoreDefaults(Window& window);
 
 // What a run takes, as the boxes hold it now (the window locks them while
 // it runs, so this is what each pass would read).
 MonitorSettings SettingsFromBoxes(Window& window);
 PushSettings PushSettingsFromBoxes(Window& window);
-// What a windowless run takes: config.ini over the defaults of 恢复默认.
+// What a windowless run takes: config.ini over the defaults of 恢复默认
+// (the defaults alone when the file is missing or refused), and how the
+// file was found.
+struct ConfigSettings {
+    ConfigState state = ConfigState::Missing;
+    bool hasSection = false;  // section "Pelko"
+    ConfigRefusal refusal;
+    MonitorSettings settings;
+};
+ConfigSettings ReadConfigSettings();
 MonitorSettings SettingsFromConfig();
 
 // Why the settings cannot be taken as they are (a highest price that is no

@@ -459,6 +459,8 @@ private:
                     kind == ControlKind::NumberBox ? new NumberInput(x, y, w, h) : new CentredInput(x, y, w, h);
                 in->textfont(kUiFont);
                 in->textsize(kUiSize);
+                // As long as the user likes: FLTK's own 32767 bytes would cut a long value pasted in.
+                in->maximum_size(INT_MAX);
                 widget = in;
                 break;
             }

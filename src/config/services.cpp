@@ -4,7 +4,7 @@
 
 #include "config/limits.h"
 #include "config/paths.h"
-#include "textutil/ini.h"
+#include "config/config_file.h"
 
 namespace pelko {
 
@@ -13,7 +13,7 @@ namespace {
 const char kSection[] = "Services";
 
 Text ServiceBase(const char* key, const char* builtIn) {
-    Text base = ReadIniValue(ConfigPath(), kSection, key);
+    Text base = ReadConfigValueOrLast(kSection, key).value_or(Text());
     if (base.empty()) base = builtIn;
     // The paths that follow begin with "/".
     while (!base.empty() && base.back() == '/') base.pop_back();
@@ -50,10 +50,10 @@ std::chrono::milliseconds LimitFromText(const Text& value, std::chrono::millisec
 TransportLimits ConfiguredLimits() {
     const TransportLimits builtIn;
     TransportLimits limits;
-    const Text path = ConfigPath();
-    limits.connect = LimitFromText(ReadIniValue(path, kSection, "ConnectTimeoutMs"), builtIn.connect);
-    limits.idle = LimitFromText(ReadIniValue(path, kSection, "IdleTimeoutMs"), builtIn.idle);
-    limits.total = LimitFromText(ReadIniValue(path, kSection, "TotalTimeoutMs"), builtIn.total);
+    const auto value = [](const char* key) { return ReadConfigValueOrLast(kSection, key).value_or(Text()); };
+    limits.connect = LimitFromText(value("ConnectTimeoutMs"), builtIn.connect);
+    limits.idle = LimitFromText(value("IdleTimeoutMs"), builtIn.idle);
+    limits.total = LimitFromText(value("TotalTimeoutMs"), builtIn.total);
     return limits;
 }
 

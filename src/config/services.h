@@ -1,5 +1,6 @@
 // Base addresses of the services: build options, overridden at run
-// time by section "Services" of config.ini (read anew for every request).
+// time by section "Services" of config.ini (read anew for every request;
+// while the file is missing, empty or refused, as it was last read whole).
 // The same section may set the transport's time limits in milliseconds.
 #pragma once
 

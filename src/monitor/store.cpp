@@ -11,8 +11,6 @@ namespace pelko {
 
 namespace {
 
-// The INI layer gives at most this many bytes of a value.
-constexpr int kMaxValueRead = 10239;
 const Text kNoShopSection = "(无商城)";
 const Text kNoIdKey = "(无编号)";
 // A default no stored value can equal: it tells a missing key from an empty value.
@@ -53,10 +51,7 @@ bool IsReported(const FeedItem& item) {
         stored = ReadIniValue(StorePath(), section, key, kMissing);
         if (stored == kMissing) return false;
     }
-    const Text& reporter = item.article_referrals;
-    if (reporter.size() > static_cast<size_t>(kMaxValueRead) && stored.size() == static_cast<size_t>(kMaxValueRead))
-        return CompareText(stored, LeftText(reporter, kMaxValueRead)) == 0;
-    return CompareText(stored, reporter) == 0;
+    return CompareText(stored, item.article_referrals) == 0;
 }
 
 void MarkReported(const FeedItem& item) {

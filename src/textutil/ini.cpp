@@ -41,7 +41,6 @@ namespace pelko {
 
 namespace {
 
-constexpr size_t kMaxValue = 10239;  // a 10240-byte buffer with its NUL
 constexpr std::string_view kMarker = "%%";
 constexpr size_t kCachedFiles = 8;
 
@@ -377,17 +376,23 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    // The stored value, or nothing when the section or key is missing.
-    Opt<Text> Get(const Text& section, const Text& key) {
+    // The stored value, or nothing when the section or key is missing;
+    // `lineAt` gets where its line begins.
+    Opt<Text> Get(const Text& section, const Text& key, const char** lineAt = nullptr) {
         const Text fs = ToLowerText(section), fk = ToLowerText(key);
         auto it = index_.find(fs);
         if (it == index_.end()) return std::nullopt;
         for (uint32_t s : it->second) {
             Line line;
-            if (sections_[s].Peek(fk, line)) return ReadValueField(line.text().substr(line.valueAt));
+            if (!sections_[s].Peek(fk, line)) continue;
+            if (lineAt) *lineAt = line.p;
+            return ReadValueField(line.text().substr(line.valueAt));
         }
         return std::nullopt;
     }
+
+    bool HasSection(const Text& section) const { return index_.count(ToLowerText(section)) > 0; }
+    std::string_view bytes() const { return base_; }
 
     // Each name once, in file order, spelled as its first header spells it.
     TextArray Names() const {
@@ -695,6 +700,43 @@ bool ApplyEdits(const Text& rawPath, const std::vector<Edit>& edits,
 
 }  // namespace
 
+struct IniDocumentImpl : Document {
+    using Document::Document;
+};
+
+IniDocument::IniDocument(std::string bytes) : doc_(std::make_unique<IniDocumentImpl>(std::move(bytes))) {}
+IniDocument::~IniDocument() = default;
+
+Opt<Text> IniDocument::Get(const Text& section, const Text& key, size_t* lineAt) {
+    const Text sec(CallerName(section)), k(CallerName(key));
+    if (sec.empty() || k.empty()) return std::nullopt;
+    const char* at = nullptr;
+    Opt<Text> value = doc_->Get(sec, k, &at);
+    if (lineAt) {
+        const std::string_view base = doc_->bytes();
+        *lineAt = value && at >= base.data() && at < base.data() + base.size() ? static_cast<size_t>(at - base.data())
+                                                                                : std::string_view::npos;
+    }
+    return value;
+}
+
+bool IniDocument::HasSection(const Text& section) const { return doc_->HasSection(Text(CallerName(section))); }
+
+bool IniDocument::Put(const Text& section, const Text& key, const Opt<Text>& value) {
+    const Text sec(CallerName(section)), k(CallerName(key));
+    if (sec.empty() || k.empty()) return false;
+    Opt<Text> cut;
+    if (value) cut = Text(value->c_str());
+    doc_->Put(sec, k, cut);
+    return true;
+}
+
+TextArray IniDocument::SectionNames() const { return doc_->Names(); }
+
+std::string_view IniDocument::bytes() const { return doc_->bytes(); }
+
+std::vector<std::string_view> IniDocument::Serialize() const { return doc_->Serialize(); }
+
 Text ReadIniValue(const Text& file, const Text& section, const Text& key, Opt<Text> defaultValue) {
     const Text path(CallerName(file)), sec(CallerName(section)), k(CallerName(key));
     if (path.empty() || sec.empty() || k.empty()) return {};
@@ -705,9 +747,7 @@ Text ReadIniValue(const Text& file, const Text& section, const Text& key, Opt<Te
         Document* doc = nullptr;
         if (LoadDocument(path, doc) == Load::Ok) found = doc->Get(sec, k);
     }
-    Text result = found ? std::move(*found) : std::move(fallback);
-    if (result.size() > kMaxValue) result.resize(kMaxValue);
-    return result;
+    return found ? std::move(*found) : std::move(fallback);
 }
 
 bool ReadIniSectionNames(const Text& file, TextArray& names) {

@@ -3,6 +3,7 @@
 // and of one pair of enclosing quotes, everything else kept byte for byte.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "textutil/files_os.h"
@@ -10,7 +11,7 @@
 
 namespace pelko {
 
-// At most 10239 bytes are returned.
+// The whole value, however long.
 Text ReadIniValue(const Text& file, const Text& section, const Text& key, Opt<Text> defaultValue = {});
 // The names of the file's sections, in file order, each once however often
 // its header appears, spelled as its first header spells it.  None when the
@@ -34,5 +35,36 @@ struct IniEdit {
     Opt<Text> key, value;
 };
 bool EditIniValues(const Text& file, const std::vector<IniEdit>& edits);
+
+// One file's content held in memory, read and edited as the functions above
+// do it, for a caller that reads and writes the file itself (one that must
+// first convert it from another encoding, say).  Not for use from several
+// threads at once: reading splits sections as it goes.
+class IniDocument {
+public:
+    explicit IniDocument(std::string bytes);
+    ~IniDocument();
+    IniDocument(const IniDocument&) = delete;
+    IniDocument& operator=(const IniDocument&) = delete;
+
+    // The value, or nothing when the section or key is missing.  `lineAt`
+    // gets the offset in bytes() of the line it was read from, or npos for
+    // a line put since.
+    Opt<Text> Get(const Text& section, const Text& key, size_t* lineAt = nullptr);
+    bool HasSection(const Text& section) const;
+    // Each section's name once, in file order.
+    TextArray SectionNames() const;
+    // An omitted value removes the key; false for an empty name.
+    bool Put(const Text& section, const Text& key, const Opt<Text>& value);
+    // The bytes the document was made from.
+    std::string_view bytes() const;
+    // The content now, as pieces to be written one after the other: each
+    // lies either within bytes() (lines as they were) or elsewhere (lines
+    // put since, and line ends added).
+    std::vector<std::string_view> Serialize() const;
+
+private:
+    std::unique_ptr<struct IniDocumentImpl> doc_;
+};
 
 }  // namespace pelko

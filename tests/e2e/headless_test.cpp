@@ -15,6 +15,7 @@
 #include "support/file_bytes.h"
 #include "support/feed_answer.h"
 #include "support/loopback_server.h"
+#include "support/program.h"
 #include "support/recording_server.h"
 
 namespace pelko {
@@ -253,6 +254,94 @@ TEST_F(HeadlessRun, MissingSettingsAreTheDefaults) {
         EXPECT_NE(f.Target().find("&limit=1&"), std::string::npos) << "the default scan count";
     EXPECT_TRUE(ding.requests().empty() && sc.requests().empty()) << "no token, no key: no push";
     EXPECT_EQ(ReadFile(dir / "config.ini"), services) << "a windowless run writes no settings";
+}
+
+// config.ini as Notepad (UTF-8, with or without its mark) and Linux editors
+// (UTF-8, LF) save it: the keywords in it are the ones asked.
+TEST_F(HeadlessRun, Utf8ConfigIsUsed) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        std::string prefix, eol;
+    } cases[] = {{"UTF-8, LF", "", "\n"}, {"UTF-8 with the mark, CR LF", mark, "\r\n"}};
+    for (const auto& c : cases) {
+        feed.clear();
+        WriteFile(dir / "config.ini", c.prefix + "[Pelko]" + c.eol + U8(u8"关键词=显卡#内存") + c.eol +
+                                          U8(u8"; 我的设置 🎮") + c.eol + "[Services]" + c.eol +
+                                          "FeedBase=" + feed.base() + c.eol);
+        std::string out;
+        EXPECT_EQ(Run("--headless --once", &out), 0) << c.what << "\n" << out;
+        EXPECT_NE(out.find(U8(u8"pass: keywords 2 (显卡, 内存)")), std::string::npos) << c.what << "\n" << out;
+        EXPECT_EQ(feed.requests().size(), 2u) << c.what;
+        EXPECT_TRUE(Only(feed.requests(), "keyword=%E6%98%BE%E5%8D%A1&")) << c.what;
+    }
+}
+
+// A file that is neither encoding, or mixes them, is no file of defaults:
+// the run does not start, and says which line to look at.
+TEST_F(HeadlessRun, RefusedConfigStopsTheStartNamingTheLine) {
+    WriteFile(dir / "config.ini", "[Pelko]\r\n关键词=显卡\r\n" + U8(u8"排除词=二手") + "\r\n[Services]\r\nFeedBase=" +
+                                      feed.base() + "\r\n");
+    std::string out;
+    EXPECT_EQ(Run("--headless --once", &out), 5) << out;
+    EXPECT_NE(out.find((dir / "config.ini").string() + " line 3 is UTF-8 while the rest of the file is GBK"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("not started"), std::string::npos) << out;
+    EXPECT_TRUE(feed.requests().empty()) << "nothing asked, not even with the built-in keywords";
+}
+
+// An editor or a deploy tool replacing config.ini leaves it missing or
+// empty for a moment, and a file saved wrongly is refused: the run goes on
+// with the settings read before, says so once, and takes a whole file again.
+TEST_F(HeadlessRun, ReloadKeepsTheLastGoodSettingsWhileTheFileIsGoneEmptyOrRefused) {
+    const fs::path config = dir / "config.ini";
+    // Each state in one rename, so that no pass reads a file half written.
+    auto put = [&](const std::string& bytes) {
+        WriteFile(dir / "config.next", bytes);
+        fs::rename(dir / "config.next", config);
+    };
+    WriteConfig("显卡", "", "");
+    testing::Program p(exe, {"--headless"});
+    const std::string keeping = "keeping the settings read before";
+    auto waitFor = [&](const std::string& what, size_t count) {
+        for (auto due = testing::Clock::now() + std::chrono::seconds(15); testing::Clock::now() < due;) {
+            if (p.Times(what).size() >= count) return true;
+            usleep(20000);
+        }
+        return false;
+    };
+    const std::string gpu = U8(u8"pass: keywords 1 (显卡)");
+    ASSERT_TRUE(waitFor(gpu, 1)) << p.Output();
+
+    put("");
+    ASSERT_TRUE(waitFor(keeping, 1)) << p.Output();
+    EXPECT_NE(p.Output().find(config.string() + " has no section [Pelko]: " + keeping), std::string::npos)
+        << p.Output();
+    size_t passes = p.Passes();
+    ASSERT_TRUE(p.WaitForPasses(passes + 2, std::chrono::seconds(15))) << p.Output();
+    fs::remove(config);
+    passes = p.Passes();
+    ASSERT_TRUE(p.WaitForPasses(passes + 2, std::chrono::seconds(15))) << p.Output();
+    EXPECT_EQ(p.Times(keeping).size(), 1u) << "said once until a good read: " << p.Output();
+    EXPECT_EQ(p.Times(" pass: ").size(), p.Times(gpu).size()) << p.Output();
+
+    put(U8(u8"[Pelko]\n关键词=内存\n间隔时间=1\n[Services]\nFeedBase=") + feed.base() + "\n");
+    const std::string memory = U8(u8"pass: keywords 1 (内存)");
+    ASSERT_TRUE(waitFor(memory, 1)) << p.Output();
+
+    put("[Pelko]\r\n关键词=显卡\r\n" + U8(u8"排除词=二手") + "\r\n");
+    ASSERT_TRUE(waitFor(keeping, 2)) << p.Output();
+    EXPECT_NE(p.Output().find(config.string() + " line 3 is UTF-8"), std::string::npos) << p.Output();
+    passes = p.Passes();
+    ASSERT_TRUE(p.WaitForPasses(passes + 1, std::chrono::seconds(15))) << p.Output();
+    const int status = p.Stop(SIGTERM, std::chrono::milliseconds(5000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << p.Output();
+
+    EXPECT_EQ(p.Times(" pass: ").size(), p.Times(gpu).size() + p.Times(memory).size()) << p.Output();
+    EXPECT_EQ(p.Output().find("Drumvel"), std::string::npos) << "the built-in keywords were used: " << p.Output();
+    for (const RecordedRequest& r : feed.requests())
+        EXPECT_EQ(r.Target().find("keyword=%44%72%75%6D%76%65%6C&"), std::string::npos) << r.Target();
 }
 
 // A single pass that reached the list for no keyword says so in its status,

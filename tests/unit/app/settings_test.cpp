@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #endif
 #include "config/paths.h"
+#include "notify/target_lines.h"
 #include "support/fake_window.h"
+#include "support/feed_answer.h"
 #include "support/temp_dir.h"
 #include "textutil/codepage.h"
 #include "textutil/ini.h"
@@ -21,6 +23,7 @@ namespace pelko {
 namespace {
 
 using testing::FakeWindow;
+using testing::U8;
 
 // The boxes in file order, with the key each one is stored under.
 const std::vector<std::pair<Control, Text>> kBoxes = {
@@ -151,7 +154,8 @@ TEST_F(SettingsTest, SaveKeepsOtherSectionsAndReplacesOldValues) {
 }
 
 // One replacement of the file must give exactly the bytes that writing the
-// keys one by one gives, whatever the file held before.
+// keys one by one gives, whatever the file held before; but in a file whose
+// lines end in LF alone (a Linux editor's), the lines added do too.
 TEST_F(SettingsTest, SaveInOneWriteGivesTheBytesOfSingleWrites) {
     const std::string kPadding = "[Padding]\r\n" + std::string(3000, 'p') + "=1\r\n";
     const struct {
@@ -181,19 +185,81 @@ TEST_F(SettingsTest, SaveInOneWriteGivesTheBytesOfSingleWrites) {
         }
         for (auto& [box, key] : kBoxes) WriteIniValue(reference, "Pelko", key, window.texts[box]);
         SaveSettings(window);
-        EXPECT_EQ(dir.Read(u8"config.ini"), dir.Read(u8"reference.ini")) << c.what;
+        std::string expected = dir.Read(u8"reference.ini");
+        if (c.before && c.before->find('\n') != std::string::npos && c.before->find('\r') == std::string::npos)
+            for (size_t at; (at = expected.find("\r\n")) != std::string::npos;) expected.erase(at, 1);
+        EXPECT_EQ(dir.Read(u8"config.ini"), expected) << c.what;
     }
 }
 
-TEST_F(SettingsTest, LongKeywordTextIsSavedWholeButLoadsTruncated) {
-    Text keywords(12000, 'k');
-    window.texts[Control::编辑框_关键词] = keywords;
-    SaveSettings(window);
-    EXPECT_NE(dir.Read(u8"config.ini").find("关键词=" + keywords + "\r\n"), std::string::npos);
+// Many push targets make one long line: cut anywhere, its last target
+// would be another one (a topic cut short is still a topic).
+TEST_F(SettingsTest, LongValuesAreSavedAndLoadedWhole) {
+    Text targets;
+    for (int i = 0; i < 1500; ++i) targets += (targets.empty() ? "" : "\n") + Text("ntfy:deals_topic_") + ToText(i);
+    ASSERT_GT(targets.size(), 20000u);
+    window.texts[Control::编辑框_更多推送] = targets;
+    window.texts[Control::编辑框_关键词] = Text(12000, 'k');
+    ASSERT_TRUE(SaveSettings(window));
 
     FakeWindow next;
-    LoadSettings(next);
-    EXPECT_EQ(next.texts[Control::编辑框_关键词], keywords.substr(0, 10239));
+    ASSERT_TRUE(LoadSettings(next));
+    EXPECT_EQ(next.texts[Control::编辑框_更多推送], targets);
+    EXPECT_EQ(next.texts[Control::编辑框_关键词], Text(12000, 'k'));
+    EXPECT_EQ(TargetsOf(SettingsFromConfig().push).size(), 1500u);
+    EXPECT_EQ(ConfigTargetsProblem(), "");
+}
+
+// config.ini in UTF-8, as Notepad and Linux editors save it, is the user's
+// settings like one in code page 936.
+TEST_F(SettingsTest, Utf8ConfigIsReadAndSavedInUtf8) {
+    const std::string before = U8(u8"\xEF\xBB\xBF[Pelko]\r\n关键词=显卡\r\n; 备注 🎮\r\n");
+    dir.Write(u8"config.ini", before);
+    FillBoxes(window, "before-");
+    ASSERT_TRUE(LoadSettings(window));
+    EXPECT_EQ(window.texts[Control::编辑框_关键词], "显卡");
+    EXPECT_EQ(window.texts[Control::编辑框_推送], "before-推送") << "a missing key leaves its box";
+    EXPECT_EQ(SettingsFromConfig().keywords, TextArray{"显卡"});
+
+    window.texts[Control::编辑框_关键词] = "内存";
+    ASSERT_TRUE(SaveSettings(window));
+    const std::string after = dir.Read(u8"config.ini");
+    EXPECT_EQ(after.rfind(U8(u8"\xEF\xBB\xBF[Pelko]\r\n关键词=内存\r\n扫描数量=before-扫描数量\r\n"), 0), 0u) << after;
+    const std::string note = U8(u8"\r\n; 备注 🎮\r\n");  // kept as it was: code page 936 has no emoji
+    EXPECT_NE(after.find(note), std::string::npos) << after;
+    EXPECT_TRUE(window.messages.empty());
+}
+
+// A file that cannot be read is said so, and neither the boxes nor the
+// file are touched: defaults in the boxes would pass for the user's.
+TEST_F(SettingsTest, RefusedConfigLeavesTheBoxesTellsTheUserAndIsNotSavedOver) {
+    const std::string mixed = "[Pelko]\r\n关键词=显卡\r\n" + U8(u8"推送=令牌") + "\r\n";
+    dir.Write(u8"config.ini", mixed);
+    FillBoxes(window, "before-");
+    EXPECT_FALSE(LoadSettings(window));
+    for (auto& [box, key] : kBoxes) EXPECT_EQ(window.texts[box], "before-" + key);
+    ASSERT_EQ(window.messages.size(), 1u);
+    const Text& said = window.messages[0];
+    EXPECT_NE(FindText(said, DisplayPath(ConfigPath()) + " 第3行"), -1) << AnsiToUtf8(said);
+    EXPECT_NE(FindText(said, "UTF-8 或 GBK"), -1) << AnsiToUtf8(said);
+
+    EXPECT_FALSE(SaveSettings(window));
+    EXPECT_EQ(dir.Read(u8"config.ini"), mixed);
+    ASSERT_EQ(window.messages.size(), 2u);
+    EXPECT_NE(FindText(window.messages[1], "设置没有保存"), -1) << AnsiToUtf8(window.messages[1]);
+    EXPECT_NE(FindText(window.messages[1], "第3行"), -1);
+    EXPECT_EQ(SettingsFromConfig().keywords, (TextArray{"Drumvel", "绝对值"})) << "the defaults, and only here";
+}
+
+TEST_F(SettingsTest, SaveThatCannotWriteTellsTheUserWhereAndWhatToDo) {
+    SetRunDirectoryForTesting(dir.path().string() + "/missing-folder");
+    FillBoxes(window, "v-");
+    EXPECT_FALSE(SaveSettings(window));
+    ASSERT_EQ(window.messages.size(), 1u);
+    const Text& said = window.messages[0];
+    EXPECT_NE(FindText(said, "设置没有保存: 无法写入 " + DisplayPath(ConfigPath())), -1) << AnsiToUtf8(said);
+    EXPECT_NE(FindText(said, "编辑器"), -1) << AnsiToUtf8(said);
+    SetRunDirectoryForTesting(dir.path().string());
 }
 
 TEST_F(SettingsTest, RestoreDefaultsSetsEveryBoxAndSavesNothing) {

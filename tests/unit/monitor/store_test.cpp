@@ -40,6 +40,16 @@ TEST_F(StoreTest, MarkIsSeenBeforeItIsWritten) {
     EXPECT_TRUE(IsReported(item));
 }
 
+// Reporters are compared whole: two long ones that differ only near their
+// end are two reports.
+TEST_F(StoreTest, LongReportersAreComparedWhole) {
+    const Text shared(12000, 'r');
+    dir.Write(u8"已爆料商品.ini", "[Shop]\r\n1=" + shared + "a\r\n");
+    EXPECT_TRUE(IsReported(Report("Shop", "1", shared + "a")));
+    EXPECT_FALSE(IsReported(Report("Shop", "1", shared + "b")));
+    EXPECT_FALSE(IsReported(Report("Shop", "1", shared)));
+}
+
 TEST_F(StoreTest, PendingMarkOverridesTheFileAndFoldsCase) {
     dir.Write(u8"已爆料商品.ini", "[Shop]\r\nA1=old\r\n");
     EXPECT_TRUE(IsReported(Report("Shop", "A1", "old")));

@@ -201,14 +201,13 @@ TEST_F(IniFile, NewKeysLandAsInASectionSplitIntoLines) {
     }
 }
 
-TEST_F(IniFile, ValuesReadAreCutTo10239Bytes) {
+// A long line of push targets cut anywhere could read as another target.
+TEST_F(IniFile, ValuesAreReadWholeHoweverLong) {
     const Text longValue = BlankText(1) + Text(19998, 'x') + "y";
     ASSERT_TRUE(WriteIniValue(file_, "Pelko", Text("long"), longValue));
     EXPECT_NE(Disk().find(longValue), std::string::npos);  // stored whole
-    const Text read = ReadIniValue(file_, "Pelko", "long");
-    ASSERT_EQ(read.size(), 10239u);
-    EXPECT_EQ(read, longValue.substr(0, 10239));
-    EXPECT_EQ(ReadIniValue(file_, "Pelko", "none", Text(20000, 'd')).size(), 10239u);
+    EXPECT_EQ(ReadIniValue(file_, "Pelko", "long"), longValue);
+    EXPECT_EQ(ReadIniValue(file_, "Pelko", "none", Text(20000, 'd')), Text(20000, 'd'));
 }
 
 TEST_F(IniFile, AwkwardValuesAndNamesRoundTrip) {

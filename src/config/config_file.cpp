@@ -1,0 +1,381 @@
+// config.ini in either encoding.
+//
+// A UTF-8 file is converted line by line to code page 936 for the INI
+// reader, and each line's place in both forms is kept: a write maps the
+// lines it did not touch back to their original bytes, so a character the
+// code page lacks (an emoji in a comment) survives every save.  A line that
+// lost such a character in the conversion is marked: a value read from it
+// refuses the file instead of coming back with "?" in it, which a save would
+// then write over the original.
+#include "config/config_file.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "config/paths.h"
+#include "textutil/codepage.h"
+#include "textutil/ini.h"
+#include "textutil/utf8.h"
+
+namespace pelko {
+
+namespace {
+
+constexpr std::string_view kMark = "\xEF\xBB\xBF";
+
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Code page 936 by its shape: every byte of 0x80 or more is the lead of a
+// pair with a trail byte the code page allows.
+bool IsGbkShaped(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead == 0x80 || lead == 0xFF || i + 1 == s.size()) return false;
+        const auto trail = static_cast<unsigned char>(s[i + 1]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+        i += 2;
+    }
+    return true;
+}
+
+// Calls take(text, end) for each line: `text` without its line end, `end`
+// where the next line begins.
+template <class Take> void ForEachLine(std::string_view bytes, Take&& take) {
+    for (size_t at = 0; at < bytes.size();) {
+        size_t nl = bytes.find('\n', at);
+        const size_t next = nl == std::string_view::npos ? bytes.size() : nl + 1;
+        size_t stop = nl == std::string_view::npos ? bytes.size() : nl;
+        if (stop > at && bytes[stop - 1] == '\r') --stop;
+        take(bytes.substr(at, stop - at), next);
+        at = next;
+    }
+}
+
+// One line of a UTF-8 file: where it lies in the converted text and in the
+// file, each without its line end.
+struct LineSpan {
+    size_t gbkStart, gbkTextEnd, fileStart, fileTextEnd;
+    bool lossy;  // the conversion lost a character
+};
+
+struct Parsed {
+    ConfigEncoding encoding = ConfigEncoding::Gbk;
+    std::string original;          // the file's bytes: kept for a UTF-8 file's lines
+    std::vector<LineSpan> lines;   // of a UTF-8 file
+    std::unique_ptr<IniDocument> doc;
+    bool refused = false;
+    ConfigRefusal refusal;
+
+    void Build(std::string bytes) {
+        if (!DetectConfigEncoding(bytes, encoding, refusal)) {
+            refused = true;
+            return;
+        }
+        if (encoding == ConfigEncoding::Gbk) {
+            doc = std::make_unique<IniDocument>(std::move(bytes));
+            return;
+        }
+        original = std::move(bytes);
+        const size_t mark = encoding == ConfigEncoding::Utf8WithMark ? kMark.size() : 0;
+        const std::string_view body = std::string_view(original).substr(mark);
+        std::string gbk;
+        gbk.reserve(body.size());
+        ForEachLine(body, [&](std::string_view text, size_t next) {
+            const size_t at = static_cast<size_t>(text.data() - body.data());
+            const Text converted = Utf8ToAnsi(text);
+            LineSpan span{gbk.size(), 0, mark + at, mark + at + text.size(), AnsiToUtf8(converted) != text};
+            gbk += converted;
+            span.gbkTextEnd = gbk.size();
+            gbk.append(body.substr(at + text.size(), next - at - text.size()));  // the line end, ASCII
+            lines.push_back(span);
+        });
+        doc = std::make_unique<IniDocument>(std::move(gbk));
+    }
+
+    bool Whole() const { return !refused && !doc->SectionNames().empty(); }
+
+    // The line (from 0) of an offset into the converted text.
+    size_t LineOf(size_t gbkOffset) const {
+        auto it = std::upper_bound(lines.begin(), lines.end(), gbkOffset,
+                                   [](size_t o, const LineSpan& l) { return o < l.gbkStart; });
+        return it == lines.begin() ? 0 : static_cast<size_t>(it - lines.begin()) - 1;
+    }
+
+    // Where an offset of the converted text lies in the file: only line
+    // starts and places from the end of a line's text on (its line end, all
+    // ASCII) map; npos for any other.
+    size_t FileOffset(size_t gbkOffset) const {
+        if (gbkOffset == doc->bytes().size()) return original.size();
+        const LineSpan& l = lines[LineOf(gbkOffset)];
+        if (gbkOffset == l.gbkStart) return l.fileStart;
+        if (gbkOffset >= l.gbkTextEnd) return l.fileTextEnd + (gbkOffset - l.gbkTextEnd);
+        return std::string_view::npos;
+    }
+
+    // A value read at `lineAt` that the conversion spoilt: the refusal.
+    bool Spoilt(size_t lineAt, const Text& key, ConfigRefusal& out) const {
+        if (encoding == ConfigEncoding::Gbk || lineAt == std::string_view::npos) return false;
+        const size_t line = LineOf(lineAt);
+        if (!lines[line].lossy) return false;
+        out = {ConfigRefusal::Kind::NotHeld, static_cast<int>(line) + 1, false, key};
+        return true;
+    }
+
+    // The document's content in the file's encoding; false when a line put
+    // cannot be written so.  Lines put end as the file's first line does, so
+    // a file an editor saved with LF alone does not get lines of both kinds.
+    bool Content(std::deque<std::string>& made, std::vector<std::string_view>& out) const {
+        const std::string_view base = doc->bytes();
+        const std::string_view file = encoding == ConfigEncoding::Gbk ? base : std::string_view(original);
+        const size_t nl = file.find('\n');
+        const bool bareLf = nl != std::string_view::npos && (nl == 0 || file[nl - 1] != '\r');
+        std::vector<std::string_view> converted;
+        if (encoding == ConfigEncoding::Utf8WithMark) converted.push_back(file.substr(0, kMark.size()));
+        for (std::string_view piece : doc->Serialize()) {
+            if (piece.data() >= base.data() && piece.data() + piece.size() <= base.data() + base.size()) {
+                if (encoding == ConfigEncoding::Gbk) {
+                    converted.push_back(piece);
+                    continue;
+                }
+                const size_t from = FileOffset(static_cast<size_t>(piece.data() - base.data()));
+                const size_t to = FileOffset(static_cast<size_t>(piece.data() - base.data()) + piece.size());
+                if (from == std::string_view::npos || to == std::string_view::npos) return false;
+                converted.push_back(file.substr(from, to - from));
+                continue;
+            }
+            std::string text(piece);
+            if (encoding != ConfigEncoding::Gbk) {
+                text = AnsiToUtf8(piece);
+                if (Utf8ToAnsi(text) != piece) return false;
+            }
+            // A value's own line breaks are escaped: every CR LF here is a line end.
+            if (bareLf)
+                for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+            converted.push_back(made.emplace_back(std::move(text)));
+        }
+        out = std::move(converted);
+        return true;
+    }
+};
+
+// The file is one for the whole process, read by the window, the monitor's
+// passes and every request for its service bases: one parse serves them all
+// until the file's stamp changes, and the last whole read outlives any one
+// reader, so the state is process-wide, behind a lock.
+struct Cache {
+    std::mutex lock;
+    Text path;
+    os::FileStamp stamp;
+    std::shared_ptr<Parsed> now, lastWhole;
+};
+
+Cache& TheCache() {
+    static Cache cache;
+    return cache;
+}
+
+// Under the lock: the file as it is now; nullptr when it is missing.
+std::shared_ptr<Parsed> Load(Cache& c) {
+    const Text path = ConfigPath();
+    if (path != c.path) {
+        c.path = path;
+        c.now.reset();
+        c.lastWhole.reset();
+    }
+    os::FileStamp stamp;
+    if (!os::StatFile(path, stamp)) {
+        c.now.reset();
+        return nullptr;
+    }
+    if (c.now && c.stamp == stamp) return c.now;
+    auto parsed = std::make_shared<Parsed>();
+    std::string bytes;
+    if (!os::ReadWholeFile(path, bytes)) {
+        // Not kept: a file locked for a moment is read again next time.
+        c.now.reset();
+        parsed->refused = true;
+        parsed->refusal = {ConfigRefusal::Kind::Unreadable};
+        return parsed;
+    }
+    parsed->Build(std::move(bytes));
+    c.now = parsed;
+    c.stamp = stamp;
+    if (parsed->Whole()) c.lastWhole = parsed;
+    return parsed;
+}
+
+Text LineText(int line) { return ToText(line); }
+
+// Whether text of the code page comes back unchanged from UTF-8.
+bool Utf8Keeps(std::string_view text) { return Utf8ToAnsi(AnsiToUtf8(text)) == text; }
+
+}  // namespace
+
+bool DetectConfigEncoding(std::string_view bytes, ConfigEncoding& encoding, ConfigRefusal& refusal) {
+    const bool mark = bytes.substr(0, kMark.size()) == kMark;
+    if (mark) bytes.remove_prefix(kMark.size());
+    int line = 0, firstUtf8 = 0, firstGbk = 0, utf8Lines = 0, gbkLines = 0;
+    bool refused = false;
+    ForEachLine(bytes, [&](std::string_view text, size_t) {
+        ++line;
+        if (refused || IsAscii(text)) return;
+        // A line that is UTF-8 counts as UTF-8 even when it could be read
+        // as code page 936 too: its bytes were made so far more often.
+        const bool utf8 = IsValidUtf8(text), gbk = !utf8 && IsGbkShaped(text);
+        if (!utf8 && !gbk) {
+            refusal = {ConfigRefusal::Kind::Neither, line};
+            refused = true;
+        } else if (mark && !utf8) {
+            refusal = {ConfigRefusal::Kind::Mixed, line, false};
+            refused = true;
+        } else if (utf8) {
+            if (!utf8Lines++) firstUtf8 = line;
+        } else {
+            if (!gbkLines++) firstGbk = line;
+        }
+    });
+    if (refused) return false;
+    if (utf8Lines && gbkLines) {
+        // The line retyped elsewhere is the odd one out: the fewer kind.
+        const bool oddUtf8 = utf8Lines <= gbkLines;
+        refusal = {ConfigRefusal::Kind::Mixed, oddUtf8 ? firstUtf8 : firstGbk, oddUtf8};
+        return false;
+    }
+    encoding = mark ? ConfigEncoding::Utf8WithMark : utf8Lines ? ConfigEncoding::Utf8 : ConfigEncoding::Gbk;
+    return true;
+}
+
+Text RefusalForUser(const Text& path, const ConfigRefusal& r) {
+    const Text at = path + " 第" + LineText(r.line) + "行";
+    const Text save = "请用编辑器把这个文件另存为 UTF-8 或 GBK (ANSI) 编码。";
+    switch (r.kind) {
+        case ConfigRefusal::Kind::Unreadable:
+            return "无法读取 " + path + "。请关闭锁住它的程序 (如正在打开它的编辑器), 并确认本程序有权读取它。";
+        case ConfigRefusal::Kind::Neither:
+            return at + "既不是 UTF-8 也不是 GBK 编码的文字。" + save;
+        case ConfigRefusal::Kind::Mixed:
+            return at + (r.lineIsUtf8 ? "是 UTF-8 编码, 文件其余各行却是 GBK 编码" : "是 GBK 编码, 文件其余各行却是 UTF-8 编码") +
+                   " (多半是在另一个编辑器里改过这一行)。请在编辑器里重新输入这一行, 再把整个文件另存为 UTF-8 或 GBK 编码。";
+        case ConfigRefusal::Kind::NotHeld:
+            return at + " (" + r.key + ") 含有本程序无法保存的字符 (如表情符号)。请在编辑器里删去这些字符。";
+        case ConfigRefusal::Kind::NotWritten:
+            return r.key + " 含有无法以 UTF-8 写入 " + path + " 的字符。请删去这些字符再保存。";
+    }
+    return {};
+}
+
+Text RefusalInEnglish(const Text& path, const ConfigRefusal& r) {
+    const Text at = path + " line " + LineText(r.line);
+    switch (r.kind) {
+        case ConfigRefusal::Kind::Unreadable:
+            return path + " cannot be read";
+        case ConfigRefusal::Kind::Neither:
+            return at + " is neither UTF-8 nor GBK text; save the file as UTF-8 or GBK";
+        case ConfigRefusal::Kind::Mixed:
+            return at + (r.lineIsUtf8 ? " is UTF-8 while the rest of the file is GBK"
+                                      : " is GBK while the rest of the file is UTF-8") +
+                   "; type the line again and save the whole file as UTF-8 or GBK";
+        case ConfigRefusal::Kind::NotHeld:
+            return at + " (" + r.key + ") holds characters the program cannot keep (emoji, say); remove them";
+        case ConfigRefusal::Kind::NotWritten:
+            return r.key + " holds characters that cannot be written to " + path + " in UTF-8";
+    }
+    return {};
+}
+
+ConfigValues ReadConfigValues(const Text& section, const std::vector<Text>& keys) {
+    ConfigValues out;
+    out.values.resize(keys.size());
+    Cache& c = TheCache();
+    std::lock_guard lock(c.lock);
+    const std::shared_ptr<Parsed> p = Load(c);
+    if (!p) return out;
+    if (p->refused) {
+        out.state = ConfigState::Refused;
+        out.refusal = p->refusal;
+        return out;
+    }
+    out.state = p->doc->SectionNames().empty() ? ConfigState::Empty : ConfigState::Read;
+    out.hasSection = p->doc->HasSection(section);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        size_t at = std::string_view::npos;
+        out.values[i] = p->doc->Get(section, keys[i], &at);
+        if (out.values[i] && p->Spoilt(at, keys[i], out.refusal)) {
+            out.state = ConfigState::Refused;
+            out.values.assign(keys.size(), std::nullopt);
+            return out;
+        }
+    }
+    return out;
+}
+
+Opt<Text> ReadConfigValueOrLast(const Text& section, const Text& key) {
+    Cache& c = TheCache();
+    std::lock_guard lock(c.lock);
+    std::shared_ptr<Parsed> p = Load(c);
+    if (!p || !p->Whole()) p = c.lastWhole;
+    if (!p) return std::nullopt;
+    size_t at = std::string_view::npos;
+    Opt<Text> value = p->doc->Get(section, key, &at);
+    ConfigRefusal ignored;
+    if (value && p->Spoilt(at, key, ignored)) return std::nullopt;
+    return value;
+}
+
+ConfigWriteResult WriteConfigValues(const std::vector<ConfigWrite>& writes, ConfigRefusal& refusal) {
+    Cache& c = TheCache();
+    std::lock_guard lock(c.lock);
+    const Text path = ConfigPath();
+    // Parsed afresh rather than taken from the cache: the edits must not
+    // reach what readers see unless the file is replaced.
+    Parsed fresh;
+    os::FileStamp stamp;
+    if (os::StatFile(path, stamp)) {
+        std::string bytes;
+        if (!os::ReadWholeFile(path, bytes)) {
+            refusal = {ConfigRefusal::Kind::Unreadable};
+            return ConfigWriteResult::Refused;
+        }
+        fresh.Build(std::move(bytes));
+        if (fresh.refused) {
+            refusal = fresh.refusal;
+            return ConfigWriteResult::Refused;
+        }
+    } else {
+        fresh.doc = std::make_unique<IniDocument>(std::string());
+    }
+    for (const ConfigWrite& w : writes) {
+        // A value that could not be read cannot have been seen: the file is
+        // refused rather than that value replaced unseen.
+        size_t at = std::string_view::npos;
+        if (fresh.doc->Get(w.section, w.key, &at) && fresh.Spoilt(at, w.key, refusal))
+            return ConfigWriteResult::Refused;
+        if (fresh.encoding != ConfigEncoding::Gbk && !Utf8Keeps(w.value.c_str())) {
+            refusal = {ConfigRefusal::Kind::NotWritten, 0, false, w.key};
+            return ConfigWriteResult::Refused;
+        }
+        fresh.doc->Put(w.section, w.key, w.value);
+    }
+    std::deque<std::string> made;
+    std::vector<std::string_view> pieces;
+    if (!fresh.Content(made, pieces)) {
+        refusal = {ConfigRefusal::Kind::NotWritten, 0, false, writes.empty() ? Text() : writes.front().key};
+        return ConfigWriteResult::Refused;
+    }
+    // It holds the tokens and the secret: a new file is for its owner's eyes only.
+    const bool written = os::ReplaceFile(path, pieces, os::NewFileAccess::OwnerOnly);
+    c.now.reset();  // read anew next time, whatever happened
+    return written ? ConfigWriteResult::Written : ConfigWriteResult::Failed;
+}
+
+}  // namespace pelko
