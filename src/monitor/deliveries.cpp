@@ -146,7 +146,7 @@ int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const T
     const std::vector<TargetAddress> targets = TargetsOf(settings);
     everyTarget_ = targets;
     AdoptMendedLines(targets);
-    GiveUpExpired(WallClockMs(), targets);
+    GiveUpExpired(clock_(), targets);
     int accepted = 0;
     for (const TargetAddress& to : targets) {
         if (limits.stop && limits.stop->Stopped()) break;
@@ -162,6 +162,7 @@ int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const T
 // come back, or the day to pass.
 void Deliveries::AdoptMendedLines(const std::vector<TargetAddress>& targets) {
     bool changed = false;
+    std::vector<event::Retargeted> moved;
     for (int64_t seq : SeqsOf(outbox_)) {
         const OutboxEntry* e = outbox_.Find(seq);
         if (!e || e->target.box() || AddressOf(targets, e->target)) continue;
@@ -173,18 +174,21 @@ void Deliveries::AdoptMendedLines(const std::vector<TargetAddress>& targets) {
             ++lines;
         }
         if (lines != 1 || outbox_.EverSent(only->target.kind, PrintOf(*only))) continue;
+        moved.push_back(event::Retargeted{e->item, e->target, only->target});
         if (outbox_.Holds(e->item, only->target)) outbox_.Remove(seq);  // queued for it already
         else outbox_.Retarget(seq, only->target);
         changed = true;
     }
-    if (changed) Saved();
+    if (!changed) return;
+    Saved();
+    for (const event::Retargeted& m : moved) observer_.OnEvent(m);
 }
 
 int Deliveries::DeliverChannel(const TargetAddress& to, RoundKind kind, const TransportLimits& limits) {
     if (kind == RoundKind::Pass && failedThisPass_.count(to.target)) return 0;
     const Text print = PrintOf(to);
     PaceRecord& pace = outbox_.Pace(to.target.kind, print);
-    const int64_t now = WallClockMs();
+    const int64_t now = clock_();
     // What may go now, in report order; the first that may not holds the rest,
     // unless it waits on a refusal of its own message.
     std::vector<int64_t> due;
@@ -199,7 +203,7 @@ int Deliveries::DeliverChannel(const TargetAddress& to, RoundKind kind, const Tr
     int accepted = 0;
     for (const std::vector<int64_t>& group : Plan(to, due, pace, now)) {
         if (limits.stop && limits.stop->Stopped()) break;
-        if (PacedOut(to, print, pace, WallClockMs())) break;
+        if (PacedOut(to, print, pace, clock_())) break;
         const Sent sent = SendGroup(to, group, kind, print, pace, limits);
         accepted += sent.accepted;
         observer_.OnEvent(event::OutboxChanged{Waiting()});
@@ -245,12 +249,18 @@ Deliveries::Sent Deliveries::SendGroup(const TargetAddress& to, const std::vecto
                                        const Text& print, PaceRecord& pace, const TransportLimits& limits) {
     std::vector<FeedItem> items;
     for (int64_t seq : group) items.push_back(outbox_.Find(seq)->item);
-    int64_t now = WallClockMs();
+    int64_t now = clock_();
     const PushAnswer answer = SendToTarget(to, items, now, limits, everyTarget_);
-    now = WallClockMs();
+    Sent sent;
+    // Broken off by a stop: no try was made, so no try, back-off or pace
+    // record is counted; the deliveries go again as soon as monitoring does.
+    if (answer.kind != PushAnswer::Kind::Accepted && limits.stop && limits.stop->Stopped()) {
+        sent.channelRefused = true;
+        return sent;
+    }
+    now = clock_();
     if (PerMinute(to) > 0) pace.sentMs.push_back(now);
 
-    Sent sent;
     std::vector<MonitorEvent> events;
     for (int64_t seq : group) {
         // An entry may not outlive the request: look it up again.
@@ -319,7 +329,7 @@ int64_t Deliveries::NextTimedDelivery(const PushSettings& settings) {
         int64_t due = DueAt(e, pace, print, RoundKind::Wait);
         if (due < 0) continue;
         // A delivery held back by the pace alone leaves as the minute turns.
-        due = std::max(due, PaceFreesAt(pace.sentMs, PerMinute(*to), WallClockMs()));
+        due = std::max(due, PaceFreesAt(pace.sentMs, PerMinute(*to), clock_()));
         if (best < 0 || due < best) best = due;
     }
     // Give-ups are due as well, so that they are reported while monitoring goes on.

@@ -63,7 +63,11 @@ enum class RoundKind {
 // current pass.  Events go to `observer`.
 class Deliveries {
 public:
-    Deliveries(Outbox& outbox, MonitorObserver& observer) : outbox_(outbox), observer_(observer) {}
+    // `clock` gives Unix ms: every time a delivery is judged by (its pace,
+    // its hold, its back-off, its day) comes from it, so tests can move it.
+    using Clock = int64_t (*)();
+    Deliveries(Outbox& outbox, MonitorObserver& observer, Clock clock = WallClockMs)
+        : outbox_(outbox), observer_(observer), clock_(clock) {}
 
     // Queues one new report for every target that is set; gives those targets.
     std::vector<PushTarget> Queue(const FeedItem& item, const PushSettings& settings, int64_t nowMs);
@@ -94,6 +98,7 @@ private:
 
     Outbox& outbox_;
     MonitorObserver& observer_;
+    Clock clock_;
     std::set<PushTarget> failedThisPass_;
     // The targets of the round under way: an answer is masked for all of them.
     std::vector<TargetAddress> everyTarget_;

@@ -280,6 +280,19 @@ bool History::Apply(const MonitorEvent& event, int64_t nowMs) {
             [&](const event::Delivered& d) { return set(d, DeliveryState::Accepted); },
             [&](const event::DeliveryFailed& d) { return set(d, DeliveryState::Waiting); },
             [&](const event::GaveUp& d) { return set(d, DeliveryState::GaveUp); },
+            [&](const event::Retargeted& m) {
+                HistoryEntry* e = Newest(m.item);
+                if (!e) return false;
+                auto at = [&](const PushTarget& t) {
+                    return std::find_if(e->more.begin(), e->more.end(),
+                                        [&](const TargetRecord& r) { return r.target == t; });
+                };
+                const auto from = at(m.from);
+                if (from == e->more.end()) return false;
+                if (at(m.to) != e->more.end()) e->more.erase(from);
+                else *from = {m.to, DeliveryState::Waiting, {}};
+                return true;
+            },
             [](const auto&) { return false; },
         },
         event);
@@ -334,6 +347,7 @@ void HistoryRecorder::OnEvent(const MonitorEvent& event) {
                                      [&](const event::Delivered&) { return !inPass_; },
                                      [&](const event::DeliveryFailed&) { return !inPass_; },
                                      [&](const event::GaveUp&) { return !inPass_; },
+                                     [&](const event::Retargeted&) { return !inPass_; },
                                      [](const auto&) { return false; },
                                  },
                                  event);

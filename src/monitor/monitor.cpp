@@ -162,8 +162,11 @@ PassSummary MonitorRun::RunMonitorPass() {
         if (!found) continue;
         SaveOutboxThenMarks();
         observer_.OnEvent(event::OutboxChanged{deliveries_.Waiting()});
-        summary.accepted += deliveries_.DeliverDue(RoundKind::Pass, s.push, limits_);
     }
+    // Each target's messages are planned over everything the pass found:
+    // a burst spread over many keywords goes as digests, not as singles
+    // for the first keywords while the rest wait out the pace.
+    if (!stop_.Stopped()) summary.accepted += deliveries_.DeliverDue(RoundKind::Pass, s.push, limits_);
     SaveOutboxThenMarks();
     // What is delivered from now on comes late.
     outbox_.Age();
@@ -196,20 +199,23 @@ void MonitorRun::SaveOutboxThenMarks() {
 
 void MonitorRun::Pause() {
     using Clock = std::chrono::steady_clock;
-    int64_t leftMs = PauseMilliseconds(settings_.intervalSeconds);
-    while (leftMs > 0) {
+    // The next pass starts one interval after this one ended, however long
+    // the deliveries made inside the pause take.
+    const auto end = Clock::now() + std::chrono::milliseconds(PauseMilliseconds(settings_.intervalSeconds));
+    auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count(); };
+    for (int64_t leftMs = left(); leftMs > 0; leftMs = left()) {
         int64_t pieceMs = leftMs;
         // It wakes early for deliveries whose time comes within it.
         const int64_t due = deliveries_.NextTimedDelivery(settings_.push);
         if (due >= 0) pieceMs = std::min(leftMs, std::max(kShortestPauseStepMs, due - WallClockMs()));
         pieceMs = std::min<int64_t>(pieceMs, INT32_MAX);
-        const auto started = Clock::now();
         WaitWithEvents(stop_, static_cast<int32_t>(pieceMs), WaitUnit::Milliseconds);
-        const int64_t took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-        leftMs -= std::max(pieceMs, took);
         if (stop_.Stopped()) return;
         Reload();
-        if (leftMs > 0) deliveries_.DeliverDue(RoundKind::Wait, settings_.push, limits_);
+        if (left() <= 0) return;
+        deliveries_.DeliverDue(RoundKind::Wait, settings_.push, limits_);
+        // A write that failed in there is told as one in a pass is.
+        SaveOutboxThenMarks();
     }
 }
 

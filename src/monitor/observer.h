@@ -73,6 +73,13 @@ struct Delivered : DeliveryEvent {
 };
 // Still not accepted a day after the report was found: dropped.
 struct GaveUp : DeliveryEvent {};
+// A delivery waiting for a line of 更多推送 now waits for another one (the
+// line was mended); `to` is the line as the settings name it now.  When the
+// report was queued for `to` already, the delivery for `from` is gone.
+struct Retargeted {
+    FeedItem item;
+    PushTarget from, to;
+};
 // A service takes no more for a while (its pace, its refusal to go faster,
 // its daily quota); the deliveries wait until `untilMs`.
 struct Held {
@@ -102,7 +109,8 @@ struct TestPushDone {
 
 using MonitorEvent =
     std::variant<event::Refused, event::RunEnded, event::PassStarted, event::NoPushTarget, event::KeywordFailed,
-                 event::NewReport, event::DeliveryFailed, event::Delivered, event::GaveUp, event::Held,
+                 event::NewReport, event::DeliveryFailed, event::Delivered, event::GaveUp, event::Retargeted,
+                 event::Held,
                  event::PassDone, event::OutboxChanged, event::TestPushStarted, event::TestPushDone,
                  event::Trouble>;
 

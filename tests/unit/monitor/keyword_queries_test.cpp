@@ -137,15 +137,17 @@ TEST_F(KeywordQueriesTest, PushesAndMarksFollowKeywordOrderWhateverTheAnswerOrde
 TEST_F(KeywordQueriesTest, AStopEndsThePassBetweenKeywords) {
     // Closed while b's report is handled: it is marked and waits in the
     // outbox, the answers already asked for after it are dropped, and the
-    // summary names just a and b.
+    // summary names just a and b.  The pass's messages are planned once its
+    // keywords are asked, so nothing was sent yet: all three wait for the
+    // next start.
     MonitorRun run(settings, events);
     events.onReport = [&](const FeedItem& item) {
         if (item.article_id == "3") run.stop().Stop();
     };
     PassSummary s = run.RunMonitorPass();
     EXPECT_EQ(events.marked, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(feed.pushes, (std::vector<int>{1, 2}));
-    EXPECT_EQ(s.waiting, 1);
+    EXPECT_EQ(feed.pushes, (std::vector<int>{}));
+    EXPECT_EQ(s.waiting, 3);
     EXPECT_EQ(s.keywords, 2);
     EXPECT_EQ(s.askedKeywords, (TextArray{"a", "b"}));
     EXPECT_LE(feed.started.size(), 6u) << "no more than four beyond the one being read";

@@ -1,0 +1,211 @@
+// The delivery planner on a clock the test moves: which message goes when
+// (singles while they fit the pace, digests past it), how long each kind of
+// refusal holds a target, and that a try broken off by a stop is no try.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "config/paths.h"
+#include "http/cancel.h"
+#include "http/transport.h"
+#include "monitor/deliveries.h"
+#include "monitor/outbox.h"
+#include "notify/addressing.h"
+#include "support/event_log.h"
+#include "support/feed_answer.h"
+#include "support/temp_dir.h"
+
+namespace pelko {
+namespace {
+
+using testing::EventLog;
+using testing::U8;
+
+int64_t fakeNow = 0;
+int64_t FakeNow() { return fakeNow; }
+
+// 2026-12-13 10:00:00 UTC, 18:00 in China: its next day is six hours away.
+constexpr int64_t kStart = 1797156000000;
+constexpr int64_t kMinute = 60000;
+
+// Answers by host with a whole status line and body; counts the messages
+// and the reports each carried.
+class Services : public Transport {
+public:
+    Services() { SetTransport(this); }
+    ~Services() override { SetTransport(nullptr); }
+    TransportResponse Execute(const TransportRequest& request, const TransportLimits& limits) override {
+        std::lock_guard lock(mutex_);
+        ++messages[request.host];
+        TransportResponse r;
+        if (beforeAnswer) beforeAnswer(limits);
+        if (limits.stop && limits.stop->Stopped()) return r;  // broken off
+        const auto [status, body] = answer ? answer(request) : std::pair<std::string, std::string>{"200 OK", ""};
+        r.sent = true;
+        r.rawHeaders = "HTTP/1.1 " + status + "\r\n\r\n";
+        r.body = Bytes(body.empty() ? DefaultBody(request.host) : body);
+        return r;
+    }
+    static std::string DefaultBody(const Text& host) {
+        if (host == "sc.test") return "{\"code\":0}";
+        if (host == "tg.test") return "{\"ok\":true,\"result\":{\"message_id\":1}}";
+        return "{\"errcode\":0,\"errmsg\":\"ok\"}";
+    }
+    std::map<Text, int> messages;
+    std::function<std::pair<std::string, std::string>(const TransportRequest&)> answer;
+    std::function<void(const TransportLimits&)> beforeAnswer;
+
+private:
+    std::mutex mutex_;
+};
+
+FeedItem Report(int n) {
+    const Text id = ToText(n);
+    return {.article_mall = "m", .article_url = "https://deal.example/p/" + id, .article_title = "T" + id,
+            .article_referrals = "r", .article_id = id};
+}
+
+// One run's deliveries over the test's folder; a fresh one per case, on a
+// fresh outbox file.
+struct Rig {
+    explicit Rig(const testing::TempRunDirectory& dir) {
+        std::error_code ec;
+        std::filesystem::remove(dir.path() / u8"待推送.ini", ec);
+        outbox.Load(OutboxPath(), fakeNow);
+    }
+    void Queue(const PushSettings& push, int from, int to) {
+        for (int n = from; n <= to; ++n) deliveries.Queue(Report(n), push, fakeNow);
+        outbox.Save();
+    }
+    int Round(const PushSettings& push, RoundKind kind = RoundKind::Pass) {
+        TransportLimits limits;
+        limits.stop = stop;
+        return deliveries.DeliverDue(kind, push, limits);
+    }
+    PaceRecord& PaceOf(TargetKind kind, const Text& token) { return outbox.Pace(kind, KeyPrint(token)); }
+
+    EventLog events;
+    Outbox outbox;
+    StopToken stopToken;
+    const StopToken* stop = &stopToken;
+    Deliveries deliveries{outbox, events, FakeNow};
+};
+
+class DeliveriesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakeNow = kStart;
+        dir.Write(u8"config.ini",
+                  "[Services]\r\nDingTalkBase=http://ding.test\r\nServerChanBase=http://sc.test\r\n"
+                  "WeComBase=http://wecom.test\r\nTelegramBase=http://tg.test\r\n");
+    }
+
+    testing::TempRunDirectory dir;
+    Services services;
+};
+
+// Singles while they fit what is left of the target's pace, digests past
+// it: a burst never spends a robot's minute on singles while the rest wait.
+TEST_F(DeliveriesTest, SinglesWhileTheyFitThePaceDigestsPastIt) {
+    struct Case {
+        const char* name;
+        PushSettings push;
+        const char* host;
+        int reports;
+        int sentThisMinute;  // by the robot before
+        int messages;
+    } cases[] = {
+        {"DingTalk, a few", {.dingTalkToken = "T"}, "ding.test", 3, 0, 3},
+        {"DingTalk, all that fit", {.dingTalkToken = "T"}, "ding.test", 20, 0, 20},
+        {"DingTalk, a burst", {.dingTalkToken = "T"}, "ding.test", 100, 0, 10},
+        {"DingTalk, a few past what is left", {.dingTalkToken = "T"}, "ding.test", 3, 18, 1},
+        {"ServerChan, two singles", {.serverChanKey = "K"}, "sc.test", 2, 0, 2},
+        {"ServerChan, three as one", {.serverChanKey = "K"}, "sc.test", 3, 0, 1},
+        {"WeCom, a burst", {.more = "wecom:W"}, "wecom.test", 100, 0, 10},
+    };
+    for (const Case& c : cases) {
+        services.messages.clear();
+        Rig rig(dir);
+        const TargetKind kind = !c.push.more.empty()         ? TargetKind::WeCom
+                                : c.push.dingTalkToken.empty() ? TargetKind::ServerChan
+                                                               : TargetKind::DingTalk;
+        PaceRecord& pace = rig.PaceOf(kind, c.push.more.empty() ? c.push.dingTalkToken + c.push.serverChanKey : Text("W"));
+        for (int i = 0; i < c.sentThisMinute; ++i) pace.sentMs.push_back(kStart - 1000);
+        rig.Queue(c.push, 1, c.reports);
+        EXPECT_EQ(rig.Round(c.push), c.reports) << c.name;
+        EXPECT_EQ(services.messages[c.host], c.messages) << c.name;
+        EXPECT_EQ(rig.deliveries.Waiting(), 0) << c.name;
+    }
+}
+
+// How long each refusal of the channel holds its target: nothing goes
+// before that time, everything right after it.
+TEST_F(DeliveriesTest, EachRefusalHoldsItsTargetForItsOwnTime) {
+    struct Case {
+        const char* name;
+        PushSettings push;
+        TargetKind kind;
+        std::string status, body;
+        int64_t holdMs;  // from the try
+        bool givenUp = false;  // the hold reaches the day after the report was found
+    } cases[] = {
+        {"ServerChan's 429: a day", {.serverChanKey = "K"}, TargetKind::ServerChan, "429 Too Many Requests", "{}",
+         24 * 60 * kMinute, true},
+        {"ServerChan's day quota: China's midnight", {.serverChanKey = "K"}, TargetKind::ServerChan, "200 OK",
+         U8(u8"{\"code\":40001,\"message\":\"[AUTH]超过当天的发送次数限制[5]\"}"), 6 * 60 * kMinute},
+        {"DingTalk too fast: ten minutes", {.dingTalkToken = "K"}, TargetKind::DingTalk, "200 OK",
+         "{\"errcode\":130101,\"errmsg\":\"send too fast\"}", 10 * kMinute},
+        {"WeCom's frequency: a minute", {.more = "wecom:K"}, TargetKind::WeCom, "200 OK",
+         "{\"errcode\":45009,\"errmsg\":\"api freq out of limit\"}", kMinute},
+        {"Telegram's retry_after", {.more = "telegram:1:K/5"}, TargetKind::Telegram, "429 Too Many Requests",
+         "{\"ok\":false,\"error_code\":429,\"description\":\"x\",\"parameters\":{\"retry_after\":30}}", 30000},
+    };
+    for (const Case& c : cases) {
+        fakeNow = kStart;
+        Rig rig(dir);
+        services.answer = [&](const TransportRequest&) { return std::make_pair(c.status, c.body); };
+        rig.Queue(c.push, 1, 1);
+        EXPECT_EQ(rig.Round(c.push), 0) << c.name;
+        const Text token = c.kind == TargetKind::Telegram ? Text("1:K") : Text("K");
+        EXPECT_EQ(rig.PaceOf(c.kind, token).heldUntilMs, kStart + c.holdMs) << c.name;
+
+        services.answer = nullptr;
+        fakeNow = kStart + c.holdMs - 1;
+        EXPECT_EQ(rig.Round(c.push, RoundKind::Wait), 0) << c.name << ": went before its time";
+        EXPECT_EQ(rig.deliveries.NextTimedDelivery(c.push), kStart + c.holdMs) << c.name;
+        fakeNow = kStart + c.holdMs;
+        EXPECT_EQ(rig.Round(c.push, RoundKind::Wait), c.givenUp ? 0 : 1) << c.name;
+        EXPECT_EQ(rig.events.Count<event::GaveUp>(), c.givenUp ? 1u : 0u) << c.name;
+        EXPECT_EQ(rig.deliveries.Waiting(), 0) << c.name;
+    }
+}
+
+// A stop that breaks off a request leaves the delivery as it was: no try,
+// no back-off, no send in the pace; the next round takes it at once.
+TEST_F(DeliveriesTest, AStopDuringADeliveryIsNoTry) {
+    const PushSettings push{.dingTalkToken = "T"};
+    {
+        Rig rig(dir);
+        rig.Queue(push, 1, 1);
+        services.beforeAnswer = [&](const TransportLimits&) { rig.stopToken.Stop(); };
+        EXPECT_EQ(rig.Round(push), 0);
+        ASSERT_EQ(rig.outbox.entries().size(), 1u);
+        EXPECT_EQ(rig.outbox.entries()[0].tries, 0);
+        EXPECT_EQ(rig.outbox.entries()[0].nextMs, 0);
+        EXPECT_TRUE(rig.PaceOf(TargetKind::DingTalk, "T").sentMs.empty());
+        EXPECT_EQ(rig.events.Count<event::DeliveryFailed>(), 0u);
+        services.beforeAnswer = nullptr;
+    }
+    // The next start finds it due at once, untried.
+    Outbox again;
+    again.Load(OutboxPath(), kStart);
+    ASSERT_EQ(again.entries().size(), 1u);
+    EXPECT_EQ(again.entries()[0].tries, 0);
+    EXPECT_EQ(again.entries()[0].nextMs, 0);
+}
+
+}  // namespace
+}  // namespace pelko
