@@ -781,6 +781,44 @@ TEST_F(PushTargets, EveryTargetGetsEachReportOnceAndNoSecretLeaks) {
     for (const char* secret : kSecrets) EXPECT_EQ(written.find(secret), std::string::npos) << secret;
 }
 
+// The README's own example: 100 new reports over five keywords.  Each
+// target's messages are planned over the whole pass, so every target takes
+// them as digests within its first minute; none spends its pace on the
+// first keywords' singles while the rest wait.
+TEST_F(PushTargets, ABurstOverManyKeywordsGoesAsDigestsToEveryTarget) {
+    WriteTargets();
+    std::string config = ReadFile(dir / "config.ini");
+    config = std::regex_replace(config, std::regex("关键词=k"), "关键词=k1#k2#k3#k4#k5");
+    WriteFile(dir / "config.ini", config);
+    // Every keyword gets 20 reports of its own.
+    std::map<std::string, std::string> answers;
+    for (int k = 1; k <= 5; ++k) answers["k" + std::to_string(k)] = FeedAnswer(Reports(k * 100 + 1, k * 100 + 20));
+    RecordingServer byKeyword{[&](const RecordedRequest& q) {
+        for (const auto& [keyword, answer] : answers)
+            if (q.Target().find("keyword=" + PercentForm(keyword) + "&") != std::string::npos) return answer;
+        return FeedAnswer({});
+    }};
+    config = std::regex_replace(config, std::regex("FeedBase=[^\r]*"), "FeedBase=" + byKeyword.base());
+    WriteFile(dir / "config.ini", config);
+
+    const RunResult r = RunOnce();
+    EXPECT_NE(r.out.find("new reports 100, accepted 900, waiting 0"), std::string::npos) << r.out << r.err;
+    std::map<std::string, size_t> messages;
+    for (auto& s : standIns) messages[s->name] = s->server->requests().size();
+    messages["DingTalk (both robots)"] = ding.requests().size();
+    std::string figures;
+    for (const auto& [name, count] : messages) figures += " " + name + "=" + std::to_string(count);
+    RecordProperty("messages", figures);
+    EXPECT_LE(messages["DingTalk (both robots)"], 20u) << figures;
+    for (const auto& [name, count] : messages) EXPECT_LE(count, 20u) << name << ":" << figures;
+    // Inside the digests, the keywords' reports in the order they were found.
+    std::vector<int> order;
+    for (const auto& group : DeliveredGroups(Of("WeCom").server->requests()))
+        order.insert(order.end(), group.begin(), group.end());
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << figures;
+    EXPECT_EQ(order.size(), 100u);
+}
+
 // A service that redirects a push elsewhere (302, or 307 that would repeat
 // the body) is refused as a channel, naming where it pointed; the other
 // host never hears of the push, so no token, key or secret reaches it in an
@@ -894,6 +932,17 @@ TEST_F(PushTargets, AMendedLineTakesWhatWaitedForTheWrongOne) {
         if (q.Target().find("RIGHTkey") != std::string::npos) right.push_back(Delivered({q}).at(0));
     std::sort(right.begin(), right.end());
     EXPECT_EQ(right, std::vector<int>({1, 2, 3}));
+    // The list and --history follow the deliveries to the mended line: none
+    // is left waiting under the wrong one.
+    const std::string history = ReadFile(dir / U8(u8"爆料记录.txt"));
+    EXPECT_EQ(history.find("WRON"), std::string::npos) << history;
+    const std::string launcher = Launcher();
+    const std::string listed = dir.string() + "/history.txt";
+    std::system(("cd '" + dir.string() + "' && " + (launcher.empty() ? "" : launcher + " ") + "'" + exe.string() +
+                 "' --history > '" + listed + "' 2>&1").c_str());
+    const std::string rows = ReadFile(listed);
+    EXPECT_EQ(Count(rows, "accepted"), 3u) << rows;
+    EXPECT_EQ(rows.find("waiting"), std::string::npos) << rows;
 
     // Two robots, the second refusing; then the second is removed.  What
     // waited for it stays away from the first, which had the report already.
