@@ -142,7 +142,47 @@ int64_t MessageRetryAt(int tries, int64_t nowMs) { return std::max(RetryAt(tries
 
 }  // namespace
 
+void NotePaces(Outbox& outbox, const std::vector<PaceNote>& notes) {
+    for (const PaceNote& n : notes) {
+        PaceRecord& pace = outbox.Pace(n.kind, n.print);
+        if (KindInfo(n.kind).perMinute > 0) pace.sentMs.push_back(n.sentMs);
+        if (n.answer.kind == PushAnswer::Kind::Throttled || n.answer.kind == PushAnswer::Kind::DayQuota) {
+            pace.heldUntilMs = n.answer.kind == PushAnswer::Kind::Throttled ? n.sentMs + n.answer.holdMs
+                                                                            : NextServiceDayMs(n.sentMs);
+            pace.heldReason = n.answer.reason;
+        } else if (n.answer.kind == PushAnswer::Kind::Accepted) {
+            pace.heldUntilMs = 0;
+            pace.heldReason.clear();
+        }
+        outbox.SavePace(n.kind, n.print);
+    }
+}
+
+bool PaceAllows(TargetKind kind, PaceRecord pace, int64_t nowMs, int64_t& untilMs, Text& reason) {
+    if (pace.heldUntilMs > nowMs) {
+        untilMs = pace.heldUntilMs;
+        reason = pace.heldReason;
+        return false;
+    }
+    const int perMinute = KindInfo(kind).perMinute;
+    const int64_t freeAt = PaceFreesAt(pace.sentMs, perMinute, nowMs);
+    if (freeAt == 0) return true;
+    untilMs = freeAt;
+    reason = ToText(perMinute) + " messages within a minute";
+    return false;
+}
+
+void Deliveries::TakeNotes(bool close) {
+    const std::vector<PaceNote> notes = notes_.Take(close);
+    if (notes.empty()) return;
+    NotePaces(outbox_, notes);
+    outbox_.Save();
+}
+
+void Deliveries::CloseNotes() { TakeNotes(true); }
+
 int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits) {
+    TakeNotes();
     const std::vector<TargetAddress> targets = TargetsOf(settings);
     everyTarget_ = targets;
     AdoptMendedLines(targets);

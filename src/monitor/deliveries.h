@@ -25,7 +25,9 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "config/limits.h"
@@ -54,6 +56,45 @@ int64_t WallClockMs();
 // When the try after `tries` failed ones is due; 0 for the next pass.
 int64_t RetryAt(int tries, int64_t nowMs);
 
+// A message that went outside the deliveries (a test push) and counts in
+// its target's pace all the same: its time, and what the service answered.
+struct PaceNote {
+    TargetKind kind;
+    Text print;  // KeyPrint of the token
+    int64_t sentMs = 0;
+    PushAnswer answer;
+};
+
+// The notes of test pushes for the run that owns the outbox, handed over
+// from any thread; the run takes them at the start of each round.  Closed
+// once the run has taken its last: a note is then for the file itself.
+class PaceNotes {
+public:
+    bool Add(PaceNote note) {
+        std::lock_guard lock(mutex_);
+        if (closed_) return false;
+        notes_.push_back(std::move(note));
+        return true;
+    }
+    std::vector<PaceNote> Take(bool close = false) {
+        std::lock_guard lock(mutex_);
+        closed_ = closed_ || close;
+        return std::exchange(notes_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<PaceNote> notes_;
+    bool closed_ = false;
+};
+
+// Puts notes into the outbox's paces as the deliveries would have recorded
+// those messages (a send in the minute, a hold the answer asked for).
+void NotePaces(Outbox& outbox, const std::vector<PaceNote>& notes);
+// Whether a target may take a message now, by its pace on record: false
+// with the hold's end and reason when it may not.
+bool PaceAllows(TargetKind kind, PaceRecord pace, int64_t nowMs, int64_t& untilMs, Text& reason);
+
 enum class RoundKind {
     Pass,  // every delivery that is due, those waiting for the next pass too
     Wait,  // during the pause: only those whose own time has come
@@ -76,6 +117,10 @@ public:
     // Delivers what is due, service by service in report order; stops early
     // once `limits.stop` is stopped.  Returns the number accepted.
     int DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits);
+    // Test pushes made beside the run: taken into the paces at every round.
+    PaceNotes& notes() { return notes_; }
+    // The run is ending: the notes left go into the outbox, later ones to the file.
+    void CloseNotes();
     // The Unix ms at which the pause should next deliver, -1 when nothing waits
     // for a time of its own.
     int64_t NextTimedDelivery(const PushSettings& settings);
@@ -100,6 +145,8 @@ private:
     MonitorObserver& observer_;
     Clock clock_;
     std::set<PushTarget> failedThisPass_;
+    PaceNotes notes_;
+    void TakeNotes(bool close = false);
     // The targets of the round under way: an answer is masked for all of them.
     std::vector<TargetAddress> everyTarget_;
 };

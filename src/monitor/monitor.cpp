@@ -222,9 +222,10 @@ void MonitorRun::Pause() {
 void MonitorRun::Loop() {
     while (!stop_.Stopped()) {
         observer_.OnEvent(event::PassDone{RunMonitorPass()});
-        if (options_.once || stop_.Stopped()) return;
+        if (options_.once || stop_.Stopped()) break;
         Pause();
     }
+    deliveries_.CloseNotes();
 }
 
 struct Monitor::Worker {
@@ -309,12 +310,35 @@ bool Monitor::TestPush(PushSettings push) {
     w->thread = std::thread([this, w, push = std::move(push)] {
         TransportLimits limits = ConfiguredLimits();
         limits.stop = &w->stop;
-        std::vector<TestPushAnswer> answers = SendTestPush(push, WallClockMs(), limits);
+        const TestPushPace pace{.read =
+                                    [](TargetKind kind, const Text& print) {
+                                        // The run saves each pace as it changes: the file is current.
+                                        Outbox onFile;
+                                        onFile.OpenForPace(OutboxPath());
+                                        return onFile.Pace(kind, print);
+                                    },
+                                .note = [this](PaceNote note) { NoteTestSend(std::move(note)); }};
+        std::vector<TestPushAnswer> answers = SendTestPush(push, WallClockMs(), limits, &pace);
         w->done = true;
         observer_.OnEvent(event::TestPushDone{std::move(answers)});
     });
     test_ = std::move(worker);
     return true;
+}
+
+void Monitor::NoteTestSend(PaceNote note) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (run_ && !run_->ended && run_->run->deliveries().notes().Add(note)) return;
+    }
+    // No run owns the outbox: write the note into the file, unless another
+    // monitor holds the folder (its own paces are then what counts).
+    InstanceLock lock;
+    if (!lock.Acquire()) return;
+    Outbox onFile;
+    onFile.OpenForPace(OutboxPath());
+    NotePaces(onFile, {note});
+    onFile.Save();
 }
 
 bool Monitor::TestPushRunning() const {

@@ -71,6 +71,7 @@ public:
 
     StopToken& stop() { return stop_; }
     MonitorSettings& settings() { return settings_; }
+    Deliveries& deliveries() { return deliveries_; }
 
 private:
     struct KeywordRest {
@@ -125,6 +126,9 @@ public:
 private:
     struct Worker;
     struct TestWorker;
+    // A test push's message counts in its target's pace: the run that owns
+    // the outbox takes it, or, with none running, the file does.
+    void NoteTestSend(PaceNote note);
 
     MonitorObserver& observer_;
     mutable std::mutex mutex_;

@@ -100,6 +100,14 @@ Text PaceKey(TargetKind kind, const Text& print, const char* what) {
 
 Text OutboxPath() { return StateDirectory() + "\\待推送.ini"; }
 
+void Outbox::OpenForPace(const Text& path) {
+    path_ = path;
+    entries_.clear();
+    pace_.clear();
+    pending_.clear();
+    aside_.clear();
+}
+
 void Outbox::Load(const Text& path, Opt<int64_t> nowMs) {
     path_ = path;
     entries_.clear();

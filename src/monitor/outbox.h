@@ -58,6 +58,9 @@ public:
     // left in the file as it is, its number never used again, and listed
     // in unreadable() until the next Load.
     void Load(const Text& path, Opt<int64_t> nowMs = {});
+    // The file for its paces alone: no entry is read, and a save writes only
+    // what changed in the section of the paces.
+    void OpenForPace(const Text& path);
     const Text& path() const { return path_; }
     const std::vector<OutboxAside>& unreadable() const { return aside_; }
 

@@ -41,13 +41,28 @@ FeedItem TestPushReport(int64_t nowMs) {
             .article_id = ""};
 }
 
-std::vector<TestPushAnswer> SendTestPush(const PushSettings& settings, int64_t nowMs, const TransportLimits& limits) {
+std::vector<TestPushAnswer> SendTestPush(const PushSettings& settings, int64_t nowMs, const TransportLimits& limits,
+                                         const TestPushPace* pace) {
     std::vector<TestPushAnswer> answers;
     const FeedItem report = TestPushReport(nowMs);
     const std::vector<TargetAddress> targets = TargetsOf(settings);
     for (const TargetAddress& to : targets) {
         if (limits.stop && limits.stop->Stopped()) break;
-        answers.push_back(AnswerOf(to, SendToTarget(to, {report}, nowMs, limits, targets)));
+        const TargetKind kind = to.target.kind;
+        const Text print = KeyPrint(to.token);
+        int64_t untilMs = 0;
+        Text why;
+        if (pace && pace->read && !PaceAllows(kind, pace->read(kind, print), nowMs, untilMs, why)) {
+            // Sent anyway it would be refused, or spend what the reports need.
+            answers.push_back(AnswerOf(to, {PushAnswer::Kind::Throttled,
+                                            "not sent: held until " + DateTimeText(untilMs) + " (" + why + ")"}));
+            continue;
+        }
+        const PushAnswer answer = SendToTarget(to, {report}, nowMs, limits, targets);
+        // Broken off by a stop: no message went.
+        const bool broken = answer.kind != PushAnswer::Kind::Accepted && limits.stop && limits.stop->Stopped();
+        if (pace && pace->note && !broken) pace->note(PaceNote{kind, print, nowMs, answer});
+        answers.push_back(AnswerOf(to, answer));
     }
     return answers;
 }

@@ -1,9 +1,12 @@
 // 测试推送: one short message to each target set, through the same code the
 // monitor delivers with, so its answer says whether a real report would get
-// through.  Nothing of it goes to the outbox.
+// through.  Nothing of it goes to the outbox's deliveries, but its messages
+// count in the targets' paces as any other: a target whose pace or hold
+// takes nothing now is not sent to.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "config/limits.h"
@@ -13,8 +16,16 @@
 namespace pelko {
 
 FeedItem TestPushReport(int64_t nowMs);
+
+// Where the paces on record are read, and where each message sent is noted.
+struct TestPushPace {
+    std::function<PaceRecord(TargetKind kind, const Text& print)> read;
+    std::function<void(PaceNote note)> note;
+};
+
 // Sends the test message to every target set; none set gives no answers.
+// Without `pace`, every target is sent to and nothing is noted.
 std::vector<TestPushAnswer> SendTestPush(const PushSettings& settings, int64_t nowMs,
-                                         const TransportLimits& limits = {});
+                                         const TransportLimits& limits = {}, const TestPushPace* pace = nullptr);
 
 }  // namespace pelko

@@ -6,6 +6,7 @@
 
 #include "http/transport.h"
 #include "monitor/monitor.h"
+#include "notify/addressing.h"
 #include "support/event_log.h"
 #include "support/loopback_server.h"
 #include "support/temp_dir.h"
@@ -70,6 +71,50 @@ TEST_F(MonitorTest, AStopOfTheRunLeavesATestPushInFlightAlone) {
     monitor.Stop();
     ASSERT_TRUE(events.WaitFor<event::TestPushDone>(1));
     EXPECT_TRUE(OnlyAnswer().accepted) << OnlyAnswer().reason;
+}
+
+// A test push's message counts in its target's pace like any other: noted
+// in the outbox by the run that owns it, or in the file when none runs; and
+// a target whose minute is spent (or that is held) is not sent to at all.
+TEST_F(MonitorTest, ATestPushCountsInTheTargetsPace) {
+    Serve(Accepted);
+    const Text print = KeyPrint("TOKEN");
+    auto sends = [&] {
+        Outbox onFile;
+        onFile.OpenForPace(OutboxPath());
+        return onFile.Pace(TargetKind::DingTalk, print).sentMs.size();
+    };
+    Monitor monitor(events);
+    ASSERT_TRUE(monitor.TestPush(robot));
+    ASSERT_TRUE(events.WaitFor<event::TestPushDone>(1));
+    EXPECT_EQ(sends(), 1u) << "with no run, the file takes the note";
+
+    // While a run owns the outbox it takes the note, and keeps it.
+    ASSERT_TRUE(monitor.Start({.intervalSeconds = 3600, .push = robot}));
+    ASSERT_TRUE(events.WaitFor<event::PassDone>(1));
+    ASSERT_TRUE(monitor.TestPush(robot));
+    ASSERT_TRUE(events.WaitFor<event::TestPushDone>(2));
+    monitor.Stop();
+    monitor.Join();
+    EXPECT_EQ(sends(), 2u);
+
+    // The rest of the minute spent: the robot would refuse, so nothing goes.
+    {
+        Outbox onFile;
+        onFile.OpenForPace(OutboxPath());
+        PaceRecord& pace = onFile.Pace(TargetKind::DingTalk, print);
+        for (int i = 0; i < 18; ++i) pace.sentMs.push_back(pace.sentMs.back());
+        onFile.SavePace(TargetKind::DingTalk, print);
+        ASSERT_TRUE(onFile.Save());
+    }
+    const size_t before = server->requests().size();
+    ASSERT_TRUE(monitor.TestPush(robot));
+    ASSERT_TRUE(events.WaitFor<event::TestPushDone>(3));
+    const TestPushAnswer held = events.Of<event::TestPushDone>().at(2).answers.at(0);
+    EXPECT_FALSE(held.accepted);
+    EXPECT_NE(held.reason.find("held until"), Text::npos) << held.reason;
+    EXPECT_EQ(server->requests().size(), before);
+    EXPECT_EQ(sends(), 20u);
 }
 
 TEST_F(MonitorTest, ShutdownBreaksOffATestPushAtOnce) {
