@@ -2,6 +2,8 @@
 // monitor's events reach the window thread (here the test's own thread).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <thread>
 
@@ -74,7 +76,10 @@ TEST_F(WindowFrontTest, TheRunTakesTheBoxesAsTheyWereAtTheStart) {
     std::vector<Text> asked;
     for (const auto& r : transport.To("/v1/list")) asked.push_back(r.objectName.substr(r.objectName.find("keyword=")));
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_NE(asked[0].find("keyword=%61&"), Text::npos) << asked[0];
+    // The keywords are asked side by side: either may reach the transport first.
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked[0].rfind("keyword=%61&", 0), 0u) << asked[0];
+    EXPECT_EQ(asked[1].rfind("keyword=%62&", 0), 0u) << asked[1];
 }
 
 TEST_F(WindowFrontTest, ATestPushLocksItsButtonUntilItsAnswersAreShown) {
