@@ -2,6 +2,7 @@
 // monitor's events reach the window thread (here the test's own thread).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -74,7 +75,10 @@ TEST_F(WindowFrontTest, TheRunTakesTheBoxesAsTheyWereAtTheStart) {
     std::vector<Text> asked;
     for (const auto& r : transport.To("/v1/list")) asked.push_back(r.objectName.substr(r.objectName.find("keyword=")));
     ASSERT_EQ(asked.size(), 2u);
+    // The keywords are asked at once: the transport sees them in any order.
+    std::sort(asked.begin(), asked.end());
     EXPECT_NE(asked[0].find("keyword=%61&"), Text::npos) << asked[0];
+    EXPECT_NE(asked[1].find("keyword=%62&"), Text::npos) << asked[1];
 }
 
 TEST_F(WindowFrontTest, ATestPushLocksItsButtonUntilItsAnswersAreShown) {
