@@ -57,6 +57,8 @@ TextArray DealRow(const HistoryEntry& e) {
                      e.item.article_price};
     for (const PushTarget& t : {kDingTalkBox, kServerChanBox}) row.push_back(TargetCell(e, t));
     row.push_back(MoreCell(e));
+    // A cell is one line, whichever window shows it.
+    for (Text& cell : row) cell = OneLineText(cell);
     return row;
 }
 

@@ -54,13 +54,15 @@ enum class Severity { Normal, Warning, Error };
 
 // Output is UTF-8 whatever the program's own code page.  Failures go to
 // stderr; under the system journal (JOURNAL_STREAM set) they carry its
-// priority prefix, so they show as warnings and errors there.
+// priority prefix, so they show as warnings and errors there.  A line stays
+// one line whatever a report or a service's answer holds: whoever reads the
+// output a line an event is never fooled by a title's line break.
 void PrintLine(const Text& line, Severity severity = Severity::Normal) {
     FILE* stream = severity == Severity::Normal ? stdout : stderr;
     Text out;
     const char* journal = std::getenv("JOURNAL_STREAM");
     if (severity != Severity::Normal && journal && *journal) out = severity == Severity::Error ? "<3>" : "<4>";
-    out += AnsiToUtf8(line) + "\n";
+    out += AnsiToUtf8(OneLineText(line)) + "\n";
     std::fwrite(out.data(), 1, out.size(), stream);
     std::fflush(stream);
 }

@@ -54,7 +54,9 @@ Text JoinFitting(const TextArray& pieces, int columns) {
 
 }  // namespace
 
-Text FitColumns(const Text& text, int columns) {
+Text FitColumns(const Text& line, int columns) {
+    // A line of the status holds no line break of a keyword's or a service's own.
+    const Text text = OneLineText(line);
     if (Columns(text) <= columns) return text;
     const Text ellipsis = "…";
     const int room = columns - Columns(ellipsis);

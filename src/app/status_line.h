@@ -19,7 +19,8 @@ namespace pelko {
 // double-byte character takes two).
 inline constexpr int kStatusColumns = 54;
 
-// `text` cut to `columns`, ending in "…" when cut; never splits a character.
+// `text` on one line (see OneLineText), cut to `columns`, ending in "…" when
+// cut; never splits a character.
 Text FitColumns(const Text& text, int columns);
 
 class StatusLine : public MonitorObserver {

@@ -6,12 +6,35 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A separator of thousands at `at`, "," or the full-width "，": its length, or 0.
+size_t SeparatorAt(const Text& text, size_t at) {
+    if (text.compare(at, 1, ",") == 0) return 1;
+    if (text.compare(at, 2, "，") == 0) return 2;
+    return 0;
+}
+
+// Three digits at `at` and no fourth one after them.
+bool GroupAt(const Text& text, size_t at) {
+    if (at + 3 > text.size()) return false;
+    for (size_t k = at; k < at + 3; ++k)
+        if (!IsDigit(text[k])) return false;
+    return at + 3 == text.size() || !IsDigit(text[at + 3]);
+}
+
 // A plain decimal number at `at` ("12", "12.5", ".5"); advances `at` past it.
-Opt<double> ReadNumber(const Text& text, size_t& at) {
+// With `thousands`, one to three digits may go on in groups of three after a
+// separator ("1,299"); a separator that begins no such group ends the number.
+Opt<double> ReadNumber(const Text& text, size_t& at, bool thousands = false) {
     const size_t start = at;
     double value = 0;
     bool digits = false;
     while (at < text.size() && IsDigit(text[at])) value = value * 10 + (text[at++] - '0'), digits = true;
+    if (thousands && at - start >= 1 && at - start <= 3) {
+        for (size_t sep = SeparatorAt(text, at); sep && GroupAt(text, at + sep); sep = SeparatorAt(text, at)) {
+            at += sep;
+            for (const size_t end = at + 3; at < end; ++at) value = value * 10 + (text[at] - '0');
+        }
+    }
     if (at < text.size() && text[at] == '.') {
         ++at;
         double scale = 0.1;
@@ -31,17 +54,21 @@ bool Holds(const Text& text, const Text& word) { return FindText(text, word, {},
 Opt<double> ReadPrice(const Text& articlePrice) {
     const Text text = TrimText(articlePrice);
     size_t at = 0;
-    for (const char* sign : {"￥", "$"}) {
+    // "?" is the half-width yen sign as the list's text reaches us: code page
+    // 936 lacks it, so decoding the answer leaves the "?" that stands for
+    // any such character.
+    for (const char* sign : {"￥", "$", "?"}) {
         if (TextStartsWith(text, sign)) {
             at = Text(sign).size();
             break;
         }
     }
     while (at < text.size() && text[at] == ' ') ++at;
-    Opt<double> price = ReadNumber(text, at);
+    Opt<double> price = ReadNumber(text, at, true);
     if (!price) return std::nullopt;
     const Text rest = TrimText(text.substr(at));
-    if (rest.empty() || TextStartsWith(rest, "元")) return price;
+    // "599起": the least it costs, which is what the highest price weighs.
+    if (rest.empty() || TextStartsWith(rest, "元") || TextStartsWith(rest, "起")) return price;
     return std::nullopt;
 }
 

@@ -22,9 +22,11 @@ enum class ReportVerdict {
     FirstPass,  // found by a keyword's first pass and taken as seen
 };
 
-// The price a report asks, read from `article_price`: a number, with a
-// currency sign before it ("￥", "$") and "元" with anything after it
-// ("99元包邮") allowed.  None for anything else ("2件8折", "99-199元", "").
+// The price a report asks, read from `article_price`: a number, maybe with
+// thousands separated ("1,299", "1，299"), with a currency sign before it
+// ("￥", "$", and "?", which is what the half-width yen sign becomes in code
+// page 936) and "元" or "起" with anything after it ("99元包邮", "599起")
+// allowed.  None for anything else ("2件8折", "99-199元", "").
 Opt<double> ReadPrice(const Text& articlePrice);
 
 // The highest price as a user types it: empty means none; anything that is

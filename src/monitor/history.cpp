@@ -174,6 +174,7 @@ std::string History::Serialize() const {
 }
 
 void History::Parse(const std::string& text) {
+    answerEntries_ = 0;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -257,11 +258,19 @@ bool History::Apply(const MonitorEvent& event, int64_t nowMs) {
         }
         return false;
     };
+    // Any other event ends an answer; so does a report of another keyword.
+    const auto* report = std::get_if<event::NewReport>(&event);
+    const bool sameAnswer = report && answerEntries_ > 0 && report->keyword == answerKeyword_;
+    if (!sameAnswer) answerEntries_ = 0;
     const bool changed = std::visit(
         Overloaded{
             [&](const event::NewReport& r) {
+                if (!sameAnswer) {
+                    answerKeyword_ = r.keyword;
+                    answerFoundMs_ = nowMs;
+                }
                 HistoryEntry e;
-                e.foundMs = nowMs;
+                e.foundMs = answerFoundMs_;
                 e.keyword = r.keyword;
                 e.verdict = r.verdict;
                 e.item = r.item;
@@ -273,7 +282,10 @@ bool History::Apply(const MonitorEvent& event, int64_t nowMs) {
                 }
                 for (const PushTarget& t : r.queuedFor)
                     if (!t.box()) e.more.push_back({t, DeliveryState::Waiting, {}});
-                entries_.push_back(std::move(e));
+                // Older than the answer's reports before it: in before them.
+                const size_t before = std::min(answerEntries_, entries_.size());
+                entries_.insert(entries_.end() - static_cast<std::ptrdiff_t>(before), std::move(e));
+                ++answerEntries_;
                 while (entries_.size() > limit_) entries_.pop_front();
                 return true;
             },

@@ -68,7 +68,10 @@ public:
     void AddKeyword(const Text& keyword);
 
     // Follows a monitor event; true when an entry changed.  `nowMs` is
-    // the time a new report was found.
+    // the time a new report was found.  The new reports of one keyword's
+    // answer come one after the other, as the site lists them, newest first:
+    // each goes in before the ones of the same answer, with their found time,
+    // so that the newest is the last entry here too.
     bool Apply(const MonitorEvent& event, int64_t nowMs);
 
     // The file's text, and reading it back: what Save and Load use.
@@ -83,6 +86,11 @@ private:
     std::deque<HistoryEntry> entries_;
     std::set<Text> keywords_;
     bool dirty_ = false;
+    // The answer whose new reports are coming in: how many entries it added
+    // (they are the last ones), its keyword and the time it was found.
+    size_t answerEntries_ = 0;
+    Text answerKeyword_;
+    int64_t answerFoundMs_ = 0;
 };
 
 // The words the list shows.

@@ -150,6 +150,15 @@ Text DingTalkMessage(const FeedItem& r) {
                                             {"图片", EscapeJsonText(r.article_pic)}});
 }
 
+Text ServerChanTitle(const Text& title) {
+    if (CharCount(title) <= kServerChanTitleMost && title.find_first_of("\r\n") == Text::npos) return title;
+    // A cut title ends in "…": the reader learns there is more, and the text
+    // below holds all of it.
+    const Text line = OneLineText(title);
+    if (CharCount(line) <= kServerChanTitleMost) return line;
+    return LeadingChars(line, kServerChanTitleMost - 1) + "…";
+}
+
 Text ServerChanBody(const FeedItem& r) {
     // The label "链接：" is template text here; only 爆料链接 stands for the link.
     const Text message = FillTemplate(kServerChanTemplate, {{"简单标题", r.article_mall},
@@ -159,7 +168,7 @@ Text ServerChanBody(const FeedItem& r) {
                                                             {"爆料人员", r.article_referrals},
                                                             {"爆料链接", r.article_url},
                                                             {"图片", r.article_pic}});
-    return "text=" + Encoded(r.article_title) + "&desp=" + Encoded(message);
+    return "text=" + Encoded(ServerChanTitle(r.article_title)) + "&desp=" + Encoded(message);
 }
 
 namespace {
@@ -288,7 +297,7 @@ Text DingTalkDigest(const std::vector<FeedItem>& reports) {
 Text ServerChanDigestDesp(const std::vector<FeedItem>& reports) { return DigestMarkdown(reports); }
 
 Text ServerChanDigestBody(const std::vector<FeedItem>& reports) {
-    return "text=" + Encoded(DigestHeading(reports.size())) + "&desp=" + Encoded(DigestMarkdown(reports));
+    return "text=" + Encoded(ServerChanTitle(DigestHeading(reports.size()))) + "&desp=" + Encoded(DigestMarkdown(reports));
 }
 
 PushAnswer PushDingTalk(const FeedItem& report, const Text& tokenBox, const Text& secret, int64_t nowMs,

@@ -60,6 +60,12 @@ Text ExplainedReason(TargetKind kind, const Text& reason);
 Text DingTalkMessage(const FeedItem& report);
 Text ServerChanBody(const FeedItem& report);
 
+// ServerChan shows a title of at most this many characters, on one line.
+inline constexpr size_t kServerChanTitleMost = 32;
+// The title ServerChan is sent: as it is when it fits, else on one line and
+// cut to fit on a character boundary, ending in "…".
+Text ServerChanTitle(const Text& title);
+
 // How the answers are judged: DingTalk wants HTTP 200 and errcode 0,
 // ServerChan HTTP 200 and code 0.  `failure` is the transport's reason when
 // no answer came.

@@ -193,6 +193,33 @@ TextArray SplitText(std::string_view text, Opt<Text> separator, Opt<int> maxItem
     return items;
 }
 
+Text OneLineText(std::string_view text) {
+    // Byte by byte: a whole character's trail byte is 0x40 or more, so it is
+    // never taken for a control byte.  A control byte after a stray lead
+    // byte is no trail byte either: the converter writes it out as it is, so
+    // it is blanked all the same.
+    Text out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // CR LF is one break
+        out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+    }
+    return out;
+}
+
+Text LeadingChars(std::string_view text, size_t n) {
+    size_t cut = 0;
+    for (; cut < text.size() && n > 0; --n) cut += CharWidthAt(text, cut);
+    return Text(text.substr(0, cut));
+}
+
+size_t CharCount(std::string_view text) {
+    size_t n = 0;
+    for (size_t i = 0; i < text.size(); i += CharWidthAt(text, i)) ++n;
+    return n;
+}
+
 int32_t TextToInt(std::string_view text) {
     Text t = FoldFullWidth(text);
     size_t i = 0;

@@ -55,6 +55,14 @@ int FindTextReverse(std::string_view text, std::string_view sub, Opt<int> start 
 Text ReplaceText(std::string_view text, std::string_view sub, Opt<Text> replacement = {},
                  Opt<int> start = {}, Opt<int> count = {}, bool caseSensitive = true);
 TextArray SplitText(std::string_view text, Opt<Text> separator = {}, Opt<int> maxItems = {});
+// The text as one line of output: a line break (CR LF, CR or LF) and every
+// other control byte (below 0x20, and 0x7F) become one blank each.
+Text OneLineText(std::string_view text);
+// The first `n` characters (walks characters): a two-byte character counts
+// one and is never cut in two.
+Text LeadingChars(std::string_view text, size_t n);
+// How many characters a text holds (walks characters).
+size_t CharCount(std::string_view text);
 
 // --- numbers ---------------------------------------------------------------
 int32_t TextToInt(std::string_view text);

@@ -111,10 +111,10 @@ protected:
 
     // config.ini in code page 936, as the program writes it.
     void WriteConfig(const std::string& keywords, const std::string& token, const std::string& key,
-                     const std::string& interval = "1") {
+                     const std::string& interval = "1", const std::string& feedBase = "") {
         std::ofstream(dir / "config.ini", std::ios::binary)
             << "[Pelko]\r\n关键词=" << keywords << "\r\n扫描数量=5\r\n间隔时间=" << interval << "\r\n分割符号=#\r\n推送=" << token
-            << "\r\nServer酱=" << key << "\r\n[Services]\r\nFeedBase=" << feed.base()
+            << "\r\nServer酱=" << key << "\r\n[Services]\r\nFeedBase=" << (feedBase.empty() ? feed.base() : feedBase)
             << "\r\nDingTalkBase=" << ding.base() << "\r\nServerChanBase=" << sc.base() << "/\r\n";
     }
 
@@ -240,6 +240,66 @@ TEST_F(HeadlessRun, HistoryPrintsTheReportsFoundNewestFirst) {
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_LT(second, first) << "newest first: " << out;
     EXPECT_NE(out.find(U8(u8"钉钉 accepted, Server酱 - |")), std::string::npos) << out;
+}
+
+// The lines of `out` that hold `needle`.
+std::vector<std::string> LinesWith(const std::string& out, const std::string& needle) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < out.size();) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        const std::string line = out.substr(start, end - start);
+        if (line.find(needle) != std::string::npos) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A title and a subtitle holding line breaks and a tab: the report's `new:`
+// line and its `--history` row are one line each, the breaks shown as blanks.
+TEST_F(HeadlessRun, AReportsLineBreaksStayOnItsLine) {
+    RecordingServer titled{[](const RecordedRequest& r) {
+        if (r.Target().find("keyword=%44%72%75%6D%76%65%6C&") == std::string::npos) return FeedAnswer({});
+        return FeedAnswer({{.mall = U8(u8"京东"), .id = "1", .referrals = "alice",
+                            .title = U8(u8"好价\r\n包邮\t到手"), .subtitle = U8(u8"9.9元\r\n券后")}});
+    }};
+    WriteConfig("Drumvel#绝对值", "TOKEN", "", "1", titled.base());
+    std::string out;
+    ASSERT_EQ(Run("--headless --once", &out), 0) << out;
+    EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+    const auto news = LinesWith(out, " new: ");
+    ASSERT_EQ(news.size(), 1u) << out;
+    EXPECT_TRUE(news[0].ends_with(U8(u8" new: [京东] 好价 包邮 到手 9.9元 券后 https://deal.example/p/1"))) << out;
+    EXPECT_TRUE(LinesWith(out, U8(u8"包邮")) == news) << out;
+
+    ASSERT_EQ(Run("--history", &out), 0) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+    EXPECT_NE(out.find(U8(u8" Drumvel [京东] 好价 包邮 到手 1 | 钉钉 accepted, Server酱 - | https://deal.example/p/1\n")),
+              std::string::npos)
+        << out;
+}
+
+// The list API gives a keyword's rows newest first: `--history` shows the
+// newest first inside one pass's answer too.
+TEST_F(HeadlessRun, HistoryShowsAnAnswersNewestReportFirst) {
+    RecordingServer twoRows{[](const RecordedRequest& r) {
+        if (r.Target().find("keyword=%44%72%75%6D%76%65%6C&") == std::string::npos) return FeedAnswer({});
+        return FeedAnswer({{.mall = U8(u8"京东"), .id = "3", .referrals = "carol", .title = U8(u8"最新")},
+                           {.mall = U8(u8"京东"), .id = "2", .referrals = "bob", .title = U8(u8"较新")},
+                           {.mall = U8(u8"京东"), .id = "1", .referrals = "alice", .title = U8(u8"最旧")}});
+    }};
+    WriteConfig("Drumvel#绝对值", "", "", "1", twoRows.base());
+    std::string out;
+    ASSERT_EQ(Run("--headless --once", &out), 0) << out;
+    ASSERT_EQ(Run("--history", &out), 0) << out;
+    ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
+    const size_t newest = out.find(U8(u8"最新")), newer = out.find(U8(u8"较新")), oldest = out.find(U8(u8"最旧"));
+    ASSERT_NE(oldest, std::string::npos) << out;
+    EXPECT_LT(newest, newer) << out;
+    EXPECT_LT(newer, oldest) << out;
+    ASSERT_EQ(Run("--history 1", &out), 0) << out;
+    EXPECT_NE(out.find(U8(u8"最新")), std::string::npos) << out;
 }
 
 TEST_F(HeadlessRun, MissingSettingsAreTheDefaults) {

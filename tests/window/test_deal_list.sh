@@ -74,16 +74,17 @@ grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "expensive"' | grep -q . || fail "no
 sleep 0.5
 keep_screenshot list
 
-# The first row is the newest: the last report of the pass.
+# The first row is the newest: the first the site lists, though the pass
+# found all three at once.
 ROW0_Y=510
 ROW_H=${LIST_ROW_HEIGHT:-17}
 double_click_at 300 "$ROW0_Y"
 wait_for '[ -s "$OPENED" ]' 5 || fail "a double-click on the first row opened nothing"
-[ "$(tail -n1 "$OPENED")" = "https://deal.example/p/3" ] || fail "the first row opened $(tail -n1 "$OPENED")"
+[ "$(tail -n1 "$OPENED")" = "https://deal.example/p/1" ] || fail "the first row opened $(tail -n1 "$OPENED")"
 click_at 300 $((ROW0_Y + 2 * ROW_H))
 press Return
 wait_for '[ "$(wc -l <"$OPENED")" -ge 2 ]' 5 || fail "Enter on the third row opened nothing"
-[ "$(tail -n1 "$OPENED")" = "https://deal.example/p/1" ] || fail "the third row opened $(tail -n1 "$OPENED")"
+[ "$(tail -n1 "$OPENED")" = "https://deal.example/p/3" ] || fail "the third row opened $(tail -n1 "$OPENED")"
 
 click toggle
 close_window
@@ -94,7 +95,7 @@ expect_exit_ok 15
 start_app
 double_click_at 300 "$ROW0_Y"
 wait_for '[ -s "$OPENED" ]' 5 || fail "after a restart the first row opened nothing"
-[ "$(tail -n1 "$OPENED")" = "https://deal.example/p/3" ] || fail "after a restart the first row opened $(tail -n1 "$OPENED")"
+[ "$(tail -n1 "$OPENED")" = "https://deal.example/p/1" ] || fail "after a restart the first row opened $(tail -n1 "$OPENED")"
 
 # A larger window: the list takes the room, the controls stay.
 if [ "$LAUNCHER" = native ]; then

@@ -55,14 +55,39 @@ TEST_F(DealListTest, ShowsTheNewestFirstWithEachTargetsState) {
     Rows().erase(Rows().begin());
     ASSERT_EQ(Rows().size(), 2u);
     for (const TextArray& row : Rows()) EXPECT_EQ(row.size(), DealListColumns().size());
-    EXPECT_EQ(Rows()[0][3], "标题2");
-    EXPECT_EQ(Rows()[0][5], "已过滤(排除词)");
-    EXPECT_EQ(Rows()[0][6], "已过滤(排除词)");
-    EXPECT_EQ(Rows()[1][1], "显卡");
-    EXPECT_EQ(Rows()[1][2], "京东");
-    EXPECT_EQ(Rows()[1][4], "9.9元");
-    EXPECT_EQ(Rows()[1][5], "已送达");
-    EXPECT_EQ(Rows()[1][6], "待发: 连接 sctapi.ftqq.com 失败");
+    // 1 and 2 came in one answer, 1 first: the site lists 1 as the newer.
+    EXPECT_EQ(Rows()[1][3], "标题2");
+    EXPECT_EQ(Rows()[1][5], "已过滤(排除词)");
+    EXPECT_EQ(Rows()[1][6], "已过滤(排除词)");
+    EXPECT_EQ(Rows()[0][1], "显卡");
+    EXPECT_EQ(Rows()[0][2], "京东");
+    EXPECT_EQ(Rows()[0][3], "标题1");
+    EXPECT_EQ(Rows()[0][4], "9.9元");
+    EXPECT_EQ(Rows()[0][5], "已送达");
+    EXPECT_EQ(Rows()[0][6], "待发: 连接 sctapi.ftqq.com 失败");
+}
+
+// Each cell is one line whatever the report and the failure hold, so that
+// no window's list splits a row.
+TEST_F(DealListTest, CellsHoldNoLineBreak) {
+    HistoryEntry e;
+    e.keyword = "显\t卡\t";
+    e.item = Item("1", "https://a.example/1");
+    e.item.article_mall = "京\r\n东";
+    e.item.article_title = "好价\r\n包邮\t到手";
+    e.item.article_price = "9.9\n元";
+    e.state[1] = DeliveryState::Waiting;
+    e.reason[1] = "HTTP 502\r\nbad gateway";
+    e.more.push_back({PushTarget{TargetKind::Bark, "aaaa", "Bark\nbk"}, DeliveryState::Accepted, {}});
+    const TextArray row = DealRow(e);
+    ASSERT_EQ(row.size(), DealListColumns().size());
+    EXPECT_EQ(row[1], "显 卡 ");
+    EXPECT_EQ(row[2], "京 东");
+    EXPECT_EQ(row[3], "好价 包邮 到手");
+    EXPECT_EQ(row[4], "9.9 元");
+    for (const Text& cell : row)
+        for (char ch : cell) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) << cell;
+    EXPECT_NE(row[6].find(" bad gateway"), Text::npos) << row[6];
 }
 
 // The column 更多推送 names each line with its state, those still owed
@@ -97,7 +122,8 @@ TEST_F(DealListTest, OpeningARowOpensItsReport) {
     EXPECT_TRUE(list.Open(0));
     EXPECT_TRUE(list.Open(1));
     EXPECT_FALSE(list.Open(2));
-    EXPECT_EQ(opened, (TextArray{"https://a.example/2", "https://a.example/1"}));
+    // One answer, 1 first: the site lists 1 as the newer, and so does the list.
+    EXPECT_EQ(opened, (TextArray{"https://a.example/1", "https://a.example/2"}));
 }
 
 // The list starts from what the file holds, so it survives a restart.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json/json_document.h"
+
 namespace pelko {
 namespace {
 
@@ -19,6 +21,58 @@ TEST(ReadPrice, ANumberWithASignBeforeAndYuanAfterIsAPrice) {
         const Opt<double> got = ReadPrice(c.text);
         ASSERT_EQ(got.has_value(), c.price.has_value()) << c.text;
         if (got) EXPECT_DOUBLE_EQ(*got, *c.price) << c.text;
+    }
+}
+
+// How the site writes prices besides the plain form, as the list's answer
+// reaches the filter: read into the number a buyer pays at least.  A range
+// stays unread (pushed whatever the highest price).
+TEST(ReadPrice, SignsOfEitherWidthThousandsAndAFromPrice) {
+    const struct {
+        Text text;
+        Opt<double> price;
+    } cases[] = {
+        {"?599", 599},                 // the half-width yen sign, decoded into code page 936
+        {"? 599元", 599},
+        {"￥1,299", 1299},
+        {"1,299", 1299},
+        {"1，299", 1299},             // the full-width comma
+        {"12,345,678.5元", 12345678.5},
+        {"1,299起", 1299},
+        {"599起", 599},
+        {"￥599起", 599},
+        {"599元起", 599},
+        {"599 起", 599},
+        {"1,29", std::nullopt},       // no group of three: not a thousands separator
+        {"1,2999", std::nullopt},
+        {"1299,000", std::nullopt},   // four digits before the first separator
+        {",299", std::nullopt},
+        {"1,,299", std::nullopt},
+        {"599-699", std::nullopt},
+        {"599起-699", 599},
+        {"?", std::nullopt},
+        {"??599", std::nullopt},
+        {"起599", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const Opt<double> got = ReadPrice(c.text);
+        ASSERT_EQ(got.has_value(), c.price.has_value()) << c.text;
+        if (got) EXPECT_DOUBLE_EQ(*got, *c.price) << c.text;
+    }
+}
+
+// The answer's own forms of the half-width yen sign, escaped and not, read
+// as the feed reads them, and kept back by a highest price of 500.
+TEST(ReadPrice, TheHalfWidthYenSignAsTheListSendsIt) {
+    for (const char* answer : {R"({"p":"\u00a5599"})", "{\"p\":\"\xC2\xA5" "599\"}", R"({"p":"\uffe5599"})"}) {
+        JsonDocument document;
+        ASSERT_TRUE(document.LoadUtf8(answer)) << answer;
+        const Text price = document.GetText("p");
+        EXPECT_EQ(ReadPrice(price), Opt<double>(599)) << answer;
+        const ReportFilters filters{.highestPrice = 500};
+        EXPECT_EQ(JudgeReport({.article_title = "t", .article_price = price}, filters, false),
+                  ReportVerdict::Expensive)
+            << answer;
     }
 }
 

@@ -38,15 +38,16 @@ TEST_F(HistoryTest, EventsMoveEachTargetsState) {
     EXPECT_FALSE(h.Apply(event::Delivered{For(kDingTalkBox, stranger)}, 0));
     EXPECT_FALSE(h.Apply(event::PassStarted{}, 0));
     ASSERT_EQ(h.entries().size(), 2u);
-    const HistoryEntry& ea = h.entries()[0];
+    // b came after a in one answer: the site lists it below, so it is older.
+    const HistoryEntry& ea = h.entries()[1];
     EXPECT_EQ(ea.foundMs, 1000);
     EXPECT_EQ(ea.keyword, "k");
     EXPECT_EQ(ea.state[0], DeliveryState::Accepted);
     EXPECT_EQ(ea.state[1], DeliveryState::Waiting);
     EXPECT_EQ(ea.reason[1], "HTTP 502");
     h.Apply(event::GaveUp{For(kServerChanBox, a, "HTTP 502")}, 0);
-    EXPECT_EQ(h.entries()[0].state[1], DeliveryState::GaveUp);
-    const HistoryEntry& eb = h.entries()[1];
+    EXPECT_EQ(h.entries()[1].state[1], DeliveryState::GaveUp);
+    const HistoryEntry& eb = h.entries()[0];
     EXPECT_EQ(eb.state[0], DeliveryState::Filtered);
     EXPECT_EQ(eb.state[1], DeliveryState::Filtered);
     EXPECT_STREQ(StateText(eb.state[0], eb.verdict), "已过滤(价格)");
@@ -142,6 +143,55 @@ TEST_F(HistoryTest, EachLineOfMoreTargetsKeepsItsOwnState) {
     back.Load();
     ASSERT_EQ(back.entries().size(), 1u);
     EXPECT_EQ(back.entries()[0].more.size(), 1u);
+}
+
+// The list API gives a keyword's rows newest first, and the monitor tells
+// its new reports in that order: the history holds them oldest first, the
+// newest last, inside an answer too, each answer after the ones before it.
+// An answer's reports share its found time.
+TEST_F(HistoryTest, AnAnswersNewestReportIsTheNewestEntry) {
+    const struct {
+        size_t limit;
+        std::vector<Text> order;  // article ids, oldest first
+    } cases[] = {
+        {100, {"a3", "a2", "a1", "b2", "b1", "c1", "d2", "d1", "a4"}},
+        {3, {"d2", "d1", "a4"}},  // the oldest go past the bound
+        {2, {"d1", "a4"}},        // an answer longer than the bound
+    };
+    auto ids = [](const History& h) {
+        std::vector<Text> out;
+        for (const HistoryEntry& e : h.entries()) out.push_back(e.item.article_id);
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        History h(HistoryPath(), c.limit);
+        int64_t now = 1000;
+        auto report = [&](const Text& keyword, const Text& id) {
+            h.Apply(event::NewReport{Item(id), {kDingTalkBox}, keyword}, now += 10);
+        };
+        h.Apply(event::PassStarted{}, now);
+        for (const Text& id : {"a1", "a2", "a3"}) report("a", id);
+        h.Apply(event::OutboxChanged{3}, now);
+        for (const Text& id : {"b1", "b2"}) report("b", id);
+        h.Apply(event::OutboxChanged{5}, now);
+        h.Apply(event::PassDone{}, now);
+        h.Apply(event::PassStarted{}, now);
+        // Another keyword's report begins another answer, and so does any other event.
+        report("c", "c1");
+        for (const Text& id : {"d1", "d2"}) report("d", id);
+        h.Apply(event::Delivered{For(kDingTalkBox, Item("c1"))}, now);
+        report("d", "a4");
+        EXPECT_EQ(ids(h), c.order);
+        ASSERT_TRUE(h.Save());
+        History back(HistoryPath(), c.limit);
+        back.Load();
+        EXPECT_EQ(ids(back), c.order) << "the file keeps the order";
+        if (c.limit < 100) continue;
+        std::vector<int64_t> found;
+        for (const HistoryEntry& e : back.entries()) found.push_back(e.foundMs);
+        EXPECT_EQ(found, (std::vector<int64_t>{1010, 1010, 1010, 1040, 1040, 1060, 1070, 1070, 1090}));
+    }
 }
 
 // The recorder writes the file when a keyword's reports are queued and when

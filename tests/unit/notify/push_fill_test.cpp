@@ -140,7 +140,8 @@ TEST(PushFill, OrdinaryValuesGiveTheSameBytesAsTwoRoundsOfPairs) {
         SCOPED_TRACE(i);
         const FeedItem& r = reports[i];
         EXPECT_EQ(DingTalkMessage(r), TwoRoundDingTalk(r));
-        EXPECT_EQ(ServerChanBody(r), ServerChanBodyOf(r.article_title, TwoRoundServerChanMessage(r)));
+        // The form's title goes on one line (the second report's holds a line break).
+        EXPECT_EQ(ServerChanBody(r), ServerChanBodyOf(ServerChanTitle(r.article_title), TwoRoundServerChanMessage(r)));
     }
 }
 

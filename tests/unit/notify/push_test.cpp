@@ -118,6 +118,72 @@ TEST_F(PushTest, ServerChanFormCarriesTitleAndMessage) {
     EXPECT_NE(sc[0].headerBlock.find("Content-Type: application/x-www-form-urlencoded"), Text::npos);
 }
 
+Text Repeat(const Text& piece, int times) {
+    Text out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// ServerChan's title: one that fits goes as it is; a longer one, or one with
+// a line break, goes on one line and is cut to 32 characters (not bytes),
+// the last of them "…".
+TEST(ServerChanTitle, FitsThirtyTwoCharactersOnOneLine) {
+    const Text cut = "…";
+    const struct {
+        const char* what;
+        Text title, sent;
+    } cases[] = {
+        {"short", "好价", "好价"},
+        {"32 ASCII", Repeat("a", 32), Repeat("a", 32)},
+        {"32 Chinese, 64 bytes", Repeat("显", 32), Repeat("显", 32)},
+        {"33 ASCII", Repeat("a", 33), Repeat("a", 31) + cut},
+        {"33 Chinese", Repeat("显", 33), Repeat("显", 31) + cut},
+        {"a byte count would cut inside a character", "a" + Repeat("显", 40), "a" + Repeat("显", 30) + cut},
+        {"trail bytes of 0x5C", Repeat("\x81\x5C", 40), Repeat("\x81\x5C", 31) + cut},
+        {"CR LF", "好价\r\n包邮", "好价 包邮"},
+        {"LF", "a\nb", "a b"},
+        {"a line break and a tab", "a\r\nb\tc", "a b c"},
+        {"a tab alone fits", "a\tb", "a\tb"},
+        {"long with line breaks", Repeat("ab\r\n", 12), Repeat("ab ", 10) + "a" + cut},
+        {"a line break in the 33rd character", Repeat("a", 32) + "\n", Repeat("a", 31) + cut},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        const Text sent = ServerChanTitle(c.title);
+        EXPECT_EQ(sent, c.sent) << c.what;
+        EXPECT_LE(CharCount(sent), kServerChanTitleMost) << c.what;
+    }
+}
+
+// The form's title is the one cut to fit; its text still holds the whole
+// title.  A digest's title fits as it is.
+TEST(ServerChanTitle, TheFormCarriesTheCutTitleAndTheWholeOneBelow) {
+    auto decoded = [](const std::string& form, const std::string& field) {
+        const size_t start = form.find(field + "=") + field.size() + 1;
+        const size_t end = form.find('&', start);
+        const std::string value = form.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string out;
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (value[i] == '%' && i + 2 < value.size()) {
+                out += static_cast<char>(std::stoi(value.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                out += value[i];
+            }
+        }
+        return out;
+    };
+    const Text whole = "索尼 WH-1000XM5 头戴式降噪耳机\r\n国行 黑色 到手价历史低价 晒单返现";
+    const FeedItem report{.article_mall = "京东", .article_title = whole, .article_price = "1,999"};
+    const std::string form = ServerChanBody(report);
+    EXPECT_EQ(decoded(form, "text"), AnsiToUtf8(ServerChanTitle(whole)));
+    EXPECT_EQ(decoded(form, "text"), U8(u8"索尼 WH-1000XM5 头戴式降噪耳机 国行 黑色 到手价…"));
+    EXPECT_NE(decoded(form, "desp").find(AnsiToUtf8(whole)), std::string::npos) << decoded(form, "desp");
+
+    const std::vector<FeedItem> burst(25, report);
+    EXPECT_EQ(decoded(ServerChanDigestBody(burst), "text"), U8(u8"25条新爆料"));
+}
+
 TEST_F(PushTest, EmptyBoxSkipsOnlyItsChannel) {
     keys.dingTalkToken = "";
     EXPECT_EQ(Push(), 1);

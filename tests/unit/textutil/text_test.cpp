@@ -166,6 +166,53 @@ TEST(TrimText, HalfAndFullWidthSpacesOnly) {
     for (const auto& c : cases) EXPECT_EQ(TrimText(c.in), c.out) << c.in;
 }
 
+// Every control byte is one blank, a CR LF pair too; whole characters stay
+// as they are, and so does a byte after a stray lead byte unless it is a
+// control byte, which the converter would write out as it is.
+TEST(OneLineText, ControlBytesBecomeOneBlankEach) {
+    const struct {
+        Text in, out;
+    } cases[] = {
+        {"a\r\nb", "a b"},
+        {"a\n\nb", "a  b"},
+        {"a\rb\tc", "a b c"},
+        {"\r\n\r\n", "  "},
+        {"\r", " "},
+        {Text("a\0b", 3), "a b"},
+        {"a\x1F\x7F" "b", "a  b"},
+        {"\x81\x40\x81\x7E", "\x81\x40\x81\x7E"},  // trail bytes of 0x40 and 0x7E
+        {"\xB1\xA1\n\xB1\xA1", "\xB1\xA1 \xB1\xA1"},
+        {"\xB1\n", "\xB1 "},   // a lead byte with a line break after it: no character
+        {"\xB1\t\xB1\xA1", "\xB1 \xB1\xA1"},
+        {"plain 显卡 \\n", "plain 显卡 \\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OneLineText(c.in), c.out) << c.in;
+}
+
+// Characters, not bytes, are counted and kept: a two-byte character is one.
+TEST(LeadingChars, CountsAndCutsWholeCharacters) {
+    const struct {
+        Text in;
+        size_t n;
+        Text out;
+        size_t count;
+    } cases[] = {
+        {"abc", 2, "ab", 3},
+        {"abc", 5, "abc", 3},
+        {"显卡abc", 1, "显", 5},
+        {"a显卡", 2, "a显", 3},
+        {"a显卡", 0, "", 3},
+        {"\x81\x5C\x81\x5C", 1, "\x81\x5C", 2},  // a trail byte of 0x5C is no character of its own
+        {"ab\xB1", 3, "ab\xB1", 3},              // a lead byte at the end stands alone
+        {"", 3, "", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LeadingChars(c.in, c.n), c.out) << c.in << " " << c.n;
+        EXPECT_EQ(CharCount(c.in), c.count) << c.in;
+    }
+}
+
 TEST(TextOperations, CuttingAndComparing) {
     EXPECT_EQ(MidText("abcdef", 5, 10), "ef");
     EXPECT_EQ(MidText("abcdef", 7, 1), "");
