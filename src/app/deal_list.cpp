@@ -22,41 +22,67 @@ Text FoundText(int64_t unixMs) {
 namespace {
 
 // A state, and for a delivery that waits or was given up what failed.
-Text StateCell(const PushTarget& target, DeliveryState state, ReportVerdict verdict, const Text& reason) {
+Text StateCell(const PushTarget& target, DeliveryState state, ReportVerdict verdict, const Text& reason,
+               HostBook& hosts) {
     Text cell = StateText(state, verdict);
     const bool saysWhy = state == DeliveryState::Waiting || state == DeliveryState::GaveUp;
-    if (saysWhy && !reason.empty()) cell += ": " + ExplainFailure(ServiceOf(target.kind), reason, TargetHost(target));
+    if (saysWhy && !reason.empty()) cell += ": " + ExplainFailure(ServiceOf(target.kind), reason, hosts.Of(target));
     return cell;
 }
 
 }  // namespace
 
-Text TargetCell(const HistoryEntry& entry, const PushTarget& target) {
-    if (const int t = BoxIndex(target); t >= 0) return StateCell(target, entry.state[t], entry.verdict, entry.reason[t]);
+Text HostBook::Of(const PushTarget& target) {
+    // A line naming a host of its own needs no look-up.
+    if (!target.host.empty()) return TargetHost(target);
+    const int kind = static_cast<int>(target.kind);
+    auto it = byKind_.find(kind);
+    if (it == byKind_.end()) it = byKind_.emplace(kind, TargetHost(target)).first;
+    return it->second;
+}
+
+Text TargetCell(const HistoryEntry& entry, const PushTarget& target, HostBook& hosts) {
+    if (const int t = BoxIndex(target); t >= 0)
+        return StateCell(target, entry.state[t], entry.verdict, entry.reason[t], hosts);
     for (const TargetRecord& r : entry.more)
         if (r.target == target)
-            return TargetName(r.target) + " " + StateCell(r.target, r.state, entry.verdict, r.reason);
+            return TargetName(r.target) + " " + StateCell(r.target, r.state, entry.verdict, r.reason, hosts);
     return {};
 }
 
+Text TargetCell(const HistoryEntry& entry, const PushTarget& target) {
+    HostBook hosts;
+    return TargetCell(entry, target, hosts);
+}
+
 Text MoreCell(const HistoryEntry& entry) {
+    HostBook hosts;
+    return MoreCell(entry, hosts);
+}
+
+TextArray DealRow(const HistoryEntry& e) {
+    HostBook hosts;
+    return DealRow(e, hosts);
+}
+
+Text MoreCell(const HistoryEntry& entry, HostBook& hosts) {
     if (entry.more.empty()) return entry.verdict == ReportVerdict::Push ? Text() : StateText(DeliveryState::Filtered, entry.verdict);
     // Those that wait or were given up first: they are what a reader looks for.
     Text cell;
     for (const bool settled : {false, true}) {
         for (const TargetRecord& r : entry.more) {
             if ((r.state == DeliveryState::Accepted) != settled) continue;
-            cell += (cell.empty() ? "" : "; ") + TargetCell(entry, r.target);
+            cell += (cell.empty() ? "" : "; ") + TargetCell(entry, r.target, hosts);
         }
     }
     return cell;
 }
 
-TextArray DealRow(const HistoryEntry& e) {
+TextArray DealRow(const HistoryEntry& e, HostBook& hosts) {
     TextArray row = {FoundText(e.foundMs), e.keyword, e.item.article_mall, e.item.article_title,
                      e.item.article_price};
-    for (const PushTarget& t : {kDingTalkBox, kServerChanBox}) row.push_back(TargetCell(e, t));
-    row.push_back(MoreCell(e));
+    for (const PushTarget& t : {kDingTalkBox, kServerChanBox}) row.push_back(TargetCell(e, t, hosts));
+    row.push_back(MoreCell(e, hosts));
     // A cell is one line, whichever window shows it.
     for (Text& cell : row) cell = OneLineText(cell);
     return row;
@@ -81,7 +107,8 @@ void DealList::Show() {
     std::vector<TextArray> rows;
     const auto& entries = history_.entries();
     rows.reserve(entries.size());
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) rows.push_back(DealRow(*it));
+    HostBook hosts;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) rows.push_back(DealRow(*it, hosts));
     window_.SetListRows(Control::列表_爆料, rows);
 }
 

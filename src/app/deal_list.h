@@ -5,18 +5,33 @@
 #pragma once
 
 #include <functional>
+#include <map>
 
 #include "app/window.h"
 #include "monitor/history.h"
 
 namespace pelko {
 
+// The host each failure names, looked up once per kind of service for all
+// the rows shown at one time: a host of the settings costs a look at
+// config.ini, which a list of many waiting cells must not pay per cell.
+class HostBook {
+public:
+    Text Of(const PushTarget& target);
+
+private:
+    std::map<int, Text> byKind_;
+};
+
 // One row's texts, in the columns of DealListColumns().
+TextArray DealRow(const HistoryEntry& entry, HostBook& hosts);
 TextArray DealRow(const HistoryEntry& entry);
 // A target's cell: its state, and what failed for a delivery that waits or
 // was given up, in words to act on ("待发: sctapi.ftqq.com 出错了: …").
+Text TargetCell(const HistoryEntry& entry, const PushTarget& target, HostBook& hosts);
 Text TargetCell(const HistoryEntry& entry, const PushTarget& target);
 // The lines of 更多推送, each with its state: those still owed first.
+Text MoreCell(const HistoryEntry& entry, HostBook& hosts);
 Text MoreCell(const HistoryEntry& entry);
 
 class DealList : public MonitorObserver {

@@ -248,21 +248,42 @@ Monitor::~Monitor() { Shutdown(); }
 bool Monitor::Start(MonitorSettings settings, RunOptions options) {
     std::lock_guard<std::mutex> guard(mutex_);
     if (run_ && !run_->stopped && !run_->ended) return false;
-    // A run still ending after a stop finishes first, so that its end does
-    // not release what the new one holds.
-    if (run_) {
-        run_->run->stop().Stop();
-        if (run_->thread.joinable()) run_->thread.join();
-        run_.reset();
+    // A run still ending after a stop is waited for by the new run's thread,
+    // never by the caller (the window's thread answers at once): its end
+    // must not release what the new one holds, so the new one takes the
+    // folder only after it.
+    std::unique_ptr<Worker> previous = std::move(run_);
+    if (previous && previous->ended && previous->thread.joinable()) {
+        previous->thread.join();  // it has ended: this returns at once
+        previous.reset();
     }
     auto worker = std::make_unique<Worker>();
-    if (!worker->lock.Acquire()) {
+    // With no run ending, the folder is taken here, so a caller hears at once
+    // that another monitor holds it.
+    if (!previous && !worker->lock.Acquire()) {
         observer_.OnEvent(event::Refused{"这个文件夹已有另一个监控在运行，请先停止它：\n" + InstanceLockFolder()});
         return false;
     }
-    worker->run = std::make_unique<MonitorRun>(std::move(settings), observer_, std::move(options));
     Worker* w = worker.get();
-    w->thread = std::thread([this, w] {
+    w->thread = std::thread([this, w, previous = std::move(previous), settings = std::move(settings),
+                             options = std::move(options)]() mutable {
+        if (previous) {
+            if (previous->thread.joinable()) previous->thread.join();
+            previous.reset();
+            if (!w->lock.Acquire()) {
+                w->ended = true;
+                observer_.OnEvent(event::Refused{"这个文件夹已有另一个监控在运行，请先停止它：\n" + InstanceLockFolder()});
+                observer_.OnEvent(event::RunEnded{});
+                return;
+            }
+        }
+        // The outbox and the history are read here, on the run's own thread.
+        auto run = std::make_unique<MonitorRun>(std::move(settings), observer_, std::move(options));
+        {
+            std::lock_guard<std::mutex> published(mutex_);
+            if (w->stopped) run->stop().Stop();
+            w->run = std::move(run);
+        }
         w->run->Loop();
         // After the run's last write: another monitor may take the folder now.
         w->lock.Release();
@@ -277,7 +298,7 @@ void Monitor::Stop() {
     std::lock_guard<std::mutex> guard(mutex_);
     if (!run_) return;
     run_->stopped = true;
-    run_->run->stop().Stop();
+    if (run_->run) run_->run->stop().Stop();
 }
 
 bool Monitor::Running() const {
@@ -329,7 +350,7 @@ bool Monitor::TestPush(PushSettings push) {
 void Monitor::NoteTestSend(PaceNote note) {
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        if (run_ && !run_->ended && run_->run->deliveries().notes().Add(note)) return;
+        if (run_ && !run_->ended && run_->run && run_->run->deliveries().notes().Add(note)) return;
     }
     // No run owns the outbox: write the note into the file, unless another
     // monitor holds the folder (its own paces are then what counts).
@@ -355,8 +376,9 @@ void Monitor::Shutdown() {
         test = std::move(test_);
     }
     if (run) {
+        std::lock_guard<std::mutex> guard(mutex_);
         run->stopped = true;
-        run->run->stop().Stop();
+        if (run->run) run->run->stop().Stop();
     }
     if (test) test->stop.Stop();
     if (run && run->thread.joinable()) run->thread.join();

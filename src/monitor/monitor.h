@@ -102,8 +102,11 @@ public:
     Monitor& operator=(const Monitor&) = delete;
 
     // Starts a run; false when one runs already or another monitor holds the
-    // folder (the observer hears event::Refused).  A run still ending after
-    // a stop is waited for first.
+    // folder (the observer hears event::Refused).  Returns without waiting:
+    // a run still ending after a stop is waited for by the new run's thread,
+    // which reads the outbox and the history too; should the folder then be
+    // taken by another monitor, the observer hears event::Refused and
+    // event::RunEnded.
     bool Start(MonitorSettings settings, RunOptions options = {});
     // Ends the pause and the requests in flight of the run at once; returns
     // without waiting.  The run ends with event::RunEnded after its last write.
