@@ -592,9 +592,15 @@ private:
 struct CachedFile {
     Text path;
     os::FileStamp stamp;
-    std::unique_ptr<Document> doc;
+    std::shared_ptr<Document> doc;
 };
 
+// The cache of parsed files is shared by every thread of the process (the
+// run's, a test push's, the window's), as the files are: its list is
+// guarded by one lock held only to look up or change an entry, and each
+// file has a lock of its own held while its document is read, edited and
+// written.  So a long rewrite of the store never holds up a read of another
+// file.
 std::mutex& CacheMutex() {
     static std::mutex m;
     return m;
@@ -606,35 +612,57 @@ std::list<CachedFile>& Cache() {
     return *cache;
 }
 
+// The lock of one file, by its path; made on first use and kept (a run
+// names a handful of files).
+std::mutex& FileMutex(const Text& path) {
+    static auto* locks = new std::unordered_map<Text, std::unique_ptr<std::mutex>>;
+    std::lock_guard lock(CacheMutex());
+    auto& m = (*locks)[path];
+    if (!m) m = std::make_unique<std::mutex>();
+    return *m;
+}
+
 void Forget(const Text& path) {
+    std::lock_guard lock(CacheMutex());
     Cache().remove_if([&](const CachedFile& f) { return f.path == path; });
+}
+
+void Remember(const Text& path, const os::FileStamp& stamp, std::shared_ptr<Document> doc) {
+    std::lock_guard lock(CacheMutex());
+    auto& cache = Cache();
+    cache.remove_if([&](const CachedFile& f) { return f.path == path; });
+    cache.push_front(CachedFile{path, stamp, std::move(doc)});
+    if (cache.size() > kCachedFiles) cache.pop_back();
 }
 
 enum class Load { Ok, Missing, Failed };
 
-// The parsed document of the file as it is now on disk.
-Load LoadDocument(const Text& path, Document*& doc) {
-    auto& cache = Cache();
+// The parsed document of the file as it is now on disk.  The caller holds
+// the file's lock; the file is read without the cache's.
+Load LoadDocument(const Text& path, std::shared_ptr<Document>& doc) {
     os::FileStamp stamp;
     if (!os::StatFile(path, stamp)) {
         Forget(path);
         return Load::Missing;
     }
-    for (auto it = cache.begin(); it != cache.end(); ++it) {
-        if (it->path != path) continue;
-        if (it->stamp == stamp) {
-            cache.splice(cache.begin(), cache, it);
-            doc = cache.front().doc.get();
-            return Load::Ok;
+    {
+        std::lock_guard lock(CacheMutex());
+        auto& cache = Cache();
+        for (auto it = cache.begin(); it != cache.end(); ++it) {
+            if (it->path != path) continue;
+            if (it->stamp == stamp) {
+                cache.splice(cache.begin(), cache, it);
+                doc = cache.front().doc;
+                return Load::Ok;
+            }
+            cache.erase(it);
+            break;
         }
-        cache.erase(it);
-        break;
     }
     std::string data;
     if (!os::ReadWholeFile(path, data)) return Load::Failed;
-    cache.push_front(CachedFile{path, stamp, std::make_unique<Document>(std::move(data))});
-    if (cache.size() > kCachedFiles) cache.pop_back();
-    doc = cache.front().doc.get();
+    doc = std::make_shared<Document>(std::move(data));
+    Remember(path, stamp, doc);
     return Load::Ok;
 }
 
@@ -650,9 +678,9 @@ bool ApplyEdits(const Text& rawPath, const std::vector<Edit>& edits,
     for (const Edit& e : edits)
         if (CallerName(e.section).empty() || (e.key && CallerName(*e.key).empty())) return false;
 
-    std::lock_guard lock(CacheMutex());
-    Document* doc = nullptr;
-    std::unique_ptr<Document> fresh;
+    std::lock_guard fileLock(FileMutex(path));
+    std::shared_ptr<Document> doc;
+    bool fresh = false;
     switch (LoadDocument(path, doc)) {
         case Load::Ok:
             break;
@@ -660,8 +688,8 @@ bool ApplyEdits(const Text& rawPath, const std::vector<Edit>& edits,
             bool writes = false;
             for (const Edit& e : edits) writes = writes || (e.key && e.value);
             if (!writes) return true;  // nothing to remove from a file that is not there
-            fresh = std::make_unique<Document>(std::string());
-            doc = fresh.get();
+            doc = std::make_shared<Document>(std::string());
+            fresh = true;
             break;
         }
         case Load::Failed:
@@ -688,10 +716,9 @@ bool ApplyEdits(const Text& rawPath, const std::vector<Edit>& edits,
         return true;
     }
     if (fresh) {
-        Forget(path);
-        Cache().push_front(CachedFile{path, stamp, std::move(fresh)});
-        if (Cache().size() > kCachedFiles) Cache().pop_back();
+        Remember(path, stamp, std::move(doc));
     } else {
+        std::lock_guard lock(CacheMutex());
         for (CachedFile& f : Cache())
             if (f.path == path) f.stamp = stamp;
     }
@@ -743,8 +770,8 @@ Text ReadIniValue(const Text& file, const Text& section, const Text& key, Opt<Te
     Text fallback = defaultValue ? Text(defaultValue->c_str()) : Text();
     Opt<Text> found;
     {
-        std::lock_guard lock(CacheMutex());
-        Document* doc = nullptr;
+        std::lock_guard fileLock(FileMutex(path));
+        std::shared_ptr<Document> doc;
         if (LoadDocument(path, doc) == Load::Ok) found = doc->Get(sec, k);
     }
     return found ? std::move(*found) : std::move(fallback);
@@ -754,8 +781,8 @@ bool ReadIniSectionNames(const Text& file, TextArray& names) {
     names.clear();
     const Text path(CallerName(file));
     if (path.empty()) return true;
-    std::lock_guard lock(CacheMutex());
-    Document* doc = nullptr;
+    std::lock_guard fileLock(FileMutex(path));
+    std::shared_ptr<Document> doc;
     switch (LoadDocument(path, doc)) {
         case Load::Ok:
             names = doc->Names();

@@ -3,15 +3,19 @@
 // refusal holds a target, and that a try broken off by a stop is no try.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <functional>
 #include <map>
 #include <mutex>
 
+#include "config/chrono.h"
 #include "config/paths.h"
 #include "http/cancel.h"
 #include "http/transport.h"
 #include "monitor/deliveries.h"
+#include "monitor/monitor.h"
 #include "monitor/outbox.h"
 #include "notify/addressing.h"
 #include "support/event_log.h"
@@ -205,6 +209,53 @@ TEST_F(DeliveriesTest, AStopDuringADeliveryIsNoTry) {
     ASSERT_EQ(again.entries().size(), 1u);
     EXPECT_EQ(again.entries()[0].tries, 0);
     EXPECT_EQ(again.entries()[0].nextMs, 0);
+}
+
+// The pause of a run: a delivery whose hold ends inside it goes then; the
+// next pass still starts one interval after the last ended, however long
+// that delivery took; and a write of the outbox that fails there is told,
+// as one in a pass is, and told over once it works again.
+TEST_F(DeliveriesTest, ThePauseDeliversKeepsItsLengthAndTellsAFailedWrite) {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<int> tries{0};
+    services.answer = [&](const TransportRequest& r) -> std::pair<std::string, std::string> {
+        if (r.host == "feed.test")
+            return {"200 OK", "{\"error_code\":0,\"data\":{\"rows\":[{\"article_mall\":\"m\",\"article_id\":\"1\","
+                              "\"article_referrals\":\"r\",\"article_title\":\"t\",\"article_url\":\"https://deal.example/p/1\"}]}}"};
+        if (tries++ == 0)
+            return {"429 Too Many Requests",
+                    "{\"ok\":false,\"error_code\":429,\"description\":\"x\",\"parameters\":{\"retry_after\":1}}"};
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a slow service
+        return {"200 OK", ""};
+    };
+    dir.Write(u8"config.ini",
+              "[Services]\r\nFeedBase=http://feed.test\r\nTelegramBase=http://tg.test\r\nTotalTimeoutMs=10000\r\n");
+    EventLog events;
+    MonitorRun run({.keywords = {"a"}, .scanCount = "1", .intervalSeconds = 3, .push = {.more = "telegram:1:K/5"}},
+                   events);
+    const PassSummary pass = run.RunMonitorPass();
+    ASSERT_EQ(pass.waiting, 1) << "held for a second by the service";
+
+    // The outbox cannot be replaced now: a folder stands where it was.
+    const auto outbox = dir.path() / u8"待推送.ini";
+    std::filesystem::remove(outbox);
+    std::filesystem::create_directory(outbox);
+    const auto started = Clock::now();
+    run.Pause();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    EXPECT_EQ(tries.load(), 2) << "delivered inside the pause";
+    EXPECT_GE(took, 2900);
+    EXPECT_LT(took, 4000) << "the 1.5 s delivery lengthened the pause";
+    const auto troubles = events.Of<event::Trouble>();
+    ASSERT_FALSE(troubles.empty());
+    EXPECT_NE(troubles.back().message.find("待推送.ini"), Text::npos) << troubles.back().message;
+
+    // Writable again: the next write (the next pass's) says the trouble is
+    // over, and the delivery is gone from the file.
+    std::filesystem::remove(outbox);
+    run.RunMonitorPass();
+    EXPECT_TRUE(events.Of<event::Trouble>().back().message.empty());
+    EXPECT_EQ(dir.Read(u8"待推送.ini").find("[1]"), std::string::npos) << dir.Read(u8"待推送.ini");
 }
 
 }  // namespace
