@@ -185,6 +185,7 @@ int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const T
     TakeNotes();
     const std::vector<TargetAddress> targets = TargetsOf(settings);
     everyTarget_ = targets;
+    MaskKeptReasons(targets);
     AdoptMendedLines(targets);
     GiveUpExpired(clock_(), targets);
     int accepted = 0;
@@ -193,6 +194,23 @@ int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const T
         accepted += DeliverChannel(to, kind, limits);
     }
     return accepted;
+}
+
+// A reason an older version kept may hold a key that a service echoed: it
+// is masked the first time the run knows its targets.
+void Deliveries::MaskKeptReasons(const std::vector<TargetAddress>& targets) {
+    if (maskedKept_ || targets.empty()) return;
+    maskedKept_ = true;
+    bool changed = false;
+    for (int64_t seq : SeqsOf(outbox_)) {
+        OutboxEntry* e = outbox_.Find(seq);
+        const Text masked = e ? MaskCredentials(e->reason, targets) : Text();
+        if (!e || masked == e->reason) continue;
+        e->reason = masked;
+        outbox_.Update(*e);
+        changed = true;
+    }
+    if (changed) outbox_.Save();
 }
 
 // A line of 更多推送 whose token was wrong and is now mended is a new

@@ -133,6 +133,8 @@ private:
     };
     void GiveUpExpired(int64_t nowMs, const std::vector<TargetAddress>& targets);
     void AdoptMendedLines(const std::vector<TargetAddress>& targets);
+    void MaskKeptReasons(const std::vector<TargetAddress>& targets);
+    bool maskedKept_ = false;
     int DeliverChannel(const TargetAddress& to, RoundKind kind, const TransportLimits& limits);
     std::vector<std::vector<int64_t>> Plan(const TargetAddress& to, const std::vector<int64_t>& due,
                                            const PaceRecord& pace, int64_t nowMs);

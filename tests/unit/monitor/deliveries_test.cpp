@@ -211,6 +211,29 @@ TEST_F(DeliveriesTest, AStopDuringADeliveryIsNoTry) {
     EXPECT_EQ(again.entries()[0].nextMs, 0);
 }
 
+// A reason an older version kept whole (a service's echo of the key) is
+// masked once the run knows its targets, in the file too.
+TEST_F(DeliveriesTest, AKeyAnOlderVersionKeptInAReasonIsMasked) {
+    const PushSettings push{.dingTalkToken = "SECRETTOKEN1"};
+    {
+        Rig rig(dir);
+        rig.Queue(push, 1, 1);
+        OutboxEntry e = rig.outbox.entries().at(0);
+        e.reason = "300001 token SECRETTOKEN1 is not exist";
+        rig.outbox.Update(e);
+        ASSERT_TRUE(rig.outbox.Save());
+    }
+    ASSERT_NE(dir.Read(u8"待推送.ini").find("SECRETTOKEN1"), std::string::npos);
+    services.answer = [](const TransportRequest&) { return std::make_pair(std::string("503 Busy"), std::string("{}")); };
+    EventLog events;
+    Outbox outbox;
+    outbox.Load(OutboxPath(), fakeNow);
+    Deliveries deliveries(outbox, events, FakeNow);
+    deliveries.DeliverDue(RoundKind::Wait, push, {});
+    EXPECT_EQ(dir.Read(u8"待推送.ini").find("SECRETTOKEN1"), std::string::npos) << dir.Read(u8"待推送.ini");
+    EXPECT_NE(outbox.entries().at(0).reason.find("SECR"), Text::npos) << outbox.entries().at(0).reason;
+}
+
 // The pause of a run: a delivery whose hold ends inside it goes then; the
 // next pass still starts one interval after the last ended, however long
 // that delivery took; and a write of the outbox that fails there is told,
