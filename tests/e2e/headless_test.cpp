@@ -2,6 +2,8 @@
 // list API, DingTalk and ServerChan.  PELKO_E2E_BINARY and PELKO_E2E_LAUNCHER
 // (e.g. "wine") select another build of the program.
 #include <gtest/gtest.h>
+
+#include <regex>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -265,7 +267,11 @@ TEST_F(HeadlessRun, AReportsLineBreaksStayOnItsLine) {
     }};
     WriteConfig("Drumvel#绝对值", "TOKEN", "", "1", titled.base());
     std::string out;
+    // A Windows program's text streams end each line in CR LF: those are its
+    // line ends, and no other CR may be left.
+    auto lineEnds = [](std::string text) { return std::regex_replace(text, std::regex("\r\n"), "\n"); };
     ASSERT_EQ(Run("--headless --once", &out), 0) << out;
+    out = lineEnds(out);
     EXPECT_EQ(out.find('\r'), std::string::npos) << out;
     const auto news = LinesWith(out, " new: ");
     ASSERT_EQ(news.size(), 1u) << out;
@@ -273,6 +279,7 @@ TEST_F(HeadlessRun, AReportsLineBreaksStayOnItsLine) {
     EXPECT_TRUE(LinesWith(out, U8(u8"包邮")) == news) << out;
 
     ASSERT_EQ(Run("--history", &out), 0) << out;
+    out = lineEnds(out);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_EQ(out.find('\r'), std::string::npos) << out;
     EXPECT_NE(out.find(U8(u8" Drumvel [京东] 好价 包邮 到手 1 | 钉钉 accepted, Server酱 - | https://deal.example/p/1\n")),
@@ -344,9 +351,9 @@ TEST_F(HeadlessRun, RefusedConfigStopsTheStartNamingTheLine) {
                                       feed.base() + "\r\n");
     std::string out;
     EXPECT_EQ(Run("--headless --once", &out), 5) << out;
-    EXPECT_NE(out.find((dir / "config.ini").string() + " line 3 is UTF-8 while the rest of the file is GBK"),
-              std::string::npos)
-        << out;
+    // The folder as the program names it (under wine with a drive letter).
+    EXPECT_NE(out.find("config.ini line 3 is UTF-8 while the rest of the file is GBK"), std::string::npos) << out;
+    EXPECT_NE(out.find(dir.filename().string()), std::string::npos) << out;
     EXPECT_NE(out.find("not started"), std::string::npos) << out;
     EXPECT_TRUE(feed.requests().empty()) << "nothing asked, not even with the built-in keywords";
 }
@@ -376,8 +383,7 @@ TEST_F(HeadlessRun, ReloadKeepsTheLastGoodSettingsWhileTheFileIsGoneEmptyOrRefus
 
     put("");
     ASSERT_TRUE(waitFor(keeping, 1)) << p.Output();
-    EXPECT_NE(p.Output().find(config.string() + " has no section [Pelko]: " + keeping), std::string::npos)
-        << p.Output();
+    EXPECT_NE(p.Output().find("config.ini has no section [Pelko]: " + keeping), std::string::npos) << p.Output();
     size_t passes = p.Passes();
     ASSERT_TRUE(p.WaitForPasses(passes + 2, std::chrono::seconds(15))) << p.Output();
     fs::remove(config);
@@ -392,11 +398,13 @@ TEST_F(HeadlessRun, ReloadKeepsTheLastGoodSettingsWhileTheFileIsGoneEmptyOrRefus
 
     put("[Pelko]\r\n关键词=显卡\r\n" + U8(u8"排除词=二手") + "\r\n");
     ASSERT_TRUE(waitFor(keeping, 2)) << p.Output();
-    EXPECT_NE(p.Output().find(config.string() + " line 3 is UTF-8"), std::string::npos) << p.Output();
+    EXPECT_NE(p.Output().find("config.ini line 3 is UTF-8"), std::string::npos) << p.Output();
     passes = p.Passes();
     ASSERT_TRUE(p.WaitForPasses(passes + 1, std::chrono::seconds(15))) << p.Output();
     const int status = p.Stop(SIGTERM, std::chrono::milliseconds(5000));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << p.Output();
+    // Under a launcher the signal ends the launcher, not the program's own way.
+    if (Env("PELKO_E2E_LAUNCHER", "").empty())
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << p.Output();
 
     EXPECT_EQ(p.Times(" pass: ").size(), p.Times(gpu).size() + p.Times(memory).size()) << p.Output();
     EXPECT_EQ(p.Output().find("Drumvel"), std::string::npos) << "the built-in keywords were used: " << p.Output();

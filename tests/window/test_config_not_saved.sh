@@ -8,7 +8,6 @@
 # The message boxes' texts are read from PELKO_STATUS_LOG.
 source "$(dirname "$0")/lib.sh"
 
-skip_under wine "the read-only folder is a Linux mount"
 export PELKO_STATUS_LOG="$WORK/status.log"
 : >"$PELKO_STATUS_LOG"
 
@@ -37,7 +36,8 @@ cp "$CONFIG" "$WORK/mixed.ini"
 # The boxes are filled before the window shows: the message comes first,
 # and the window once it is closed.
 launch_app
-wait_for 'said "$CONFIG 第3行是 UTF-8 编码"' 30 || fail "opening a mixed config.ini said nothing of line 3"
+# The file by its path as the program names it (a drive letter under wine).
+wait_for 'said "config.ini 第3行是 UTF-8 编码"' 30 || fail "opening a mixed config.ini said nothing of line 3"
 said "设置没有从这个文件读入" || fail "the message does not say the boxes were left as they were"
 sleep 0.5
 press Return
@@ -52,6 +52,10 @@ wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
 
 # --- a folder that cannot be written -------------------------------------------
+if [ "$LAUNCHER" = wine ]; then
+  echo "$TEST_NAME ($LAUNCHER): read-only part skipped: the folder is made read-only by a Linux mount"
+  exit 0
+fi
 # A small file system of its own, mounted over the program's folder, so that
 # it can be made read-only even for root.
 cp "$APP_DIR/pelko-monitor" "$WORK/program"
