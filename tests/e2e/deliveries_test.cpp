@@ -845,8 +845,9 @@ TEST_F(PushTargets, NoCredentialLeavesItsHostOrComesBackInAnAnswer) {
                      "also not wecomKEY0123456789 nor ntfyTOPIC0123456789\"}",
                      "application/json");
     });
-    SetDing([&](int) {
-        return "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + elsewhere.base() + "/robot/send\r\n"
+    // By value: the robot's server outlives this test's locals.
+    SetDing([to = elsewhere.base()](int) {
+        return "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + to + "/robot/send\r\n"
                "Content-Length: 0\r\n\r\n";
     });
     // The list moved to another host: it is followed there.
