@@ -43,6 +43,14 @@ int64_t PaceFreesAt(std::vector<int64_t> sentMs, int perMinute, int64_t nowMs) {
 
 int PerMinute(const TargetAddress& to) { return KindInfo(to.target.kind).perMinute; }
 
+// Why a target with a pace a minute takes nothing more now.
+Text PacedReason(int perMinute) { return ToText(perMinute) + " messages within a minute"; }
+
+// When a hold of the whole channel that `answer` asks for ends.
+int64_t HoldEnds(const PushAnswer& answer, int64_t nowMs) {
+    return answer.kind == PushAnswer::Kind::Throttled ? nowMs + answer.holdMs : NextServiceDayMs(nowMs);
+}
+
 const TargetAddress* AddressOf(const std::vector<TargetAddress>& targets, const PushTarget& target) {
     for (const TargetAddress& to : targets)
         if (to.target == target) return &to;
@@ -128,7 +136,7 @@ bool Deliveries::PacedOut(const TargetAddress& to, const Text& print, PaceRecord
     const int64_t freeAt = PaceFreesAt(pace.sentMs, perMinute, nowMs);
     if (freeAt == 0) return false;
     pace.heldUntilMs = freeAt;
-    pace.heldReason = ToText(perMinute) + " messages within a minute";
+    pace.heldReason = PacedReason(perMinute);
     outbox_.SavePace(to.target.kind, print);
     outbox_.Save();
     observer_.OnEvent(event::Held{to.target, pace.heldReason, pace.heldUntilMs});
@@ -147,8 +155,7 @@ void NotePaces(Outbox& outbox, const std::vector<PaceNote>& notes) {
         PaceRecord& pace = outbox.Pace(n.kind, n.print);
         if (KindInfo(n.kind).perMinute > 0) pace.sentMs.push_back(n.sentMs);
         if (n.answer.kind == PushAnswer::Kind::Throttled || n.answer.kind == PushAnswer::Kind::DayQuota) {
-            pace.heldUntilMs = n.answer.kind == PushAnswer::Kind::Throttled ? n.sentMs + n.answer.holdMs
-                                                                            : NextServiceDayMs(n.sentMs);
+            pace.heldUntilMs = HoldEnds(n.answer, n.sentMs);
             pace.heldReason = n.answer.reason;
         } else if (n.answer.kind == PushAnswer::Kind::Accepted) {
             pace.heldUntilMs = 0;
@@ -168,7 +175,7 @@ bool PaceAllows(TargetKind kind, PaceRecord pace, int64_t nowMs, int64_t& untilM
     const int64_t freeAt = PaceFreesAt(pace.sentMs, perMinute, nowMs);
     if (freeAt == 0) return true;
     untilMs = freeAt;
-    reason = ToText(perMinute) + " messages within a minute";
+    reason = PacedReason(perMinute);
     return false;
 }
 
@@ -352,7 +359,7 @@ Deliveries::Sent Deliveries::SendGroup(const TargetAddress& to, const std::vecto
                 break;
             default:  // a hold of the whole channel
                 e->nextMs = 0;
-                retryAt = answer.kind == PushAnswer::Kind::Throttled ? now + answer.holdMs : NextServiceDayMs(now);
+                retryAt = HoldEnds(answer, now);
                 pace.heldUntilMs = retryAt;
                 pace.heldReason = answer.reason;
                 sent.channelRefused = true;
