@@ -173,13 +173,20 @@ public:
         done_ = true;
         changed_.notify_all();
     }
-    // The answer, or a failure once broken off.
-    TransportResponse Wait() {
+    // The answer, or a failure once broken off.  A call that WinINet does
+    // not end within its time-outs (a kept connection the server closed,
+    // under some WinINet builds) is broken off at `deadline`, so that no
+    // request outlasts the total limit.
+    TransportResponse Wait(Clock::time_point deadline) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return done_ || cancelled_; });
+        const bool settled = changed_.wait_until(lock, deadline, [&] { return done_ || cancelled_; });
         if (done_ && !cancelled_) return std::move(response_);
         TransportResponse r;
-        r.failure = "cancelled";
+        r.failure = settled ? "cancelled" : "no answer within the time limit";
+        if (!settled) {
+            cancelled_ = true;
+            CloseLocked();
+        }
         return r;
     }
 
@@ -250,7 +257,8 @@ public:
             x->CloseAll();
             x->Finish(std::move(r));
         }).detach();
-        return x->Wait();
+        // The exchange checks the limit itself; the slack lets it say so first.
+        return x->Wait(Clock::now() + limits.total + std::chrono::milliseconds(500));
     }
 
 private:
