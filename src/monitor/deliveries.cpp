@@ -352,7 +352,7 @@ Deliveries::Sent Deliveries::SendGroup(const TargetAddress& to, const std::vecto
                     e->nextMs = MessageRetryAt(e->tries, now);
                 }
                 break;
-            case PushAnswer::Kind::Failed:
+            case PushAnswer::Kind::ChannelRefused:
                 e->nextMs = RetryAt(e->tries, now);
                 if (kind == RoundKind::Pass) failedThisPass_.insert(to.target);
                 sent.channelRefused = true;

@@ -175,7 +175,7 @@ namespace {
 
 using namespace target_parts;
 
-PushAnswer Failed(Text reason) { return Refused(PushAnswer::Kind::Failed, reason); }
+PushAnswer Failed(Text reason) { return Refused(PushAnswer::Kind::ChannelRefused, reason); }
 
 bool OneOf(const Text& code, std::initializer_list<const char*> codes) {
     for (const char* c : codes)

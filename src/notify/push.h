@@ -31,14 +31,14 @@ struct PushAnswer {
         // The channel is refused (no answer, a server error, a wrong token,
         // a security setting, an answer not understood): retried later, and
         // the reports behind it wait.
-        Failed,
+        ChannelRefused,
         // This message only (too long, a link or content the service will
         // not carry): it waits on its own back-off, the others go on.
         RefusedMessage,
         Throttled,  // the channel takes nothing for `holdMs`
         DayQuota,   // the day's quota is used up: nothing until the service's next day
     };
-    Kind kind = Kind::Failed;
+    Kind kind = Kind::ChannelRefused;
     Text reason;  // empty when accepted: the service's code and message, the HTTP status, or the transport's error
     int64_t holdMs = 0;  // Throttled: how long
 };

@@ -89,7 +89,7 @@ PushAnswer SendToTarget(const TargetAddress& to, const std::vector<FeedItem>& re
                                               .limits = &limits});
     const int status = StatusCodeOf(headers);
     PushAnswer answer =
-        IsRedirect(status) ? target_parts::Refused(PushAnswer::Kind::Failed,
+        IsRedirect(status) ? target_parts::Refused(PushAnswer::Kind::ChannelRefused,
                                                    target_parts::HttpStatusText(status) + " redirect to " +
                                                        RedirectedTo(request.url, headers) +
                                                        ", not followed: a push goes to its own host only")
@@ -157,10 +157,10 @@ PushAnswer Refused(PushAnswer::Kind kind, const Text& reason, int64_t holdMs) {
 Text HttpStatusText(int status) { return "HTTP " + (status ? ToText(status) : Text("status unreadable")); }
 
 PushAnswer NotUnderstood(const Text& rawHeaders, const Bytes& body, const Text& failure) {
-    if (rawHeaders.empty()) return Refused(PushAnswer::Kind::Failed, failure.empty() ? Text("no answer") : failure);
+    if (rawHeaders.empty()) return Refused(PushAnswer::Kind::ChannelRefused, failure.empty() ? Text("no answer") : failure);
     const int status = StatusCodeOf(rawHeaders);
-    if (status != 200) return Refused(PushAnswer::Kind::Failed, HttpStatusText(status));
-    return Refused(PushAnswer::Kind::Failed, "unreadable answer: " + OneLine(ToText(body), 60));
+    if (status != 200) return Refused(PushAnswer::Kind::ChannelRefused, HttpStatusText(status));
+    return Refused(PushAnswer::Kind::ChannelRefused, "unreadable answer: " + OneLine(ToText(body), 60));
 }
 
 Opt<PushAnswer> SettledByCode(const Text& rawHeaders, const Bytes& body, const Text& failure,
@@ -172,7 +172,7 @@ Opt<PushAnswer> SettledByCode(const Text& rawHeaders, const Bytes& body, const T
     if (rawHeaders.empty() || !readable) return NotUnderstood(rawHeaders, body, failure);
     const int status = StatusCodeOf(rawHeaders);
     if (code == okCode && status == 200) return Accepted();
-    if (code == okCode) return Refused(PushAnswer::Kind::Failed, HttpStatusText(status));
+    if (code == okCode) return Refused(PushAnswer::Kind::ChannelRefused, HttpStatusText(status));
     return std::nullopt;
 }
 

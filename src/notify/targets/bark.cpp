@@ -65,7 +65,7 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     // Too big for a notification: this message only.
     if (FindText(ToLowerText(message), "payloadtoolarge") > 0 || FindText(ToLowerText(message), "too large") > 0)
         return Refused(PushAnswer::Kind::RefusedMessage, reason);
-    return Refused(PushAnswer::Kind::Failed, reason);
+    return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
 Text Advice(const Text& reason) {

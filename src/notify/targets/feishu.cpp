@@ -84,7 +84,7 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     // reports, not from a table of the service's).
     if (code == "9499" || code == "11232") return Refused(PushAnswer::Kind::Throttled, reason, 60000);
     if (code == "19002" || code == "230001") return Refused(PushAnswer::Kind::RefusedMessage, reason);
-    return Refused(PushAnswer::Kind::Failed, reason);
+    return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
 Text Advice(const Text& reason) {

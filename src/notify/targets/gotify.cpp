@@ -60,7 +60,7 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     const Text error = JsonMember(body, "errorDescription");
     const Text reason = HttpStatusText(status) + (error.empty() ? Text() : " " + error);
     if (status == 400) return Refused(PushAnswer::Kind::RefusedMessage, reason);
-    return Refused(PushAnswer::Kind::Failed, reason);
+    return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
 Text Advice(const Text& reason) {

@@ -67,7 +67,7 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     const Text reason = HttpStatusText(status) + (error.empty() ? Text() : " " + error);
     if (status == 429) return Refused(PushAnswer::Kind::Throttled, reason, 60000);
     if (status == 413) return Refused(PushAnswer::Kind::RefusedMessage, reason);
-    return Refused(PushAnswer::Kind::Failed, reason);
+    return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
 Text Advice(const Text& reason) {

@@ -56,7 +56,7 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     const Text reason = code + " " + message;
     // The account's requests of the day are used up.
     if (code == "900") return Refused(PushAnswer::Kind::DayQuota, reason);
-    return Refused(PushAnswer::Kind::Failed, reason);
+    return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
 Text Advice(const Text& reason) {

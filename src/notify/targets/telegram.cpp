@@ -74,7 +74,7 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     // A 400 is about the message (too long, markup it cannot read), unless the chat is the trouble.
     const Text lower = ToLowerText(description);
     if (code == "400" && FindText(lower, "chat") <= 0) return Refused(PushAnswer::Kind::RefusedMessage, reason);
-    return Refused(PushAnswer::Kind::Failed, reason);
+    return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
 Text Advice(const Text& reason) {

@@ -56,7 +56,7 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     // Too long, empty, or a form the robot does not take: this message only.
     if (code == "45002" || code == "44004" || code == "40008" || code == "40058")
         return Refused(PushAnswer::Kind::RefusedMessage, reason);
-    return Refused(PushAnswer::Kind::Failed, reason);
+    return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
 Text Advice(const Text& reason) {

@@ -222,33 +222,33 @@ TEST(PushTargets, AnswersAreSortedIntoAcceptedChannelMessageAndHolds) {
         int64_t holdMs;  // for a throttle
     } cases[] = {
         {TargetKind::WeCom, ok, "{\"errcode\":0,\"errmsg\":\"ok\"}", Kind::Accepted, 0},
-        {TargetKind::WeCom, ok, "{\"errcode\":93000,\"errmsg\":\"invalid webhook url\"}", Kind::Failed, 0},
+        {TargetKind::WeCom, ok, "{\"errcode\":93000,\"errmsg\":\"invalid webhook url\"}", Kind::ChannelRefused, 0},
         {TargetKind::WeCom, ok, "{\"errcode\":45009,\"errmsg\":\"api freq out of limit\"}", Kind::Throttled, 60000},
         {TargetKind::WeCom, ok, "{\"errcode\":45002,\"errmsg\":\"content size out of limit\"}", Kind::RefusedMessage, 0},
-        {TargetKind::WeCom, "HTTP/1.1 502 Bad Gateway\r\n\r\n", "{\"errcode\":0}", Kind::Failed, 0},
+        {TargetKind::WeCom, "HTTP/1.1 502 Bad Gateway\r\n\r\n", "{\"errcode\":0}", Kind::ChannelRefused, 0},
         {TargetKind::Feishu, ok, "{\"code\":0,\"msg\":\"success\",\"data\":{}}", Kind::Accepted, 0},
         {TargetKind::Feishu, ok, "{\"StatusCode\":0,\"StatusMessage\":\"success\"}", Kind::Accepted, 0},
-        {TargetKind::Feishu, ok, "{\"code\":19021,\"msg\":\"sign match fail or timestamp is not within one hour\"}", Kind::Failed, 0},
+        {TargetKind::Feishu, ok, "{\"code\":19021,\"msg\":\"sign match fail or timestamp is not within one hour\"}", Kind::ChannelRefused, 0},
         {TargetKind::Feishu, ok, "{\"code\":9499,\"msg\":\"too many request\"}", Kind::Throttled, 60000},
-        {TargetKind::Feishu, "HTTP/1.1 500 Internal\r\n\r\n", "{\"code\":0}", Kind::Failed, 0},
+        {TargetKind::Feishu, "HTTP/1.1 500 Internal\r\n\r\n", "{\"code\":0}", Kind::ChannelRefused, 0},
         {TargetKind::PushPlus, ok, "{\"code\":200,\"msg\":\"请求成功\",\"data\":\"abc\"}", Kind::Accepted, 0},
         {TargetKind::PushPlus, ok, "{\"code\":900,\"msg\":\"用户账号使用受限\"}", Kind::DayQuota, 0},
-        {TargetKind::PushPlus, ok, "{\"code\":903,\"msg\":\"无效的用户令牌\"}", Kind::Failed, 0},
+        {TargetKind::PushPlus, ok, "{\"code\":903,\"msg\":\"无效的用户令牌\"}", Kind::ChannelRefused, 0},
         {TargetKind::Bark, ok, "{\"code\":200,\"message\":\"success\"}", Kind::Accepted, 0},
-        {TargetKind::Bark, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"code\":400,\"message\":\"failed to get device token\"}", Kind::Failed, 0},
+        {TargetKind::Bark, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"code\":400,\"message\":\"failed to get device token\"}", Kind::ChannelRefused, 0},
         {TargetKind::Bark, "HTTP/1.1 500 Internal\r\n\r\n", "{\"code\":500,\"message\":\"push failed: PayloadTooLarge\"}", Kind::RefusedMessage, 0},
         {TargetKind::Telegram, ok, "{\"ok\":true,\"result\":{}}", Kind::Accepted, 0},
         {TargetKind::Telegram, "HTTP/1.1 429 Too Many Requests\r\n\r\n",
          "{\"ok\":false,\"error_code\":429,\"description\":\"Too Many Requests: retry after 7\",\"parameters\":{\"retry_after\":7}}", Kind::Throttled, 7000},
         {TargetKind::Telegram, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"ok\":false,\"error_code\":400,\"description\":\"Bad Request: message is too long\"}", Kind::RefusedMessage, 0},
-        {TargetKind::Telegram, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"ok\":false,\"error_code\":400,\"description\":\"Bad Request: chat not found\"}", Kind::Failed, 0},
-        {TargetKind::Telegram, "HTTP/1.1 401 Unauthorized\r\n\r\n", "{\"ok\":false,\"error_code\":401,\"description\":\"Unauthorized\"}", Kind::Failed, 0},
+        {TargetKind::Telegram, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"ok\":false,\"error_code\":400,\"description\":\"Bad Request: chat not found\"}", Kind::ChannelRefused, 0},
+        {TargetKind::Telegram, "HTTP/1.1 401 Unauthorized\r\n\r\n", "{\"ok\":false,\"error_code\":401,\"description\":\"Unauthorized\"}", Kind::ChannelRefused, 0},
         {TargetKind::Ntfy, ok, "{\"id\":\"x\",\"event\":\"message\"}", Kind::Accepted, 0},
         {TargetKind::Ntfy, "HTTP/1.1 429 Too Many Requests\r\n\r\n", "{\"code\":42901,\"error\":\"limit reached\"}", Kind::Throttled, 60000},
         {TargetKind::Ntfy, "HTTP/1.1 413 Payload Too Large\r\n\r\n", "", Kind::RefusedMessage, 0},
-        {TargetKind::Ntfy, "HTTP/1.1 403 Forbidden\r\n\r\n", "{\"error\":\"forbidden\"}", Kind::Failed, 0},
+        {TargetKind::Ntfy, "HTTP/1.1 403 Forbidden\r\n\r\n", "{\"error\":\"forbidden\"}", Kind::ChannelRefused, 0},
         {TargetKind::Gotify, ok, "{\"id\":3,\"message\":\"m\"}", Kind::Accepted, 0},
-        {TargetKind::Gotify, "HTTP/1.1 401 Unauthorized\r\n\r\n", "{\"error\":\"Unauthorized\",\"errorCode\":401,\"errorDescription\":\"you need to provide a valid access token\"}", Kind::Failed, 0},
+        {TargetKind::Gotify, "HTTP/1.1 401 Unauthorized\r\n\r\n", "{\"error\":\"Unauthorized\",\"errorCode\":401,\"errorDescription\":\"you need to provide a valid access token\"}", Kind::ChannelRefused, 0},
         {TargetKind::Gotify, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"errorCode\":400}", Kind::RefusedMessage, 0},
     };
     for (const auto& c : cases) {
@@ -261,7 +261,7 @@ TEST(PushTargets, AnswersAreSortedIntoAcceptedChannelMessageAndHolds) {
             EXPECT_FALSE(a.reason.empty()) << c.body;
         }
         // What cannot be sent at all is no acceptance either.
-        EXPECT_EQ(KindInfo(c.kind).answer("", Bytes(), "Couldn't connect").kind, Kind::Failed);
+        EXPECT_EQ(KindInfo(c.kind).answer("", Bytes(), "Couldn't connect").kind, Kind::ChannelRefused);
     }
     // The refusals a person can act on say what to do.
     EXPECT_NE(RefusalAdvice(TargetKind::Feishu, "19021 sign match fail"), "");
