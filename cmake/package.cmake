@@ -40,7 +40,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/pelko-monitor.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/pelko-monitor.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT window)
-foreach(size 48 256)
+foreach(size 16 32 48 256)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/pelko-monitor-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME pelko-monitor.png COMPONENT window)
@@ -96,15 +96,19 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pelko-monitor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${PELKO_MAINTAINER}")
+set(PELKO_TARGETS_DESCRIPTION "pelko-monitor watches the public list API of a deal-sharing site for new
+deal reports that match your keywords, and forwards each new report once
+to every push target you set: DingTalk and WeCom group robots, ServerChan,
+Feishu robots, PushPlus (WeChat), Bark (iPhone), Telegram bots, ntfy topics
+and Gotify servers. A push a service does not accept waits and is sent
+again later, for up to a day.")
 set(CPACK_DEBIAN_WINDOW_DESCRIPTION "watches a deal list for keywords and pushes new reports
-pelko-monitor watches the public list API of a deal-sharing site for new
-deal reports that match your keywords, and forwards each new report once
-to a DingTalk group robot and to ServerChan. It has a settings window and
-a systemd service that runs it without one.")
+${PELKO_TARGETS_DESCRIPTION}
+.
+It has a settings window (in Chinese), desktop notices, and a systemd
+service that runs it without the window.")
 set(CPACK_DEBIAN_HEADLESS_DESCRIPTION "watches a deal list for keywords and pushes new reports (no window)
-pelko-monitor watches the public list API of a deal-sharing site for new
-deal reports that match your keywords, and forwards each new report once
-to a DingTalk group robot and to ServerChan.
+${PELKO_TARGETS_DESCRIPTION}
 .
 This package is built without the settings window, so it needs neither
 FLTK nor X: for servers, where it runs as a systemd service. Install
@@ -134,6 +138,8 @@ endforeach()
 # The window's desktop notices load libdbus when a session bus is there,
 # so no linked library names it.
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "passwd, libdbus-1-3")
+# Every caption of the window is Chinese: without a CJK font FLTK draws boxes.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_CONFLICTS pelko-monitor-headless)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_REPLACES pelko-monitor-headless)
 set(CPACK_DEBIAN_HEADLESS_PACKAGE_CONFLICTS pelko-monitor)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/desktop_notices.h"
+#include "app/win/program_icon.h"
 #include "textutil/codepage.h"
 
 namespace pelko {
@@ -48,7 +49,7 @@ public:
         data_.uID = kIconId;
         data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
         data_.uCallbackMessage = kIconMessage;
-        data_.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+        data_.hIcon = ProgramIcon(SM_CXSMICON, SM_CYSMICON);
         Put(data_.szTip, "Pelko爆料监控");
         added_ = Shell_NotifyIconW(NIM_ADD, &data_) != FALSE;
     }

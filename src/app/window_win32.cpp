@@ -13,6 +13,7 @@
 
 #include "app/integer_box.h"
 #include "app/window.h"
+#include "app/win/program_icon.h"
 #include "app/window_layout.h"
 #include "config/chrono.h"
 #include "textutil/codepage.h"
@@ -189,7 +190,8 @@ public:
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = StaticProc;
         wc.hInstance = inst;
-        wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+        wc.hIcon = ProgramIcon(SM_CXICON, SM_CYICON);
+        wc.hIconSm = ProgramIcon(SM_CXSMICON, SM_CYSMICON);
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         wc.lpszClassName = kClassName;

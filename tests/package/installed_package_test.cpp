@@ -179,6 +179,19 @@ TEST_P(InstalledPackage, HoldsTheProgramItsServiceItsDocumentsAndTheirDependenci
         EXPECT_EQ(depends.find(library), std::string::npos) << library << " in " << depends;
         EXPECT_EQ(needed.find(library), std::string::npos) << library << " in " << needed;
     }
+    // The description names every service a report can reach, so a search
+    // for one finds the package.
+    const std::string description = Field("Description");
+    for (const char* service :
+         {"DingTalk", "ServerChan", "WeCom", "Feishu", "PushPlus", "Bark", "Telegram", "ntfy", "Gotify"})
+        EXPECT_NE(description.find(service), std::string::npos) << service << " in " << description;
+    // Every caption of the window is Chinese: a CJK font comes with it.
+    EXPECT_EQ(Field("Recommends").find("fonts-") != std::string::npos, p.window) << Field("Recommends");
+    for (int size : {16, 32, 48, 256})
+        EXPECT_EQ(fs::is_regular_file(Installed("usr/share/icons/hicolor/" + std::to_string(size) + "x" +
+                                                std::to_string(size) + "/apps/pelko-monitor.png")),
+                  p.window)
+            << size;
     // Both install /usr/bin/pelko-monitor and the service: one or the other.
     EXPECT_EQ(Field("Conflicts"), std::string(p.other) + "\n");
     EXPECT_EQ(Field("Replaces"), std::string(p.other) + "\n");
@@ -201,6 +214,15 @@ TEST_P(InstalledPackage, SaysWhatItDoesWithoutOptions) {
     EXPECT_NE(help.find(p.window ? "(no option)   open the settings window" : "(no option)   nothing: this build has no window"),
               std::string::npos)
         << help;
+    // The manual page has an entry for every option --help names.
+    const std::string manual = Output("gzip -dc " + Quoted(Installed("usr/share/man/man1/pelko-monitor.1.gz")));
+    const std::regex option("--([a-z]+)");
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it) {
+        bool documented = false;
+        for (const char* macro : {".TP\n.B \\-\\-", ".TP\n.BR \\-\\-", ".TP\n.BI \\-\\-"})
+            documented = documented || manual.find(macro + (*it)[1].str()) != std::string::npos;
+        EXPECT_TRUE(documented) << (*it)[0] << " has no entry in the manual page";
+    }
     if (p.window) return;  // without options it opens the window
     std::string out;
     EXPECT_EQ(RunCommand(env + program, out), 2) << out;
@@ -419,7 +441,8 @@ private:
 TEST_F(ScratchSystem, FirstInstallMakesTheUserAndCommentedSettingsAndSaysWhatToDoNext) {
     std::string out;
     ASSERT_NO_FATAL_FAILURE(Install(kWindow, out));
-    EXPECT_NE(out.find("Edit /var/lib/pelko-monitor/config.ini"), std::string::npos) << out;
+    // Words that fit any editor, and the whole path to it.
+    EXPECT_NE(out.find("sudoedit /var/lib/pelko-monitor/config.ini"), std::string::npos) << out;
     EXPECT_NE(out.find("sudo systemctl enable --now pelko-monitor"), std::string::npos) << out;
     const std::string calls = Calls();
     EXPECT_NE(calls.find("useradd --system"), std::string::npos) << calls;
