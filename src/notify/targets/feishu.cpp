@@ -56,8 +56,10 @@ Text LinkPiece(const Text& text, const Text& url) {
 
 PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t nowMs) {
     Text paragraphs;
-    for (const Text& line : SplitText(PlainLines(r), "\n")) paragraphs += "[" + TextPiece(line) + "],";
-    paragraphs += "[" + LinkPiece("查看爆料", r.article_url) + "]";
+    for (const Text& line : SplitText(PlainLines(r), "\n"))
+        paragraphs += (paragraphs.empty() ? "[" : ",[") + TextPiece(line) + "]";
+    // A link with no address is no link (the test message has none).
+    if (!r.article_url.empty()) paragraphs += (paragraphs.empty() ? "[" : ",[") + LinkPiece("查看爆料", r.article_url) + "]";
     return Post(to, nowMs, r.article_title, paragraphs);
 }
 

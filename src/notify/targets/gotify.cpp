@@ -42,7 +42,7 @@ PushRequest Message(const TargetAddress& to, const Text& title, const Text& mark
 PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
     Text markdown;
     for (const Text& line : SplitText(PlainLines(r), "\n")) markdown += line + "  \n";
-    markdown += "\n[查看爆料](" + r.article_url + ")";
+    if (!r.article_url.empty()) markdown += "\n[查看爆料](" + r.article_url + ")";
     if (!r.article_pic.empty()) markdown += "\n\n![](" + r.article_pic + ")";
     return Message(to, r.article_title, markdown, r.article_url);
 }

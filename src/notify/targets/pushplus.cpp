@@ -38,7 +38,7 @@ PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
     Text markdown;
     if (!r.article_pic.empty()) markdown += "![](" + r.article_pic + ")\n\n";
     for (const Text& line : SplitText(PlainLines(r), "\n")) markdown += line + "  \n";
-    markdown += "\n[查看爆料](" + r.article_url + ")";
+    if (!r.article_url.empty()) markdown += "\n[查看爆料](" + r.article_url + ")";
     return Message(to, CutUtf8(r.article_title, 100), markdown);
 }
 

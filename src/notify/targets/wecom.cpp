@@ -31,8 +31,15 @@ Text UrlOf(const TargetAddress& to) {
 const char kJson[] = "Content-Type: application/json";
 
 // A news card shows the picture; its title and description have limits of
-// their own (128 and 512 bytes).
+// their own (128 and 512 bytes).  It needs a link (an empty one is refused
+// with 40058): a report without one, such as the test message, goes as
+// Markdown.
 PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
+    if (r.article_url.empty())
+        return {UrlOf(to),
+                Utf8Json("{\"msgtype\":\"markdown\",\"markdown\":{\"content\":\"" +
+                         Json(CutUtf8("**" + r.article_title + "**\n" + PlainLines(r), 4000)) + "\"}}"),
+                kJson};
     const Text json = "{\"msgtype\":\"news\",\"news\":{\"articles\":[{\"title\":\"" + Json(CutUtf8(r.article_title, 120)) +
                       "\",\"description\":\"" + Json(CutUtf8(PlainLines(r), 500)) + "\",\"url\":\"" +
                       Json(r.article_url) + "\",\"picurl\":\"" + Json(r.article_pic) + "\"}]}}";

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <regex>
 
+#include "monitor/test_push.h"
 #include "notify/target_kind.h"
 #include "notify/target_lines.h"
 #include "support/feed_answer.h"
@@ -161,6 +162,27 @@ TEST(PushTargets, MessagesCarryTheReportAndDigestsEveryLink) {
         if (!kind.measure) {
             EXPECT_LE(digest.body.size(), kind.digestBytes) << line;
         }
+    }
+}
+
+// The test message has no link.  Each service must still take it: WeCom
+// refuses a news card without a link (40058), and a link with an empty
+// address is no link for the others either.
+TEST(PushTargets, AReportWithoutALinkIsAMessageEachServiceTakes) {
+    const FeedItem test = TestPushReport(1700000000000);
+    ASSERT_TRUE(test.article_url.empty());
+    for (const char* line : kOneLineOfEachKind) {
+        const TargetAddress to = AddressFor(line);
+        const PushRequest request = KindInfo(to.target.kind).single(to, test, 1700000000000);
+        const std::string body = request.body;
+        EXPECT_NE(Decoded(body).find(AnsiToUtf8(test.article_mall)), std::string::npos) << line << ": " << body;
+        for (const char* emptyLink : {"\"url\":\"\"", "\"href\":\"\"", "]()", "\"messageURL\":\"\""}) {
+            // DingTalk's card is its fixed template, picture and all, which the robot takes as it is.
+            if (to.target.kind == TargetKind::DingTalk) continue;
+            EXPECT_EQ(body.find(emptyLink), std::string::npos) << line << " has " << emptyLink << ": " << body;
+        }
+        if (to.target.kind == TargetKind::WeCom)
+            EXPECT_EQ(nlohmann::json::parse(body).at("msgtype"), "markdown") << body;
     }
 }
 
