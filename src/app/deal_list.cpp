@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/failure_text.h"
+#include "app/open_link.h"
 #include "textutil/clock_os.h"
 
 namespace pelko {
@@ -115,8 +116,13 @@ void DealList::Show() {
 bool DealList::Open(size_t row) {
     const auto& entries = history_.entries();
     if (row >= entries.size()) return false;
-    const HistoryEntry& e = entries[entries.size() - 1 - row];
-    return open_ && open_(e.item.article_url);
+    const Text& url = entries[entries.size() - 1 - row].item.article_url;
+    if (open_ && open_(url)) return true;
+    // A double-click that does nothing leaves the user guessing; the link is
+    // shown so it can still be copied by hand.
+    window_.ShowMessage(IsWebLink(url) ? "没能打开浏览器。请把链接复制到浏览器里打开:\n" + url
+                                       : "这条爆料的链接不是网页地址, 没有打开:\n" + url);
+    return false;
 }
 
 }  // namespace pelko

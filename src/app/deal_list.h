@@ -47,7 +47,8 @@ public:
     // Shows the rows when they changed since the last call.
     void Show();
     // Row `row` (0: the newest) double-clicked or Entered: its link opens.
-    // False when there is no such row or its link cannot be opened.
+    // False when there is no such row or its link cannot be opened; the
+    // user is then shown the link to open by hand.
     bool Open(size_t row);
 
     const History& history() const { return history_; }

@@ -4,13 +4,14 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
-#include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Table_Row.H>
 #include <FL/Fl_Text_Editor.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/fit_text.h"
 #include "app/integer_box.h"
 #include "app/window.h"
 #include "app/window_layout.h"
@@ -178,63 +180,225 @@ public:
     Fl_Text_Buffer buffer_;
 };
 
-// The list of reports: a heading line, then one line per row, the columns
-// cut at tabs.  Double-click or Enter on a row opens it.
-class ReportBrowser : public Fl_Hold_Browser {
+// The list of reports: headings whose edges drag to resize a column, one
+// row per report, a cell cut with "…" where its column is too narrow and
+// the whole row in a tooltip.  Double-click or Enter on a row opens it.
+class ReportTable : public Fl_Table_Row {
 public:
-    ReportBrowser(int x, int y, int w, int h) : Fl_Hold_Browser(x, y, w, h) {
-        // Before the first line, which is measured in the font set now.
-        textfont(kUiFont);
-        textsize(kUiSize);
-        // A title starting with "@" is text, not a format.  Not 0: the
-        // browser then takes the end of an empty last column for a format
-        // and reads on past the text.  No cell holds a control character.
-        format_char('\x01');
-        column_char('\t');
-        int at = 0;
-        for (const ListColumn& c : DealListColumns()) widths_[at++] = c.width;
-        widths_[at] = 0;
-        column_widths(widths_);
-        Text heading;
-        for (const ListColumn& c : DealListColumns()) heading += (heading.empty() ? "" : "\t") + AnsiToUtf8(c.caption);
-        add(heading.c_str());
+    ReportTable(int x, int y, int w, int h) : Fl_Table_Row(x, y, w, h) {
+        end();  // a table is a group, open from its constructor on
+        type(SELECT_SINGLE);
+        color(FL_WHITE);
+        selection_color(FL_SELECTION_COLOR);
+        const auto columns = DealListColumns();
+        cols(static_cast<int>(columns.size()));
+        for (size_t c = 0; c < columns.size(); ++c) {
+            col_width(static_cast<int>(c), columns[c].width);
+            headings_.push_back(AnsiToUtf8(columns[c].caption));
+            if (columns[c].takesRoom) stretch_ = static_cast<int>(c);
+        }
+        col_header(1);
+        col_header_height(kRowHeight + 3);
+        col_resize(1);
+        col_resize_min(kMinColumn);
     }
 
     void SetRows(const std::vector<TextArray>& rows) {
-        const int top = topline();
-        while (size() > 1) remove(size());
+        const int top = row_position();
+        const int was = Selected();
+        const std::vector<std::string> kept = was >= 0 ? rows_[static_cast<size_t>(was)] : std::vector<std::string>{};
+        rows_.clear();
+        rows_.reserve(rows.size());
         for (const TextArray& row : rows) {
-            Text line;
-            for (size_t i = 0; i < row.size(); ++i) {
-                Text cell = AnsiToUtf8(row[i]);
-                for (char& c : cell)
+            std::vector<std::string>& cells = rows_.emplace_back();
+            for (const Text& cell : row) {
+                cells.push_back(AnsiToUtf8(cell));
+                for (char& c : cells.back())
                     if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-                line += (i ? "\t" : "") + cell;
             }
-            add(line.c_str());
+            cells.resize(headings_.size());
         }
-        topline(top);
+        // A table gives new rows the height of its last one; from none, its own default.
+        const int n = static_cast<int>(rows_.size());
+        if (n > 0 && this->rows() == 0) {
+            Fl_Table_Row::rows(1);
+            row_height(0, kRowHeight);
+        }
+        Fl_Table_Row::rows(n);
+        // The selection follows its report, which new reports push down.
+        select_all_rows(0);
+        if (was >= 0) {
+            for (int r = 0; r < n; ++r)
+                if (SameReport(rows_[static_cast<size_t>(r)], kept)) {
+                    select_row(r, 1);
+                    break;
+                }
+        }
+        if (n > 0) row_position(std::min(top, n - 1));
+        tipRow_ = -1;
+        redraw();
     }
 
     std::function<void(size_t)> opened;
 
+    void resize(int X, int Y, int W, int H) override {
+        const int grow = W - w();
+        Fl_Table_Row::resize(X, Y, W, H);
+        if (grow == 0 || stretch_ < 0) return;
+        // The title takes what the window gives or takes back; what it could
+        // not give up below its least width is owed from the next growth.
+        const int want = col_width(stretch_) + grow - owed_;
+        owed_ = std::max(0, kMinColumn - want);
+        col_width(stretch_, std::max(kMinColumn, want));
+    }
+
     int handle(int event) override {
-        if (event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
-            Open();
-            return 1;
+        switch (event) {
+            case FL_KEYBOARD:
+                if (Key(Fl::event_key())) return 1;
+                break;
+            case FL_ENTER:
+            case FL_MOVE:
+                Tip();
+                break;
+            case FL_FOCUS:
+            case FL_UNFOCUS:
+                return 1;  // the keys come here once a row is clicked
+            default:
+                break;
         }
-        const int r = Fl_Hold_Browser::handle(event);
-        if (event == FL_RELEASE && Fl::event_clicks() > 0) Open();
+        const int r = Fl_Table_Row::handle(event);
+        if (event == FL_PUSH && Fl::focus() != this) take_focus();
+        if (event == FL_RELEASE && Fl::event_clicks() > 0) {
+            int R = 0, C = 0;
+            ResizeFlag resizing = RESIZE_NONE;
+            if (cursor2rowcol(R, C, resizing) == CONTEXT_CELL) Open();
+        }
         return r;
     }
 
-private:
-    void Open() {
-        // Line 1 is the heading.
-        if (value() > 1 && opened) opened(static_cast<size_t>(value() - 2));
+protected:
+    void draw_cell(TableContext context, int R, int C, int X, int Y, int W, int H) override {
+        switch (context) {
+            case CONTEXT_COL_HEADER:
+                fl_push_clip(X, Y, W, H);
+                fl_draw_box(FL_THIN_UP_BOX, X, Y, W, H, FL_BACKGROUND_COLOR);
+                fl_color(FL_FOREGROUND_COLOR);
+                DrawText(headings_[static_cast<size_t>(C)], X, Y, W, H);
+                fl_pop_clip();
+                break;
+            case CONTEXT_CELL: {
+                if (R >= static_cast<int>(rows_.size()) || C >= static_cast<int>(headings_.size())) break;
+                const bool selected = row_selected(R);
+                fl_push_clip(X, Y, W, H);
+                fl_color(selected ? selection_color() : FL_WHITE);
+                fl_rectf(X, Y, W, H);
+                fl_color(selected ? fl_contrast(FL_FOREGROUND_COLOR, selection_color()) : FL_FOREGROUND_COLOR);
+                DrawText(rows_[static_cast<size_t>(R)][static_cast<size_t>(C)], X, Y, W, H);
+                fl_pop_clip();
+                break;
+            }
+            default:
+                break;
+        }
     }
 
-    int widths_[16] = {};
+private:
+    static constexpr int kRowHeight = 17;
+    static constexpr int kMinColumn = 20;
+    static constexpr int kPad = 4;  // between a column's edge and its text
+
+    static void DrawText(const std::string& text, int X, int Y, int W, int H) {
+        fl_font(kUiFont, kUiSize);
+        const std::string fitted = FitToWidth(text, W - 2 * kPad, [](std::string_view s) {
+            return fl_width(s.data(), static_cast<int>(s.size()));
+        });
+        // This form draws the text as it is: no "@" starts a symbol.
+        fl_draw(fitted.data(), static_cast<int>(fitted.size()), X + kPad,
+                Y + (H - fl_height()) / 2 + fl_height() - fl_descent());
+    }
+
+    // Reports are told apart by what does not change as their pushes go on:
+    // the columns before the push targets' (when found, keyword, shop, title, price).
+    static bool SameReport(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        constexpr size_t kReportColumns = 5;
+        const size_t n = std::min(kReportColumns, std::min(a.size(), b.size()));
+        return n > 0 && std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
+    }
+
+    int Selected() {
+        for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
+            if (row_selected(r)) return r;
+        return -1;
+    }
+
+    // Up, down, a page, the first or last row; Enter opens the selected one.
+    bool Key(int key) {
+        const int n = static_cast<int>(rows_.size());
+        if (key == FL_Enter || key == FL_KP_Enter) {
+            Open();
+            return true;
+        }
+        if (n == 0) return false;
+        const int page = std::max(1, tih / kRowHeight - 1);
+        const int at = Selected();
+        int to = at;
+        switch (key) {
+            case FL_Up: to = at < 0 ? 0 : at - 1; break;
+            case FL_Down: to = at + 1; break;
+            case FL_Page_Up: to = at - page; break;
+            case FL_Page_Down: to = at < 0 ? page : at + page; break;
+            case FL_Home: to = 0; break;
+            case FL_End: to = n - 1; break;
+            default: return false;
+        }
+        to = std::clamp(to, 0, n - 1);
+        select_all_rows(0);
+        select_row(to, 1);
+        // Scrolled only as far as it takes to show the row.
+        const int shown = std::max(1, tih / kRowHeight);
+        if (to < row_position()) row_position(to);
+        else if (to >= row_position() + shown) row_position(to - shown + 1);
+        return true;
+    }
+
+    void Open() {
+        const int at = Selected();
+        if (at >= 0 && opened) opened(static_cast<size_t>(at));
+    }
+
+    // The whole row, a line per column, for the row under the pointer.
+    void Tip() {
+        int R = 0, C = 0;
+        ResizeFlag resizing = RESIZE_NONE;
+        if (cursor2rowcol(R, C, resizing) != CONTEXT_CELL || R >= static_cast<int>(rows_.size())) {
+            tipRow_ = -1;
+            Fl_Tooltip::enter_area(this, 0, 0, 0, 0, nullptr);
+            return;
+        }
+        if (R != tipRow_) {
+            tipRow_ = R;
+            tip_.clear();
+            const auto& cells = rows_[static_cast<size_t>(R)];
+            for (size_t c = 0; c < headings_.size(); ++c) {
+                if (cells[c].empty()) continue;
+                tip_ += (tip_.empty() ? "" : "\n") + headings_[c] + ": ";
+                // A tooltip's text may start or end with one of FLTK's symbols; "@@" draws "@".
+                for (char ch : cells[c]) tip_ += ch == '@' ? std::string("@@") : std::string(1, ch);
+            }
+        }
+        int X = 0, Y = 0, W = 0, H = 0;
+        find_cell(CONTEXT_CELL, R, 0, X, Y, W, H);
+        // The area is given from the table's own corner.
+        Fl_Tooltip::enter_area(this, tix - x(), Y - y(), tiw, H, tip_.c_str());
+    }
+
+    std::vector<std::string> headings_;            // UTF-8
+    std::vector<std::vector<std::string>> rows_;   // UTF-8, a cell per heading
+    int stretch_ = -1;  // the column that takes the room the window gains
+    int owed_ = 0;
+    int tipRow_ = -1;
+    std::string tip_;
 };
 
 // The main window: its children keep their places when it grows, and the
@@ -302,7 +466,7 @@ public:
     // FLTK's message box draws its text and button in FL_HELVETICA (mapped to
     // the Chinese face in Build) and names its button in English unless told.
     void SetListRows(Control list, const std::vector<TextArray>& rows) override {
-        if (auto* b = dynamic_cast<ReportBrowser*>(Widget(list))) b->SetRows(rows);
+        if (auto* b = dynamic_cast<ReportTable*>(Widget(list))) b->SetRows(rows);
     }
 
     void ShowMessage(const Text& text) override {
@@ -397,6 +561,8 @@ private:
         // default face at size 0, opened for nothing: start in the UI font.
         fl_font(kUiFont, kUiSize);
         Fl::scheme("gtk+");
+        Fl_Tooltip::font(kUiFont);
+        Fl_Tooltip::size(kUiSize);
         const LayoutSize client = WindowClientSize();
         auto* window = new ResizingWindow(kWindowLeft, kWindowTop, client.w, client.h);
         window_ = window;
@@ -418,7 +584,7 @@ private:
             parent->add(w);
             widgets_[i] = w;
             if (row.raises) Wire(w, row.raises);
-            if (auto* list = dynamic_cast<ReportBrowser*>(w)) {
+            if (auto* list = dynamic_cast<ReportTable*>(w)) {
                 list->opened = [this](size_t r) {
                     if (events_.rowOpened) events_.rowOpened(r);
                 };
@@ -493,10 +659,7 @@ private:
                 break;
             }
             case ControlKind::List: {
-                auto* b = new ReportBrowser(x, y, w, h);
-                b->textfont(kUiFont);
-                b->textsize(kUiSize);
-                widget = b;
+                widget = new ReportTable(x, y, w, h);
                 break;
             }
         }

@@ -30,6 +30,7 @@ enum class ControlKind {
 struct ListColumn {
     const char* caption;  // code page 936
     int width;
+    bool takesRoom = false;  // widens by what the list gains when the window grows
 };
 // The columns of the list of reports found, left to right.
 std::span<const ListColumn> DealListColumns();

@@ -5,14 +5,18 @@
 # three, newest first; a double-click and Enter open a row's link (a stand-in
 # for the desktop's opener records it); the list comes back after a restart
 # from the history file; and a larger window gives the list the room.
+# On Linux also: a column dragged wider keeps its width when the rows are
+# replaced, the title's column takes the room a wider window gives, the row
+# under the pointer shows in a tooltip, and with no opener on the PATH a
+# double-click says so and shows the link.
 source "$(dirname "$0")/lib.sh"
 
 command -v python3 >/dev/null || fail "python3 is needed for the loopback services"
 REQUESTS="$WORK/requests.log"
 : >"$REQUESTS"
-python3 - "$WORK/port" "$REQUESTS" <<'PY' &
-import http.server, json, sys
-port_file, log = sys.argv[1], sys.argv[2]
+python3 - "$WORK/port" "$REQUESTS" "$WORK/newer" <<'PY' &
+import http.server, json, os, sys
+port_file, log, newer = sys.argv[1], sys.argv[2], sys.argv[3]
 def row(i, title, price):
     return {"article_mall": "shop", "article_url": "https://deal.example/p/%d" % i, "article_subtitle": "",
             "article_title": title, "article_referrals": "r", "publish_date_lt": 1600000000,
@@ -28,7 +32,9 @@ class H(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
     def do_GET(self):
         with open(log, "a") as f: f.write("GET %s\n" % self.path)
-        self.answer({"error_code": 0, "data": {"rows": ROWS}})
+        # Once the test asks for it, the site lists a newer report first.
+        rows = [row(4, "无线鼠标", "50元")] + ROWS if os.path.exists(newer) else ROWS
+        self.answer({"error_code": 0, "data": {"rows": rows}})
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
         with open(log, "a") as f: f.write("POST %s %s\n" % (self.path, body.decode("utf-8", "replace").replace("\n", " ")))
@@ -61,6 +67,24 @@ HISTORY="$APP_DIR/爆料记录.txt"
 start_x
 start_app
 
+# Where the column headings end: the x of each dark edge along a line
+# through them, in a window $1 pixels wide.
+heading_edges() {
+  region_shot 0 486 "$1" 1 "$WORK/edges.ppm"
+  convert "$WORK/edges.ppm" -colorspace gray -depth 8 gray:- | od -An -tu1 -v | tr -s ' ' '\n' | grep . |
+    awk '$1 < 150 { printf "%s%d", sep, NR - 1; sep = " " }'
+}
+if [ "$LAUNCHER" = native ]; then
+  edges=$(heading_edges 724)
+  [ "$edges" = "118 188 258 408 468 538 608 698" ] || fail "the headings end at $edges"
+  # 关键词's right edge, dragged 70 pixels to the right while the list is empty.
+  xdotool mousemove --sync --window "$WIN" 187 493 mousedown 1 sleep 0.1 \
+    mousemove --sync --window "$WIN" 220 493 sleep 0.1 mousemove --sync --window "$WIN" 257 493 sleep 0.1 mouseup 1
+  sleep 0.3
+  edges=$(heading_edges 724)
+  [ "$edges" = "118 258 328 478 538 608 678" ] || fail "after a drag the headings end at $edges"
+fi
+
 click toggle
 wait_for 'grep -qF "新3 送达1 待发0" "$STATUS" 2>/dev/null' 15 ||
   fail "no pass with three new reports and one delivery: $(cat "$STATUS" 2>/dev/null)"
@@ -73,6 +97,22 @@ grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "left-out" && $5 == "filtered"' | gr
 grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "expensive"' | grep -q . || fail "no report above the price in the history"
 sleep 0.5
 keep_screenshot list
+if [ "$LAUNCHER" = native ]; then
+  edges=$(heading_edges 724)
+  [ "$edges" = "118 258 328 478 538 608 678" ] || fail "once the rows came the headings end at $edges"
+  # The first row under the pointer: after a second the whole row shows
+  # below it, a line for each of its seven cells that hold text.
+  xdotool mousemove --sync --window "$WIN" 300 510 sleep 0.1 mousemove --sync --window "$WIN" 302 511
+  sleep 1.5
+  import -window root "$WORK/root.png"
+  read -r tip_w tip_h _ tip_y < <(convert "$WORK/root.png" -fill black +opaque "#FFFFBF" -trim \
+    -format "%w %h %X %Y\n" info: 2>/dev/null | tr -d +)
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  [ "${tip_w:-1}" -gt 50 ] || fail "no tooltip under the pointer"
+  [ "$tip_y" -ge $((Y + 515)) ] && [ "$tip_y" -le $((Y + 530)) ] || fail "the tooltip is at y $tip_y, not below the first row"
+  [ "$tip_h" -ge 90 ] || fail "the tooltip is $tip_h pixels high: not a line per cell"
+  xdotool mousemove $PARK_POINTER
+fi
 
 # The first row is the newest: the first the site lists, though the pass
 # found all three at once.
@@ -85,6 +125,9 @@ click_at 300 $((ROW0_Y + 2 * ROW_H))
 press Return
 wait_for '[ "$(wc -l <"$OPENED")" -ge 2 ]' 5 || fail "Enter on the third row opened nothing"
 [ "$(tail -n1 "$OPENED")" = "https://deal.example/p/3" ] || fail "the third row opened $(tail -n1 "$OPENED")"
+press Up Return
+wait_for '[ "$(wc -l <"$OPENED")" -ge 3 ]' 5 || fail "Up and Enter opened nothing"
+[ "$(tail -n1 "$OPENED")" = "https://deal.example/p/2" ] || fail "Up and Enter opened $(tail -n1 "$OPENED")"
 
 click toggle
 close_window
@@ -104,8 +147,46 @@ if [ "$LAUNCHER" = native ]; then
   sleep 0.5
   region_shot 8 9 712 470 "$WORK/controls-after.ppm"
   cmp -s "$WORK/controls-before.ppm" "$WORK/controls-after.ppm" || fail "the controls moved or changed when the window grew"
+  # The title's column takes the 176 pixels more; the others keep their widths.
+  edges=$(heading_edges 900)
+  [ "$edges" = "118 188 258 584 644 714 784 874" ] || fail "in a wider window the headings end at $edges"
   import -window "$WIN" /tmp/deal-grown.png
   region_shot 850 700 1 1 "$WORK/corner.ppm"
   [ "$(convert "$WORK/corner.ppm" -depth 8 -format "%[hex:p{0,0}]" info:)" = FFFFFF ] ||
     { import -window "$WIN" /tmp/deal-grown.png; fail "the list did not grow into the lower right corner ($(convert "$WORK/corner.ppm" -format "%[hex:p{0,0}]" info:))"; }
+fi
+
+# The selection stays on its report when a pass puts a newer one above it.
+# No opener on the PATH: a double-click says the browser did not open and
+# shows the link to open by hand.
+if [ "$LAUNCHER" = native ]; then
+  # Row $1 (0: the first) is selected: mostly the selection's colour, not white.
+  row_selected() {
+    region_shot 10 $((505 + $1 * ROW_H)) 700 $((ROW_H - 2)) "$WORK/row.ppm"
+    [ "$(convert "$WORK/row.ppm" -colorspace gray -format "%[fx:mean < 0.8]" info:)" = 1 ]
+  }
+  click toggle
+  close_window
+  expect_exit_ok 15
+  : >"$STATUS" && : >"$OPENED"
+  mkdir -p "$WORK/no-opener"
+  PATH="$WORK/no-opener" launch_app
+  wait_window || fail "no window after a start without an opener"
+  sleep 0.5
+  click_at 300 "$ROW0_Y"
+  row_selected 0 || fail "a click did not select the first row"
+  touch "$WORK/newer"
+  click toggle
+  wait_for 'grep -qF "新1 " "$STATUS" 2>/dev/null' 15 || fail "no pass found the newer report: $(cat "$STATUS")"
+  click toggle
+  sleep 0.3
+  row_selected 1 || fail "the selection did not follow its report down to the second row"
+  row_selected 0 && fail "the newer report above came selected"
+  windows=$(xdotool search --onlyvisible --name . | wc -l)
+  double_click_at 300 $((ROW0_Y + ROW_H))
+  wait_for 'grep -q "^message: 没能打开浏览器" "$STATUS"' 5 ||
+    fail "a double-click with no opener said nothing: $(cat "$STATUS")"
+  grep "^message: " "$STATUS" | grep -qF "https://deal.example/p/1" || fail "the message does not show the link: $(cat "$STATUS")"
+  wait_for '[ "$(xdotool search --onlyvisible --name . | wc -l)" -gt "$windows" ]' 5 || fail "no message box on the screen"
+  [ ! -s "$OPENED" ] || fail "something opened the link: $(cat "$OPENED")"
 fi

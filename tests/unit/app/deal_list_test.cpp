@@ -18,7 +18,7 @@ FeedItem Item(const Text& id, const Text& url) {
 class DealListTest : public ::testing::Test {
 protected:
     DealList MakeList() {
-        return DealList(window, [this](const Text& url) { opened.push_back(url); return true; },
+        return DealList(window, [this](const Text& url) { opened.push_back(url); return opens; },
                         [this] { return now; });
     }
     std::vector<TextArray>& Rows() { return window.lists[Control::列表_爆料]; }
@@ -26,6 +26,7 @@ protected:
     testing::TempRunDirectory dir;
     testing::FakeWindow window;
     TextArray opened;
+    bool opens = true;  // what the browser's opener answers
     int64_t now = 1700000000000;
 };
 
@@ -124,6 +125,23 @@ TEST_F(DealListTest, OpeningARowOpensItsReport) {
     EXPECT_FALSE(list.Open(2));
     // One answer, 1 first: the site lists 1 as the newer, and so does the list.
     EXPECT_EQ(opened, (TextArray{"https://a.example/1", "https://a.example/2"}));
+}
+
+// A link that does not open is shown to the user to open by hand; a row that
+// is not there says nothing.
+TEST_F(DealListTest, ALinkThatDoesNotOpenIsShown) {
+    DealList list = MakeList();
+    list.OnEvent(event::NewReport{Item("1", "https://a.example/1"), {}, "k"});
+    list.OnEvent(event::NewReport{Item("2", "ftp://a.example/2"), {}, "k"});
+    opens = false;
+    EXPECT_FALSE(list.Open(5));
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_FALSE(list.Open(0));
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0], "没能打开浏览器。请把链接复制到浏览器里打开:\nhttps://a.example/1");
+    EXPECT_FALSE(list.Open(1));
+    ASSERT_EQ(window.messages.size(), 2u);
+    EXPECT_EQ(window.messages[1], "这条爆料的链接不是网页地址, 没有打开:\nftp://a.example/2");
 }
 
 // The list starts from what the file holds, so it survives a restart.
