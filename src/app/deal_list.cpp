@@ -4,6 +4,7 @@
 
 #include "app/failure_text.h"
 #include "app/open_link.h"
+#include "app/words.h"
 #include "textutil/clock_os.h"
 
 namespace pelko {
@@ -25,7 +26,7 @@ namespace {
 // A state, and for a delivery that waits or was given up what failed.
 Text StateCell(const PushTarget& target, DeliveryState state, ReportVerdict verdict, const Text& reason,
                HostBook& hosts) {
-    Text cell = StateText(state, verdict);
+    Text cell = words::State(state, verdict);
     const bool saysWhy = state == DeliveryState::Waiting || state == DeliveryState::GaveUp;
     if (saysWhy && !reason.empty()) cell += ": " + ExplainFailure(ServiceOf(target.kind), reason, hosts.Of(target));
     return cell;
@@ -67,7 +68,7 @@ TextArray DealRow(const HistoryEntry& e) {
 }
 
 Text MoreCell(const HistoryEntry& entry, HostBook& hosts) {
-    if (entry.more.empty()) return entry.verdict == ReportVerdict::Push ? Text() : StateText(DeliveryState::Filtered, entry.verdict);
+    if (entry.more.empty()) return entry.verdict == ReportVerdict::Push ? Text() : words::State(DeliveryState::Filtered, entry.verdict);
     // Those that wait or were given up first: they are what a reader looks for.
     Text cell;
     for (const bool settled : {false, true}) {

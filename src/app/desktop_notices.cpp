@@ -1,5 +1,7 @@
 #include "app/desktop_notices.h"
 
+#include "app/words.h"
+
 namespace pelko {
 
 DealNotices::DealNotices(std::function<void(const DesktopNotice&)> show, std::function<int64_t()> clock,
@@ -7,10 +9,7 @@ DealNotices::DealNotices(std::function<void(const DesktopNotice&)> show, std::fu
     : show_(std::move(show)), clock_(std::move(clock)), holdMs_(holdMs) {}
 
 DesktopNotice DealNotices::NoticeOf(const FeedItem& item) {
-    Text title = "新爆料";
-    if (!item.article_mall.empty()) title += " [" + item.article_mall + "]";
-    if (!TrimText(item.article_price).empty()) title += " " + TrimText(item.article_price);
-    return {title, item.article_title, item.article_url};
+    return {words::NoticeTitle(item), item.article_title, item.article_url};
 }
 
 void DealNotices::OnEvent(const MonitorEvent& event) {
@@ -36,7 +35,7 @@ void DealNotices::Flush() {
         for (const FeedItem& item : items) show_(NoticeOf(item));
         return;
     }
-    DesktopNotice burst{"新爆料 " + ToText(static_cast<int>(items.size())) + " 条", {}, {}};
+    DesktopNotice burst{words::BurstTitle(items.size()), {}, {}};
     for (size_t i = 0; i < items.size() && i < kNoticesOneByOne; ++i)
         burst.body += (i ? "\n" : "") + items[i].article_title;
     burst.body += "\n…";

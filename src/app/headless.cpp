@@ -7,6 +7,7 @@
 
 #include "app/settings.h"
 #include "app/stop_signal.h"
+#include "app/words.h"
 #include "config/paths.h"
 #include "monitor/deliveries.h"
 #include "monitor/history.h"
@@ -21,59 +22,25 @@ namespace pelko {
 
 namespace {
 
-Text TimeText(int64_t unixSeconds, bool withDate) {
-    CivilTime t;
-    if (!os::LocalTimeOf(unixSeconds, t)) return {};
-    char buf[32];
-    if (withDate)
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                      t.second);
-    else
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-    return buf;
-}
+Text Now() { return words::LocalTime(static_cast<int64_t>(std::time(nullptr)), true); }
 
-Text Now() { return TimeText(static_cast<int64_t>(std::time(nullptr)), true); }
-
-// A moment to come: the time alone today, with the date otherwise.
-Text AtText(int64_t unixMs) {
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    const Text day = TimeText(now, true).substr(0, 10);
-    const Text at = TimeText(unixMs / 1000, true);
-    return at.substr(0, 10) == day ? at.substr(11) : at;
-}
-
-Text Ago(int64_t ms) {
-    const int64_t minutes = ms / 60000;
-    if (minutes < 1) return ToText(ms / 1000) + " s";
-    if (minutes < 120) return ToText(minutes) + " min";
-    return ToText(minutes / 60) + " h";
-}
-
-enum class Severity { Normal, Warning, Error };
+// How loud a line is: a warning and an error go to stderr.
+using Severity = words::Line::Tone;
 
 // Output is UTF-8 whatever the program's own code page.  Failures go to
 // stderr; under the system journal (JOURNAL_STREAM set) they carry its
 // priority prefix, so they show as warnings and errors there.  A line stays
 // one line whatever a report or a service's answer holds: whoever reads the
 // output a line an event is never fooled by a title's line break.
-void PrintLine(const Text& line, Severity severity = Severity::Normal) {
-    FILE* stream = severity == Severity::Normal ? stdout : stderr;
+void PrintLine(const Text& line, Severity severity = Severity::Plain) {
+    FILE* stream = severity == Severity::Plain ? stdout : stderr;
     Text out;
     const char* journal = std::getenv("JOURNAL_STREAM");
-    if (severity != Severity::Normal && journal && *journal) out = severity == Severity::Error ? "<3>" : "<4>";
+    if (severity != Severity::Plain && journal && *journal) out = severity == Severity::Error ? "<3>" : "<4>";
     out += AnsiToUtf8(OneLineText(line)) + "\n";
     std::fwrite(out.data(), 1, out.size(), stream);
     std::fflush(stream);
 }
-
-// What to do about a refusal, after the line's facts; empty when nothing is known.
-Text Advice(const PushTarget& target, const Text& reason) {
-    const Text advice = RefusalAdvice(target.kind, reason);
-    return advice.empty() ? Text() : " (" + advice + ")";
-}
-
-Text ReportText(const FeedItem& item) { return "[" + item.article_mall + "] " + item.article_title; }
 
 // Prints what each pass did, one line an event, as it happens.
 class HeadlessPrinter : public MonitorObserver {
@@ -83,74 +50,20 @@ public:
     bool AllKeywordsFailed() const { return last_.keywords > 0 && last_.failedKeywords == last_.keywords; }
 
     void OnEvent(const MonitorEvent& event) override {
-        std::visit(Overloaded{
-                       [](const event::Refused& e) {
-                           Text out = "pelko-monitor: " + AnsiToUtf8(e.message) + "\n";
-                           std::fwrite(out.data(), 1, out.size(), stderr);
-                           std::fflush(stderr);
-                       },
-                       [this](const event::PassDone& e) {
-                           last_ = e.summary;
-                           PassLine(e.summary);
-                       },
-                       [](const event::Trouble& e) {
-                           if (e.message.empty()) PrintLine(Now() + " the files are written again");
-                           else PrintLine(Now() + " " + e.message, Severity::Error);
-                       },
-                       [](const event::NoPushTarget&) {
-                           PrintLine(Now() + " no push target set: new reports are only remembered");
-                       },
-                       [](const event::KeywordFailed& e) {
-                           PrintLine(Now() + " keyword failed: " + e.keyword + ": " + e.reason, Severity::Warning);
-                       },
-                       [](const event::NewReport& e) {
-                           const FeedItem& item = e.item;
-                           PrintLine(Now() + " new: [" + item.article_mall + "] " + item.article_title + " " +
-                                     item.article_subtitle + " " + item.article_url +
-                                     (e.verdict == ReportVerdict::Push
-                                          ? Text()
-                                          : Text(" (not pushed: ") + VerdictWord(e.verdict) + ")"));
-                       },
-                       [](const event::DeliveryFailed& d) {
-                           PrintLine(Now() + " delivery failed: " + TargetName(d.target) + " " + ReportText(d.item) +
-                                         ": " + d.reason + "; retry " +
-                                         (d.retryAtMs ? "at " + AtText(d.retryAtMs) : Text("at the next pass")) +
-                                         Advice(d.target, d.reason),
-                                     Severity::Warning);
-                       },
-                       [](const event::Delivered& d) {
-                           if (!d.late) return;
-                           PrintLine(Now() + " late delivery: " + TargetName(d.target) + " " + ReportText(d.item) +
-                                     " (" + Ago(WallClockMs() - d.queuedMs) + " after it was found, try " +
-                                     ToText(d.tries) + ")");
-                       },
-                       [](const event::GaveUp& d) {
-                           PrintLine(Now() + " given up: " + TargetName(d.target) + " " + ReportText(d.item) +
-                                         " not delivered within 24 h (tries: " + ToText(d.tries) +
-                                         "; last: " + d.reason + ")" + Advice(d.target, d.reason),
-                                     Severity::Error);
-                       },
-                       [](const event::Held& e) {
-                           PrintLine(Now() + " holding " + TargetName(e.target) + " until " + AtText(e.untilMs) +
-                                     ": " + e.reason + Advice(e.target, e.reason));
-                       },
-                       [](const auto&) {},
-                   },
-                   event);
+        if (const auto* e = std::get_if<event::Refused>(&event)) {
+            Text out = "pelko-monitor: " + AnsiToUtf8(words::Refused(*e)) + "\n";
+            std::fwrite(out.data(), 1, out.size(), stderr);
+            std::fflush(stderr);
+            return;
+        }
+        if (const auto* e = std::get_if<event::PassDone>(&event)) last_ = e->summary;
+        const words::Line line = words::HeadlessLine(event);
+        if (line.text.empty()) return;
+        PrintLine(Now() + " " + line.text, line.tone);
     }
 
 private:
     PassSummary last_;
-
-    static void PassLine(const PassSummary& s) {
-        Text asked;
-        for (const Text& k : s.askedKeywords) asked += (asked.empty() ? "" : ", ") + k;
-        PrintLine(Now() + " pass: keywords " + ToText(s.keywords) + " (" + asked + ")" +
-                  (s.failedKeywords ? ", failed " + ToText(s.failedKeywords) : Text()) +
-                  (s.restingKeywords ? ", resting " + ToText(s.restingKeywords) : Text()) + ", rows " + ToText(s.rows) +
-                  ", new reports " + ToText(s.newReports) + ", accepted " + ToText(s.accepted) + ", waiting " +
-                  ToText(s.waiting));
-    }
 };
 
 // The monitor's reload after each wait: a file that an editor or a deploy
@@ -206,22 +119,8 @@ int PrintHistory(int count) {
         return 0;
     }
     int shown = 0;
-    for (auto it = entries.rbegin(); it != entries.rend() && shown < count; ++it, ++shown) {
-        const HistoryEntry& e = *it;
-        Text states;
-        for (const PushTarget& t : {kDingTalkBox, kServerChanBox}) {
-            const int i = BoxIndex(t);
-            states += Text(states.empty() ? "" : ", ") + TargetName(t) + " " + StateWord(e.state[i]);
-            if (e.state[i] == DeliveryState::Filtered) states += Text(" (") + VerdictWord(e.verdict) + ")";
-            if (!e.reason[i].empty() && e.state[i] != DeliveryState::Accepted) states += " (" + e.reason[i] + ")";
-        }
-        for (const TargetRecord& r : e.more) {
-            states += ", " + TargetName(r.target) + " " + StateWord(r.state);
-            if (!r.reason.empty() && r.state != DeliveryState::Accepted) states += " (" + r.reason + ")";
-        }
-        PrintLine(TimeText(e.foundMs / 1000, true) + " " + e.keyword + " " + ReportText(e.item) + " " +
-                  e.item.article_price + " | " + states + " | " + e.item.article_url);
-    }
+    for (auto it = entries.rbegin(); it != entries.rend() && shown < count; ++it, ++shown)
+        PrintLine(words::HistoryLine(*it));
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/words.h"
 #include "textutil/clock_os.h"
 #include "notify/push.h"
 #include "textutil/codepage.h"
@@ -19,29 +20,16 @@ Text ClockText(int64_t unixMs) {
     return buf;
 }
 
-// "25秒", "3分05秒", "2时03分".
-Text DurationText(int64_t seconds) {
-    char buf[48];
-    if (seconds < 100) std::snprintf(buf, sizeof buf, "%lld秒", static_cast<long long>(seconds));
-    else if (seconds < 3600)
-        std::snprintf(buf, sizeof buf, "%lld分%02lld秒", static_cast<long long>(seconds / 60),
-                      static_cast<long long>(seconds % 60));
-    else
-        std::snprintf(buf, sizeof buf, "%lld时%02lld分", static_cast<long long>(seconds / 3600),
-                      static_cast<long long>(seconds / 60 % 60));
-    return buf;
-}
-
 int Columns(const Text& text) {
     int n = 0;
     for (size_t i = 0; i < text.size(); i += CharWidthAt(text, i)) n += static_cast<int>(CharWidthAt(text, i));
     return n;
 }
 
-// Joins the pieces with "；"; when they do not fit together, each gets an
-// equal share, so no service's failure pushes another one out of sight.
+// Joins the pieces; when they do not fit together, each gets an equal
+// share, so no service's failure pushes another one out of sight.
 Text JoinFitting(const TextArray& pieces, int columns) {
-    const Text separator = "；";
+    const Text separator = words::PieceSeparator();
     Text joined;
     for (const Text& p : pieces) joined += (joined.empty() ? Text() : separator) + p;
     if (Columns(joined) <= columns || pieces.size() < 2) return FitColumns(joined, columns);
@@ -112,7 +100,7 @@ void StatusLine::OnEvent(const MonitorEvent& event) {
                    [&](const event::TestPushStarted&) { OnTestPushStarted(); },
                    [&](const event::TestPushDone& e) { OnTestPushDone(e.answers); },
                    [&](const event::Trouble& e) {
-                       trouble_ = e.message;
+                       trouble_ = words::Trouble(e);
                        Update();
                    },
                    [](const auto&) {},
@@ -121,7 +109,7 @@ void StatusLine::OnEvent(const MonitorEvent& event) {
 }
 
 void StatusLine::OnTestPushStarted() {
-    testPush_ = {"测试推送: 发送中…"};
+    testPush_ = {words::TestPushSending()};
     Update();
 }
 
@@ -129,9 +117,8 @@ void StatusLine::OnTestPushDone(const std::vector<TestPushAnswer>& answers) {
     // A line for each target: a service's reason is worth reading whole.
     testPush_.clear();
     for (const TestPushAnswer& a : answers)
-        testPush_.push_back("测试推送 " + a.who +
-                            (a.accepted ? Text(" 已送达") : ": " + Explain(a.target, a.reason)));
-    if (testPush_.empty()) testPush_.push_back("测试推送: 钉钉、Server酱和更多推送都未填写");
+        testPush_.push_back(words::TestPushAnswer(a.who, a.accepted, a.accepted ? Text() : Explain(a.target, a.reason)));
+    if (testPush_.empty()) testPush_.push_back(words::TestPushNoTarget());
     Update();
 }
 
@@ -161,7 +148,7 @@ Text StatusLine::Explain(const PushTarget& target, const Text& reason) const {
 void StatusLine::OnKeywordFailed(const Text& keyword, const Text& reason) {
     // A query broken off by a stop did not fail.
     if (IsCancelled(reason)) return;
-    const Text failure = "列表 " + keyword + ": " + Explain(FailedService::List, reason);
+    const Text failure = words::KeywordFailure(keyword, Explain(FailedService::List, reason));
     // The first failed keyword of a pass stands for the others.
     if (passKeywordFailure_.empty()) passKeywordFailure_ = failure;
     passKeywordFailures_.push_back(failure);
@@ -171,7 +158,7 @@ void StatusLine::OnKeywordFailed(const Text& keyword, const Text& reason) {
 }
 
 void StatusLine::OnDeliveryFailed(const DeliveryEvent& d) {
-    serviceFailure_[d.target] = TargetName(d.target) + ": " + Explain(d.target, d.reason);
+    serviceFailure_[d.target] = words::DeliveryFailure(TargetName(d.target), Explain(d.target, d.reason));
     Update();
 }
 
@@ -181,13 +168,12 @@ void StatusLine::OnLateDelivery(const DeliveryEvent& d) {
 }
 
 void StatusLine::OnGiveUp(const DeliveryEvent& d) {
-    serviceFailure_[d.target] = TargetName(d.target) + ": 一天未送达, 已放弃: " + Explain(d.target, d.reason);
+    serviceFailure_[d.target] = words::GaveUp(TargetName(d.target), Explain(d.target, d.reason));
     Update();
 }
 
 void StatusLine::OnHeld(const PushTarget& target, const Text& reason, int64_t untilMs) {
-    serviceFailure_[target] =
-        TargetName(target) + ": 暂停到 " + ClockText(untilMs) + " (" + Explain(target, reason) + ")";
+    serviceFailure_[target] = words::HeldUntil(TargetName(target), ClockText(untilMs), Explain(target, reason));
     Update();
 }
 
@@ -213,20 +199,16 @@ void StatusLine::OnOutboxChanged(int waiting) {
 }
 
 Text StatusLine::FirstLine() const {
-    if (!last_) return monitoring_ ? "监控中: 第一轮查询中…" : "未在监控";
-    const PassSummary& s = *last_;
-    Text line = (monitoring_ ? Text() : Text("已停止 ")) + ClockText(lastDoneMs_) + " 关键词" + ToText(s.keywords);
-    if (s.failedKeywords) line += "(失败" + ToText(s.failedKeywords) + ")";
-    line += " 行" + ToText(s.rows) + " 新" + ToText(s.newReports) + " 送达" + ToText(s.accepted) + " 待发" +
-            ToText(waiting_);
+    if (!last_) return monitoring_ ? words::FirstPassRunning() : words::NotMonitoring();
+    const Text line = words::PassFacts(monitoring_, ClockText(lastDoneMs_), *last_, waiting_);
     // The countdown is never the part cut off.
     Text tail;
     if (monitoring_) {
         if (inPass_) {
-            tail = " 查询中…";
+            tail = words::Querying();
         } else {
             const int64_t left = nextPassMs_ - clock_();
-            tail = " 下轮" + DurationText(left > 0 ? (left + 999) / 1000 : 0);
+            tail = words::NextPassIn(left > 0 ? (left + 999) / 1000 : 0);
         }
     }
     return FitColumns(line, kStatusColumns - Columns(tail)) + tail;
@@ -236,7 +218,7 @@ Text StatusLine::SecondLine() const {
     if (!testPush_.empty()) return FitColumns(testPush_.back(), kStatusColumns);
     TextArray pieces;
     if (!trouble_.empty()) pieces.push_back(trouble_);
-    if (noTarget_) pieces.push_back("未设推送目标, 新爆料只记下");
+    if (noTarget_) pieces.push_back(words::NoTarget());
     if (!keywordFailure_.empty()) pieces.push_back(keywordFailure_);
     for (const auto& [target, f] : serviceFailure_)
         if (!f.empty()) pieces.push_back(f);
@@ -252,14 +234,14 @@ Text StatusLine::Current() const {
 
 Text StatusLine::Details() const {
     Text out = FirstLine();
-    if (noTarget_) out += "\n未设推送目标: 新爆料只记下, 不推送。请填写钉钉推送、Server酱或更多推送。";
+    if (noTarget_) out += "\n" + words::NoTargetDetails();
     for (const Text& k : keywordFailures_) out += "\n" + k;
     for (const auto& [target, f] : serviceFailure_)
         if (!f.empty()) out += "\n" + f;
     for (const Text& t : testPush_) out += "\n" + t;
     if (keywordFailures_.empty() && serviceFailure_.empty() && testPush_.empty() &&
         !noTarget_)
-        out += "\n没有失败。";
+        out += "\n" + words::NothingFailed();
     return out;
 }
 

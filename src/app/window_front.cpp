@@ -1,6 +1,7 @@
 #include "app/window_front.h"
 
 #include "app/settings.h"
+#include "app/words.h"
 
 namespace pelko {
 
@@ -57,7 +58,7 @@ void WindowFront::OnEvent(const MonitorEvent& event) {
     status_.OnEvent(event);
     views_.OnEvent(event);
     std::visit(Overloaded{
-                   [&](const event::Refused& e) { window_.ShowMessage(e.message); },
+                   [&](const event::Refused& e) { window_.ShowMessage(words::Refused(e)); },
                    // A run that ended by itself (a stop click has shown it already).
                    [&](const event::RunEnded&) {
                        if (!monitor_.Running()) ShowMonitoring(false);

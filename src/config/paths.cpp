@@ -10,7 +10,6 @@ namespace pelko {
 namespace {
 
 const char kConfigName[] = "config.ini";
-const char kStoreName[] = "已爆料商品.ini";
 
 struct State {
     std::mutex mutex;

@@ -19,6 +19,9 @@ Text StateDirectory();
 // Why those folders were chosen.
 FolderSource DataFolderSource();
 
+// The store's own name, in the state folder.
+inline constexpr char kStoreName[] = "已爆料商品.ini";
+
 // "config.ini": the six settings and the service section.
 Text ConfigPath();
 // "已爆料商品.ini": the reports already pushed.

@@ -60,10 +60,32 @@ bool WholeChar(std::string_view s, size_t i) {
     return lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
 }
 
-// Tabs, line breaks and backslashes as \t, \n, \r and \\, and a byte of
-// 0x80 or more that begins no whole character as \xHH; whole characters
-// stay as they are (a trail byte may be a backslash).
-Text EscapeField(const Text& s) {
+int Hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Cuts a line at its tabs (a tab is never a trail byte).
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    for (size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t', start)) {
+        out.push_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+    out.push_back(line.substr(start));
+    return out;
+}
+
+bool SameReport(const FeedItem& a, const FeedItem& b) {
+    return StoreSection(a) == StoreSection(b) && StoreKey(a) == StoreKey(b);
+}
+
+}  // namespace
+
+// Whole characters stay as they are (a trail byte may be a backslash).
+Text EscapeHistoryField(const Text& s) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     Text out;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -91,13 +113,7 @@ Text EscapeField(const Text& s) {
     return out;
 }
 
-int Hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-Text UnescapeField(std::string_view s) {
+Text UnescapeHistoryField(std::string_view s) {
     Text out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (WholeChar(s, i)) {
@@ -120,23 +136,19 @@ Text UnescapeField(std::string_view s) {
     return out;
 }
 
-// Cuts a line at its tabs (a tab is never a trail byte).
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> out;
+std::vector<std::string_view> HistoryLines(std::string_view text) {
+    std::vector<std::string_view> lines;
     size_t start = 0;
-    for (size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t', start)) {
-        out.push_back(line.substr(start, tab - start));
-        start = tab + 1;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
     }
-    out.push_back(line.substr(start));
-    return out;
+    return lines;
 }
-
-bool SameReport(const FeedItem& a, const FeedItem& b) {
-    return StoreSection(a) == StoreSection(b) && StoreKey(a) == StoreKey(b);
-}
-
-}  // namespace
 
 Text HistoryPath() { return StateDirectory() + "/" + kHistoryName; }
 
@@ -145,29 +157,27 @@ History::History(Text path, size_t limit) : path_(std::move(path)), limit_(std::
 void History::Load() {
     std::string text;
     entries_.clear();
-    keywords_.clear();
     if (os::ReadWholeFile(path_, text)) Parse(text);
     dirty_ = false;
 }
 
-bool History::Save() {
-    if (!os::ReplaceFile(path_, Serialize())) return false;
+bool History::Save(const std::string& head) {
+    if (!os::ReplaceFile(path_, Serialize(head))) return false;
     dirty_ = false;
     return true;
 }
 
-std::string History::Serialize() const {
-    std::string out = Text(kHeader) + "\r\n";
-    for (const Text& k : keywords_) out += "K\t" + EscapeField(k) + "\r\n";
+std::string History::Serialize(const std::string& head) const {
+    std::string out = Text(kHeader) + "\r\n" + head;
     for (const HistoryEntry& e : entries_) {
-        out += "R\t" + ToText(e.foundMs) + "\t" + EscapeField(e.keyword) + "\t" +
+        out += "R\t" + ToText(e.foundMs) + "\t" + EscapeHistoryField(e.keyword) + "\t" +
                WordOf(kVerdicts, static_cast<int>(e.verdict));
         for (int t = 0; t < 2; ++t) out += Text("\t") + WordOf(kStates, static_cast<int>(e.state[t]));
-        for (int t = 0; t < 2; ++t) out += "\t" + EscapeField(e.reason[t]);
-        for (const FeedField& f : kFeedFields) out += "\t" + EscapeField(e.item.*f.member);
+        for (int t = 0; t < 2; ++t) out += "\t" + EscapeHistoryField(e.reason[t]);
+        for (const FeedField& f : kFeedFields) out += "\t" + EscapeHistoryField(e.item.*f.member);
         for (const TargetRecord& t : e.more)
-            out += "\t" + Text(KindInfo(t.target.kind).key) + "." + t.target.print + "\t" + EscapeField(t.target.label) +
-                   "\t" + WordOf(kStates, static_cast<int>(t.state)) + "\t" + EscapeField(t.reason);
+            out += "\t" + Text(KindInfo(t.target.kind).key) + "." + t.target.print + "\t" + EscapeHistoryField(t.target.label) +
+                   "\t" + WordOf(kStates, static_cast<int>(t.state)) + "\t" + EscapeHistoryField(t.reason);
         out += "\r\n";
     }
     return out;
@@ -175,18 +185,8 @@ std::string History::Serialize() const {
 
 void History::Parse(const std::string& text) {
     answerEntries_ = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    for (const std::string_view line : HistoryLines(text)) {
         const auto fields = Fields(line);
-        if (fields.size() == 2 && fields[0] == "K") {
-            keywords_.insert(UnescapeField(fields[1]));
-            continue;
-        }
         constexpr size_t kFixed = 8;
         constexpr size_t kReport = kFixed + std::size(kFeedFields), kPerTarget = 4;
         if (fields[0] != "R" || fields.size() < kReport || (fields.size() - kReport) % kPerTarget) continue;
@@ -195,17 +195,17 @@ void History::Parse(const std::string& text) {
         const Text ms(fields[1]);
         e.foundMs = std::strtoll(ms.c_str(), &stop, 10);
         if (ms.empty() || *stop) continue;
-        e.keyword = UnescapeField(fields[2]);
+        e.keyword = UnescapeHistoryField(fields[2]);
         const Opt<int> verdict = ValueOf(kVerdicts, Text(fields[3]));
         const Opt<int> s0 = ValueOf(kStates, Text(fields[4])), s1 = ValueOf(kStates, Text(fields[5]));
         if (!verdict || !s0 || !s1) continue;
         e.verdict = static_cast<ReportVerdict>(*verdict);
         e.state[0] = static_cast<DeliveryState>(*s0);
         e.state[1] = static_cast<DeliveryState>(*s1);
-        e.reason[0] = UnescapeField(fields[6]);
-        e.reason[1] = UnescapeField(fields[7]);
+        e.reason[0] = UnescapeHistoryField(fields[6]);
+        e.reason[1] = UnescapeHistoryField(fields[7]);
         for (size_t i = 0; i < std::size(kFeedFields); ++i)
-            e.item.*kFeedFields[i].member = UnescapeField(fields[kFixed + i]);
+            e.item.*kFeedFields[i].member = UnescapeHistoryField(fields[kFixed + i]);
         for (size_t at = kReport; at < fields.size(); at += kPerTarget) {
             const Text id(fields[at]);
             const size_t dot = id.find('.');
@@ -214,8 +214,8 @@ void History::Parse(const std::string& text) {
             for (const TargetKindInfo* k : TargetKinds())
                 if (dot != Text::npos && id.compare(0, dot, k->key) == 0 && dot == std::strlen(k->key)) kind = k->kind;
             if (!kind || !state || dot + 1 >= id.size()) continue;
-            e.more.push_back({PushTarget{*kind, id.substr(dot + 1), UnescapeField(fields[at + 1])},
-                              static_cast<DeliveryState>(*state), UnescapeField(fields[at + 3])});
+            e.more.push_back({PushTarget{*kind, id.substr(dot + 1), UnescapeHistoryField(fields[at + 1])},
+                              static_cast<DeliveryState>(*state), UnescapeHistoryField(fields[at + 3])});
         }
         entries_.push_back(std::move(e));
     }
@@ -225,12 +225,6 @@ void History::Parse(const std::string& text) {
 int BoxIndex(const PushTarget& target) {
     if (!target.box()) return -1;
     return target.kind == TargetKind::DingTalk ? 0 : target.kind == TargetKind::ServerChan ? 1 : -1;
-}
-
-bool History::KnowsKeyword(const Text& keyword) const { return keywords_.count(keyword) > 0; }
-
-void History::AddKeyword(const Text& keyword) {
-    if (keywords_.insert(keyword).second) dirty_ = true;
 }
 
 HistoryEntry* History::Newest(const FeedItem& item) {
@@ -315,30 +309,19 @@ bool History::Apply(const MonitorEvent& event, int64_t nowMs) {
 const char* StateWord(DeliveryState state) { return WordOf(kStates, static_cast<int>(state)); }
 const char* VerdictWord(ReportVerdict verdict) { return WordOf(kVerdicts, static_cast<int>(verdict)); }
 
-const char* StateText(DeliveryState state, ReportVerdict verdict) {
-    switch (state) {
-        case DeliveryState::None: return "未设";
-        case DeliveryState::Waiting: return "待发";
-        case DeliveryState::Accepted: return "已送达";
-        case DeliveryState::GaveUp: return "已放弃";
-        case DeliveryState::Filtered:
-            switch (verdict) {
-                case ReportVerdict::LeftOut: return "已过滤(排除词)";
-                case ReportVerdict::Expensive: return "已过滤(价格)";
-                case ReportVerdict::FirstPass: return "已过滤(首轮)";
-                case ReportVerdict::Push: break;
-            }
-            return "已过滤";
-    }
-    return "";
+HistoryRecorder::HistoryRecorder(MonitorObserver& next, AskedKeywords& asked, Text path)
+    : next_(next), asked_(asked), history_(path) {
+    std::string text;
+    if (!os::ReadWholeFile(path, text)) return;
+    asked_.Read(text);
+    history_.Parse(text);
 }
 
-HistoryRecorder::HistoryRecorder(MonitorObserver& next, Text path) : next_(next), history_(std::move(path)) {
-    history_.Load();
-}
+HistoryRecorder::~HistoryRecorder() { Save(); }
 
-HistoryRecorder::~HistoryRecorder() {
-    if (history_.Dirty()) history_.Save();
+void HistoryRecorder::Save() {
+    if (!history_.Dirty() && !asked_.Changed()) return;
+    if (history_.Save(asked_.Lines())) asked_.Written();
 }
 
 void HistoryRecorder::OnEvent(const MonitorEvent& event) {
@@ -363,7 +346,7 @@ void HistoryRecorder::OnEvent(const MonitorEvent& event) {
                                      [](const auto&) { return false; },
                                  },
                                  event);
-    if (save && history_.Dirty()) history_.Save();
+    if (save) Save();
     next_.OnEvent(event);
 }
 

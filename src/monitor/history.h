@@ -1,16 +1,17 @@
 // The reports found, newest last, with what became of each one's deliveries:
 // "爆料记录.txt" in the state folder, bounded to the last kHistoryLimit
-// reports and replaced whole on every write.  It also remembers which
-// keywords were asked already, so a keyword's first pass can be told apart.
-// The monitor keeps it through HistoryRecorder; the window's list and
-// `--history` read it and follow the same events.
+// reports and replaced whole on every write.  A run keeps it through
+// HistoryRecorder, which also writes the run's asked keywords at its head
+// (asked_keywords.h); the window's list and `--history` read it and follow
+// the same events.
 #pragma once
 
 #include <cstdint>
 #include <deque>
-#include <set>
+#include <string_view>
 #include <vector>
 
+#include "monitor/asked_keywords.h"
 #include "monitor/filters.h"
 #include "monitor/observer.h"
 #include "notify/report.h"
@@ -57,15 +58,14 @@ public:
     // Reads the file; a missing or unreadable one is an empty history, lines
     // that cannot be read are skipped.
     void Load();
-    // Replaces the file whole; false when it could not be written (the
-    // changes stay and go with the next save).
-    bool Save();
+    // Replaces the file whole, with `head` (lines of its own) after the
+    // heading; false when it could not be written (the changes stay and go
+    // with the next save).
+    bool Save(const std::string& head = {});
     bool Dirty() const { return dirty_; }
 
     // Oldest first.
     const std::deque<HistoryEntry>& entries() const { return entries_; }
-    bool KnowsKeyword(const Text& keyword) const;
-    void AddKeyword(const Text& keyword);
 
     // Follows a monitor event; true when an entry changed.  `nowMs` is
     // the time a new report was found.  The new reports of one keyword's
@@ -75,7 +75,7 @@ public:
     bool Apply(const MonitorEvent& event, int64_t nowMs);
 
     // The file's text, and reading it back: what Save and Load use.
-    std::string Serialize() const;
+    std::string Serialize(const std::string& head = {}) const;
     void Parse(const std::string& text);
 
 private:
@@ -84,7 +84,6 @@ private:
     Text path_;
     size_t limit_;
     std::deque<HistoryEntry> entries_;
-    std::set<Text> keywords_;
     bool dirty_ = false;
     // The answer whose new reports are coming in: how many entries it added
     // (they are the last ones), its keyword and the time it was found.
@@ -93,26 +92,35 @@ private:
     int64_t answerFoundMs_ = 0;
 };
 
-// The words the list shows.
-const char* StateText(DeliveryState state, ReportVerdict verdict);
 // The words `--history` and the file use: "-", "waiting", "accepted",
 // "gave-up", "filtered"; and "push", "left-out", "expensive", "first-pass".
 const char* StateWord(DeliveryState state);
 const char* VerdictWord(ReportVerdict verdict);
 
+// A field of the file: tabs, line breaks and backslashes escaped, a byte
+// that begins no whole character as \xHH; and reading one back.
+Text EscapeHistoryField(const Text& s);
+Text UnescapeHistoryField(std::string_view s);
+// The file's lines, without their line ends.
+std::vector<std::string_view> HistoryLines(std::string_view text);
+
 // Keeps the history of a run: hears every event first, writes the file when
 // a keyword's reports are queued, after each pass, after deliveries in the
-// pause and at the end of the run, and passes every event on.
+// pause and at the end of the run, and passes every event on.  The run's
+// asked keywords are read from the file's head at the start and written
+// there with every write.
 class HistoryRecorder : public MonitorObserver {
 public:
-    explicit HistoryRecorder(MonitorObserver& next, Text path = HistoryPath());
+    HistoryRecorder(MonitorObserver& next, AskedKeywords& asked, Text path = HistoryPath());
     ~HistoryRecorder() override;
 
     void OnEvent(const MonitorEvent& event) override;
-    History& history() { return history_; }
 
 private:
+    void Save();
+
     MonitorObserver& next_;
+    AskedKeywords& asked_;
     History history_;
     bool inPass_ = false;
 };

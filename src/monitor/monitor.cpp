@@ -79,13 +79,13 @@ int64_t PauseMilliseconds(int32_t intervalSeconds) {
 }
 
 MonitorRun::MonitorRun(MonitorSettings settings, MonitorObserver& observer, RunOptions options)
-    : settings_(std::move(settings)), history_(observer), observer_(history_), options_(std::move(options)) {
+    : settings_(std::move(settings)), history_(observer, asked_), observer_(history_), options_(std::move(options)) {
     outbox_.Load(OutboxPath());
     // Entries the program cannot read stay in the file, untouched; said once.
     if (!outbox_.unreadable().empty()) {
-        Text sections;
-        for (const auto& u : outbox_.unreadable()) sections += (sections.empty() ? "" : ", ") + u.section;
-        observer_.OnEvent(event::Trouble{"待推送.ini 里有读不懂的条目, 原样留在文件里没有发送: [" + sections + "]"});
+        event::Trouble told{event::Trouble::Problem::UnreadableEntries, RunFile::Outbox, {}};
+        for (const auto& u : outbox_.unreadable()) told.entries.push_back(u.section);
+        observer_.OnEvent(told);
     }
 }
 
@@ -145,8 +145,8 @@ PassSummary MonitorRun::RunMonitorPass() {
         }
         summary.rows += result.rows;
         const int64_t now = WallClockMs();
-        const bool firstPass = !history_.history().KnowsKeyword(keyword);
-        if (!result.failed()) history_.history().AddKeyword(keyword);
+        const bool firstPass = !asked_.Knows(keyword);
+        if (!result.failed()) asked_.Add(keyword);
         bool found = false;
         for (const FeedItem& item : items) {
             if (IsReported(item)) continue;
@@ -187,13 +187,14 @@ void MonitorRun::SaveOutboxThenMarks() {
     // the store, and a kill between the two loses nothing.  While it cannot
     // be written the marks wait in memory too: a restart then finds those
     // reports again instead of losing their deliveries.
-    Text trouble;
-    if (!outbox_.Save())
-        trouble = "待推送.ini 写不进去 (磁盘满或不可写): 新爆料的推送和标记暂存在内存里, 请腾出空间, 别关掉程序";
-    else if (!FlushReported())
-        trouble = "已爆料商品.ini 写不进去 (磁盘满或不可写): 新爆料的标记暂存在内存里, 请腾出空间";
-    // Said when it begins and when it is over (an empty message).
-    if (trouble != toldTrouble_) observer_.OnEvent(event::Trouble{trouble});
+    using Problem = event::Trouble::Problem;
+    event::Trouble trouble;
+    if (!outbox_.Save()) trouble = {Problem::Unwritable, RunFile::Outbox, {}};
+    else if (!FlushReported()) trouble = {Problem::Unwritable, RunFile::Store, {}};
+    // Said when it begins and when it is over (Problem::None).
+    const bool same = trouble.problem == toldTrouble_.problem &&
+                      (trouble.problem == Problem::None || trouble.file == toldTrouble_.file);
+    if (!same) observer_.OnEvent(trouble);
     toldTrouble_ = trouble;
 }
 
@@ -261,7 +262,7 @@ bool Monitor::Start(MonitorSettings settings, RunOptions options) {
     // With no run ending, the folder is taken here, so a caller hears at once
     // that another monitor holds it.
     if (!previous && !worker->lock.Acquire()) {
-        observer_.OnEvent(event::Refused{"这个文件夹已有另一个监控在运行，请先停止它：\n" + InstanceLockFolder()});
+        observer_.OnEvent(event::Refused{InstanceLockFolder()});
         return false;
     }
     Worker* w = worker.get();
@@ -272,7 +273,7 @@ bool Monitor::Start(MonitorSettings settings, RunOptions options) {
             previous.reset();
             if (!w->lock.Acquire()) {
                 w->ended = true;
-                observer_.OnEvent(event::Refused{"这个文件夹已有另一个监控在运行，请先停止它：\n" + InstanceLockFolder()});
+                observer_.OnEvent(event::Refused{InstanceLockFolder()});
                 observer_.OnEvent(event::RunEnded{});
                 return;
             }

@@ -82,7 +82,9 @@ private:
     void SaveOutboxThenMarks();
 
     MonitorSettings settings_;
-    HistoryRecorder history_;     // hears every event first
+    // A keyword not in here has its first pass: its reports are taken in quietly.
+    AskedKeywords asked_;
+    HistoryRecorder history_;     // hears every event first; keeps asked_ on disk
     MonitorObserver& observer_;  // the history, then the caller's observer
     RunOptions options_;
     StopToken stop_;
@@ -90,7 +92,7 @@ private:
     Outbox outbox_;
     Deliveries deliveries_{outbox_, observer_};
     bool toldNoTarget_ = false;
-    Text toldTrouble_;
+    event::Trouble toldTrouble_;
     std::map<Text, KeywordRest> keywordRest_;
 };
 

@@ -44,11 +44,14 @@ struct TestPushAnswer {
     Text reason;  // why not
 };
 
+// The files a run writes.
+enum class RunFile { Outbox, Store };
+
 namespace event {
 
 // Another monitor holds the folder: this one did not start.
 struct Refused {
-    Text message;
+    Text folder;  // the one held, as the user writes it
 };
 // The run is over (stopped, a single pass done, or refused); its last write is on disk.
 struct RunEnded {};
@@ -94,11 +97,14 @@ struct PassDone {
 struct OutboxChanged {
     int waiting = 0;
 };
-// Something the user is owed cannot be kept as it should (a file that cannot
-// be written or read); what it is and what to do, in Chinese.  An empty
-// message: the trouble is over.
+// Something the user is owed cannot be kept as it should: a file of the
+// run's cannot be written, or holds entries the program cannot read.
+// `Problem::None`: the trouble is over.
 struct Trouble {
-    Text message;
+    enum class Problem { None, Unwritable, UnreadableEntries };
+    Problem problem = Problem::None;
+    RunFile file = RunFile::Outbox;
+    TextArray entries;  // UnreadableEntries: the sections left in the file
 };
 struct TestPushStarted {};
 struct TestPushDone {

@@ -98,7 +98,7 @@ Text PaceKey(TargetKind kind, const Text& print, const char* what) {
 
 }  // namespace
 
-Text OutboxPath() { return StateDirectory() + "\\待推送.ini"; }
+Text OutboxPath() { return StateDirectory() + "\\" + kOutboxName; }
 
 void Outbox::OpenForPace(const Text& path) {
     path_ = path;

@@ -46,6 +46,8 @@ struct PaceRecord {
     std::vector<int64_t> sentMs;  // the requests of the last minute
 };
 
+// The outbox's own name, in the state folder.
+inline constexpr char kOutboxName[] = "待推送.ini";
 Text OutboxPath();
 
 class Outbox {

@@ -271,13 +271,14 @@ TEST_F(DeliveriesTest, ThePauseDeliversKeepsItsLengthAndTellsAFailedWrite) {
     EXPECT_LT(took, 4000) << "the 1.5 s delivery lengthened the pause";
     const auto troubles = events.Of<event::Trouble>();
     ASSERT_FALSE(troubles.empty());
-    EXPECT_NE(troubles.back().message.find("待推送.ini"), Text::npos) << troubles.back().message;
+    EXPECT_EQ(troubles.back().problem, event::Trouble::Problem::Unwritable);
+    EXPECT_EQ(troubles.back().file, RunFile::Outbox);
 
     // Writable again: the next write (the next pass's) says the trouble is
     // over, and the delivery is gone from the file.
     std::filesystem::remove(outbox);
     run.RunMonitorPass();
-    EXPECT_TRUE(events.Of<event::Trouble>().back().message.empty());
+    EXPECT_EQ(events.Of<event::Trouble>().back().problem, event::Trouble::Problem::None);
     EXPECT_EQ(dir.Read(u8"待推送.ini").find("[1]"), std::string::npos) << dir.Read(u8"待推送.ini");
 }
 

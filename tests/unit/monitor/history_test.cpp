@@ -50,7 +50,7 @@ TEST_F(HistoryTest, EventsMoveEachTargetsState) {
     const HistoryEntry& eb = h.entries()[0];
     EXPECT_EQ(eb.state[0], DeliveryState::Filtered);
     EXPECT_EQ(eb.state[1], DeliveryState::Filtered);
-    EXPECT_STREQ(StateText(eb.state[0], eb.verdict), "已过滤(价格)");
+    EXPECT_EQ(eb.verdict, ReportVerdict::Expensive);
 
     // Only the target that was set waits.
     h.Apply(event::NewReport{Item("3"), {kServerChanBox}, "k"}, 3000);
@@ -65,8 +65,6 @@ TEST_F(HistoryTest, TheFileKeepsEveryFieldAndOnlyTheNewest) {
     const Text awkward[] = {"a\tb", "line\r\nbreak", "back\\slash\\", "\x81\x5C\x81\x5Ct",  // trail bytes of 0x5C
                             "", "显卡 #1", "\\t not a tab", "\xB1\t", "end\xB1", "\xB1\\x41"};
     History h(HistoryPath(), 8);
-    h.AddKeyword("显卡");
-    h.AddKeyword("tab\tkey");
     int n = 0;
     for (const Text& text : awkward) {
         FeedItem item = Item(ToText(++n), text);
@@ -91,15 +89,12 @@ TEST_F(HistoryTest, TheFileKeepsEveryFieldAndOnlyTheNewest) {
         EXPECT_EQ(e.reason[0], text);
         EXPECT_EQ(e.foundMs, (static_cast<int64_t>(i) + 3) * 1000);
     }
-    EXPECT_TRUE(back.KnowsKeyword("显卡"));
-    EXPECT_TRUE(back.KnowsKeyword("tab\tkey"));
-    EXPECT_FALSE(back.KnowsKeyword("牛奶"));
 
     // One line per report, CR LF, no stray line breaks from the fields.
     const std::string disk = dir.Read(u8"爆料记录.txt");
     size_t lines = 0;
     for (size_t at = disk.find("\r\n"); at != std::string::npos; at = disk.find("\r\n", at + 2)) ++lines;
-    EXPECT_EQ(lines, 1u + 2u + 8u) << "the heading, two keywords, eight reports";
+    EXPECT_EQ(lines, 1u + 8u) << "the heading, eight reports";
 
     dir.Write(u8"爆料记录.txt", disk + "R\tnot-a-number\tk\tpush\t-\t-\t\t\tm\tu\ts\tt\tr\td\tp\t1\ti\r\n"
                                        "R\t5\tk\tsomething\t-\t-\t\t\tm\tu\ts\tt\tr\td\tp\t1\ti\r\nR\ttoo\tshort\r\n");
@@ -199,7 +194,8 @@ TEST_F(HistoryTest, AnAnswersNewestReportIsTheNewestEntry) {
 // pass; every event goes on to the next observer.
 TEST_F(HistoryTest, TheRecorderWritesAtTheOutboxAndPassBoundaries) {
     testing::EventLog next;
-    HistoryRecorder recorder(next);
+    AskedKeywords asked;
+    HistoryRecorder recorder(next, asked);
     auto onDisk = [] {
         History h;
         h.Load();
@@ -218,6 +214,31 @@ TEST_F(HistoryTest, TheRecorderWritesAtTheOutboxAndPassBoundaries) {
     ASSERT_EQ(h.entries().size(), 1u);
     EXPECT_EQ(h.entries()[0].state[0], DeliveryState::Accepted) << "written in the pause";
     EXPECT_EQ(next.events().size(), 5u);
+}
+
+// The asked keywords are the run's, but on disk they stay the "K" lines at
+// the file's head: a file an earlier version wrote gives the same first
+// passes, the list reads past them, and the file written back keeps them
+// where an earlier version looks for them.
+TEST_F(HistoryTest, TheRunsAskedKeywordsStayAtTheHeadOfTheFile) {
+    const std::string report = "R\t5\tk\tpush\t-\t-\t\t\tm\tu\ts\tt\tr\td\tp\t1\ti\r\n";
+    dir.Write(u8"爆料记录.txt", "# heading\r\nK\t显卡\r\nK\ttab\\tkey\r\nK\ttwo\tfields\r\n" + report);
+    {
+        testing::EventLog next;
+        AskedKeywords asked;
+        HistoryRecorder recorder(next, asked);
+        EXPECT_TRUE(asked.Knows("显卡"));
+        EXPECT_TRUE(asked.Knows("tab\tkey"));
+        EXPECT_FALSE(asked.Knows("two"));
+        EXPECT_FALSE(asked.Knows("牛奶"));
+        History list;
+        list.Load();
+        EXPECT_EQ(list.entries().size(), 1u);
+        asked.Add("牛奶");
+        recorder.OnEvent(event::PassDone{});
+    }
+    const std::string disk = dir.Read(u8"爆料记录.txt");
+    EXPECT_EQ(disk.substr(disk.find("\r\n") + 2), "K\ttab\\tkey\r\nK\t牛奶\r\nK\t显卡\r\n" + report);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(InstanceLock, MonitoringAnotherHoldsIsRefusedWithAMessageAndChangesNothing)
     EXPECT_FALSE(monitor.Start({}));
     const auto refused = events.Of<event::Refused>();
     ASSERT_EQ(refused.size(), 1u);
-    EXPECT_NE(refused[0].message.find(dir.path().string()), Text::npos) << refused[0].message;
+    EXPECT_NE(refused[0].folder.find(dir.path().string()), Text::npos) << refused[0].folder;
     EXPECT_FALSE(monitor.Running());
     EXPECT_TRUE(events.passes().empty());
 

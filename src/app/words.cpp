@@ -1,0 +1,218 @@
+#include "app/words.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "config/paths.h"
+#include "monitor/deliveries.h"
+#include "monitor/outbox.h"
+#include "notify/push.h"
+#include "textutil/clock_os.h"
+
+namespace pelko::words {
+
+namespace {
+
+Text FileName(RunFile file) { return file == RunFile::Store ? Text(kStoreName) : Text(kOutboxName); }
+
+// A moment to come: the time alone today, with the date otherwise.
+Text AtText(int64_t unixMs) {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const Text day = LocalTime(now, true).substr(0, 10);
+    const Text at = LocalTime(unixMs / 1000, true);
+    return at.substr(0, 10) == day ? at.substr(11) : at;
+}
+
+Text Ago(int64_t ms) {
+    const int64_t minutes = ms / 60000;
+    if (minutes < 1) return ToText(ms / 1000) + " s";
+    if (minutes < 120) return ToText(minutes) + " min";
+    return ToText(minutes / 60) + " h";
+}
+
+// What to do about a refusal, after the line's facts; empty when nothing is known.
+Text Advice(const PushTarget& target, const Text& reason) {
+    const Text advice = RefusalAdvice(target.kind, reason);
+    return advice.empty() ? Text() : " (" + advice + ")";
+}
+
+Text ReportText(const FeedItem& item) { return "[" + item.article_mall + "] " + item.article_title; }
+
+Text PassLine(const PassSummary& s) {
+    Text asked;
+    for (const Text& k : s.askedKeywords) asked += (asked.empty() ? "" : ", ") + k;
+    return "pass: keywords " + ToText(s.keywords) + " (" + asked + ")" +
+           (s.failedKeywords ? ", failed " + ToText(s.failedKeywords) : Text()) +
+           (s.restingKeywords ? ", resting " + ToText(s.restingKeywords) : Text()) + ", rows " + ToText(s.rows) +
+           ", new reports " + ToText(s.newReports) + ", accepted " + ToText(s.accepted) + ", waiting " +
+           ToText(s.waiting);
+}
+
+}  // namespace
+
+Text Trouble(const event::Trouble& t) {
+    using Problem = event::Trouble::Problem;
+    switch (t.problem) {
+        case Problem::None: return {};
+        case Problem::UnreadableEntries: {
+            Text sections;
+            for (const Text& s : t.entries) sections += (sections.empty() ? "" : ", ") + s;
+            return FileName(t.file) + " 里有读不懂的条目, 原样留在文件里没有发送: [" + sections + "]";
+        }
+        case Problem::Unwritable:
+            // While the outbox cannot be written the deliveries wait in memory too.
+            return FileName(t.file) + " 写不进去 (磁盘满或不可写): " +
+                   (t.file == RunFile::Outbox ? "新爆料的推送和标记暂存在内存里, 请腾出空间, 别关掉程序"
+                                              : "新爆料的标记暂存在内存里, 请腾出空间");
+    }
+    return {};
+}
+
+Text Refused(const event::Refused& r) { return "这个文件夹已有另一个监控在运行，请先停止它：\n" + r.folder; }
+
+const char* State(DeliveryState state, ReportVerdict verdict) {
+    switch (state) {
+        case DeliveryState::None: return "未设";
+        case DeliveryState::Waiting: return "待发";
+        case DeliveryState::Accepted: return "已送达";
+        case DeliveryState::GaveUp: return "已放弃";
+        case DeliveryState::Filtered:
+            switch (verdict) {
+                case ReportVerdict::LeftOut: return "已过滤(排除词)";
+                case ReportVerdict::Expensive: return "已过滤(价格)";
+                case ReportVerdict::FirstPass: return "已过滤(首轮)";
+                case ReportVerdict::Push: break;
+            }
+            return "已过滤";
+    }
+    return "";
+}
+
+Text Duration(int64_t seconds) {
+    char buf[48];
+    if (seconds < 100) std::snprintf(buf, sizeof buf, "%lld秒", static_cast<long long>(seconds));
+    else if (seconds < 3600)
+        std::snprintf(buf, sizeof buf, "%lld分%02lld秒", static_cast<long long>(seconds / 60),
+                      static_cast<long long>(seconds % 60));
+    else
+        std::snprintf(buf, sizeof buf, "%lld时%02lld分", static_cast<long long>(seconds / 3600),
+                      static_cast<long long>(seconds / 60 % 60));
+    return buf;
+}
+
+Text PieceSeparator() { return "；"; }
+Text NotMonitoring() { return "未在监控"; }
+Text FirstPassRunning() { return "监控中: 第一轮查询中…"; }
+
+Text PassFacts(bool monitoring, const Text& clock, const PassSummary& s, int waiting) {
+    Text line = (monitoring ? Text() : Text("已停止 ")) + clock + " 关键词" + ToText(s.keywords);
+    if (s.failedKeywords) line += "(失败" + ToText(s.failedKeywords) + ")";
+    return line + " 行" + ToText(s.rows) + " 新" + ToText(s.newReports) + " 送达" + ToText(s.accepted) + " 待发" +
+           ToText(waiting);
+}
+
+Text Querying() { return " 查询中…"; }
+Text NextPassIn(int64_t seconds) { return " 下轮" + Duration(seconds); }
+Text TestPushSending() { return "测试推送: 发送中…"; }
+
+Text TestPushAnswer(const Text& who, bool accepted, const Text& why) {
+    return "测试推送 " + who + (accepted ? Text(" 已送达") : ": " + why);
+}
+
+Text TestPushNoTarget() { return "测试推送: 钉钉、Server酱和更多推送都未填写"; }
+Text KeywordFailure(const Text& keyword, const Text& why) { return "列表 " + keyword + ": " + why; }
+Text DeliveryFailure(const Text& name, const Text& why) { return name + ": " + why; }
+Text GaveUp(const Text& name, const Text& why) { return name + ": 一天未送达, 已放弃: " + why; }
+
+Text HeldUntil(const Text& name, const Text& clock, const Text& why) {
+    return name + ": 暂停到 " + clock + " (" + why + ")";
+}
+
+Text NoTarget() { return "未设推送目标, 新爆料只记下"; }
+Text NoTargetDetails() { return "未设推送目标: 新爆料只记下, 不推送。请填写钉钉推送、Server酱或更多推送。"; }
+Text NothingFailed() { return "没有失败。"; }
+
+Text NoticeTitle(const FeedItem& item) {
+    Text title = "新爆料";
+    if (!item.article_mall.empty()) title += " [" + item.article_mall + "]";
+    if (!TrimText(item.article_price).empty()) title += " " + TrimText(item.article_price);
+    return title;
+}
+
+Text BurstTitle(size_t count) { return "新爆料 " + ToText(static_cast<int>(count)) + " 条"; }
+
+Text LocalTime(int64_t unixSeconds, bool withDate) {
+    CivilTime t;
+    if (!os::LocalTimeOf(unixSeconds, t)) return {};
+    char buf[32];
+    if (withDate)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                      t.second);
+    else
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return buf;
+}
+
+Line HeadlessLine(const MonitorEvent& event) {
+    using Tone = Line::Tone;
+    return std::visit(
+        Overloaded{
+            [](const event::PassDone& e) { return Line{PassLine(e.summary)}; },
+            [](const event::Trouble& e) {
+                if (e.problem == event::Trouble::Problem::None) return Line{"the files are written again"};
+                return Line{Trouble(e), Tone::Error};
+            },
+            [](const event::NoPushTarget&) { return Line{"no push target set: new reports are only remembered"}; },
+            [](const event::KeywordFailed& e) {
+                return Line{"keyword failed: " + e.keyword + ": " + e.reason, Tone::Warning};
+            },
+            [](const event::NewReport& e) {
+                const FeedItem& item = e.item;
+                return Line{"new: [" + item.article_mall + "] " + item.article_title + " " + item.article_subtitle +
+                            " " + item.article_url +
+                            (e.verdict == ReportVerdict::Push ? Text()
+                                                              : Text(" (not pushed: ") + VerdictWord(e.verdict) + ")")};
+            },
+            [](const event::DeliveryFailed& d) {
+                return Line{"delivery failed: " + TargetName(d.target) + " " + ReportText(d.item) + ": " + d.reason +
+                                "; retry " + (d.retryAtMs ? "at " + AtText(d.retryAtMs) : Text("at the next pass")) +
+                                Advice(d.target, d.reason),
+                            Tone::Warning};
+            },
+            [](const event::Delivered& d) {
+                if (!d.late) return Line{};
+                return Line{"late delivery: " + TargetName(d.target) + " " + ReportText(d.item) + " (" +
+                            Ago(WallClockMs() - d.queuedMs) + " after it was found, try " + ToText(d.tries) + ")"};
+            },
+            [](const event::GaveUp& d) {
+                return Line{"given up: " + TargetName(d.target) + " " + ReportText(d.item) +
+                                " not delivered within 24 h (tries: " + ToText(d.tries) + "; last: " + d.reason + ")" +
+                                Advice(d.target, d.reason),
+                            Tone::Error};
+            },
+            [](const event::Held& e) {
+                return Line{"holding " + TargetName(e.target) + " until " + AtText(e.untilMs) + ": " + e.reason +
+                            Advice(e.target, e.reason)};
+            },
+            [](const auto&) { return Line{}; },
+        },
+        event);
+}
+
+Text HistoryLine(const HistoryEntry& e) {
+    Text states;
+    for (const PushTarget& t : {kDingTalkBox, kServerChanBox}) {
+        const int i = BoxIndex(t);
+        states += Text(states.empty() ? "" : ", ") + TargetName(t) + " " + StateWord(e.state[i]);
+        if (e.state[i] == DeliveryState::Filtered) states += Text(" (") + VerdictWord(e.verdict) + ")";
+        if (!e.reason[i].empty() && e.state[i] != DeliveryState::Accepted) states += " (" + e.reason[i] + ")";
+    }
+    for (const TargetRecord& r : e.more) {
+        states += ", " + TargetName(r.target) + " " + StateWord(r.state);
+        if (!r.reason.empty() && r.state != DeliveryState::Accepted) states += " (" + r.reason + ")";
+    }
+    return LocalTime(e.foundMs / 1000, true) + " " + e.keyword + " " + ReportText(e.item) + " " + e.item.article_price +
+           " | " + states + " | " + e.item.article_url;
+}
+
+}  // namespace pelko::words

@@ -1,0 +1,58 @@
+// Every sentence the program says to its user, built from the facts the
+// monitor's events carry: the window's status line and list, the headless
+// lines and the desktop notices all take their words from here, so a second
+// language is a second table in this one place.
+#pragma once
+
+#include "monitor/history.h"
+#include "monitor/observer.h"
+#include "textutil/text.h"
+
+namespace pelko::words {
+
+// What a trouble with a run's file means and what to do; empty when it is over.
+Text Trouble(const event::Trouble& trouble);
+// Why a run did not start: another monitor holds the folder.
+Text Refused(const event::Refused& refused);
+// A report's state with one target, as the list shows it.
+const char* State(DeliveryState state, ReportVerdict verdict);
+
+// The status line.  `clock` is a time of day as the line shows it, `why` a
+// failure as ExplainFailure tells it, `name` a target's.
+Text Duration(int64_t seconds);  // "25秒", "3分05秒", "2时03分"
+Text PieceSeparator();           // between the second line's pieces
+Text NotMonitoring();
+Text FirstPassRunning();
+// What the last pass did; `waiting` is the outbox now.
+Text PassFacts(bool monitoring, const Text& clock, const PassSummary& pass, int waiting);
+Text Querying();                 // after the facts, while a pass runs
+Text NextPassIn(int64_t seconds);
+Text TestPushSending();
+Text TestPushAnswer(const Text& who, bool accepted, const Text& why);
+Text TestPushNoTarget();
+Text KeywordFailure(const Text& keyword, const Text& why);
+Text DeliveryFailure(const Text& name, const Text& why);
+Text GaveUp(const Text& name, const Text& why);
+Text HeldUntil(const Text& name, const Text& clock, const Text& why);
+Text NoTarget();         // on the line
+Text NoTargetDetails();  // in the details, with what to do
+Text NothingFailed();
+
+// Headless mode.  A line an event, after the time; empty text: the event is
+// not printed.  `tone` says how loud: a warning and an error go to stderr.
+struct Line {
+    enum class Tone { Plain, Warning, Error };
+    Text text;
+    Tone tone = Tone::Plain;
+};
+Line HeadlessLine(const MonitorEvent& event);
+// One report of `--history`, the newest first.
+Text HistoryLine(const HistoryEntry& entry);
+// "2026-12-13 14:20:54", or the time of day alone.
+Text LocalTime(int64_t unixSeconds, bool withDate);
+
+// The desktop notices: one report's title, and a burst's.
+Text NoticeTitle(const FeedItem& item);
+Text BurstTitle(size_t count);
+
+}  // namespace pelko::words
