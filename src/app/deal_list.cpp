@@ -121,8 +121,7 @@ bool DealList::Open(size_t row) {
     if (open_ && open_(url)) return true;
     // A double-click that does nothing leaves the user guessing; the link is
     // shown so it can still be copied by hand.
-    window_.ShowMessage(IsWebLink(url) ? "没能打开浏览器。请把链接复制到浏览器里打开:\n" + url
-                                       : "这条爆料的链接不是网页地址, 没有打开:\n" + url);
+    window_.ShowMessage(words::LinkNotOpened(url, IsWebLink(url)));
     return false;
 }
 

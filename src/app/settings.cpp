@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/words.h"
 #include "config/paths.h"
 #include "notify/target_lines.h"
 
@@ -134,7 +135,7 @@ Text HighestPriceProblem(const Text& typed) {
     return "最高价格 \"" + TrimText(typed) + "\" 不是数字: 请填写一个价格 (如 199 或 99.5), 留空则不限价格。";
 }
 
-Text TargetsProblem(const Text& lines) { return TargetLinesProblem(ReadTargetLines(lines).problems); }
+Text TargetsProblem(const Text& lines) { return words::TargetLinesProblem(ReadTargetLines(lines).problems); }
 
 Text SettingsProblem(Window& window) {
     const Text price = HighestPriceProblem(window.GetText(Control::编辑框_最高价格));

@@ -88,6 +88,22 @@ const char* State(DeliveryState state, ReportVerdict verdict) {
     return "";
 }
 
+Text LinkNotOpened(const Text& url, bool web) {
+    return web ? "没能打开浏览器。请把链接复制到浏览器里打开:\n" + url : "这条爆料的链接不是网页地址, 没有打开:\n" + url;
+}
+
+Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems) {
+    if (problems.empty()) return {};
+    Text text = "更多推送里有" + ToText(static_cast<int>(problems.size())) + "行不能用, 不会推送:";
+    for (const TargetLineProblem& p : problems) {
+        Text why = p.kindSays;
+        if (p.why == TargetLineProblem::Why::Unknown) why = "不是认得的推送地址 (各种写法见 README 的推送地址表)";
+        else if (p.why == TargetLineProblem::Why::Twice) why = "与前面的一行是同一个推送目标";
+        text += "\n第" + ToText(p.number) + "行 " + p.shown + ": " + why;
+    }
+    return text;
+}
+
 Text Duration(int64_t seconds) {
     char buf[48];
     if (seconds < 100) std::snprintf(buf, sizeof buf, "%lld秒", static_cast<long long>(seconds));

@@ -6,6 +6,7 @@
 
 #include "monitor/history.h"
 #include "monitor/observer.h"
+#include "notify/target_lines.h"
 #include "textutil/text.h"
 
 namespace pelko::words {
@@ -16,6 +17,13 @@ Text Trouble(const event::Trouble& trouble);
 Text Refused(const event::Refused& refused);
 // A report's state with one target, as the list shows it.
 const char* State(DeliveryState state, ReportVerdict verdict);
+// A report's link that did not open, shown so it can be copied by hand;
+// `web`: it is a web address (no browser opened it).
+Text LinkNotOpened(const Text& url, bool web);
+
+// The lines of 更多推送 that cannot be used, as one message; empty when
+// there are none.
+Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems);
 
 // The status line.  `clock` is a time of day as the line shows it, `why` a
 // failure as ExplainFailure tells it, `name` a target's.

@@ -61,11 +61,11 @@ TargetLines ReadTargetLines(const Text& text) {
             }
         }
         if (!taken) {
-            read.problems.push_back({number, Shown(line), "不是认得的推送地址 (各种写法见 README 的推送地址表)"});
+            read.problems.push_back({number, Shown(line), TargetLineProblem::Why::Unknown, {}});
             continue;
         }
         if (!problem.empty()) {
-            read.problems.push_back({number, Shown(line), problem});
+            read.problems.push_back({number, Shown(line), TargetLineProblem::Why::Kind, problem});
             continue;
         }
         address.target.kind = taken->kind;
@@ -77,20 +77,12 @@ TargetLines ReadTargetLines(const Text& text) {
         bool twice = false;
         for (const TargetAddress& seen : read.targets) twice = twice || seen.target == address.target;
         if (twice) {
-            read.problems.push_back({number, Shown(line), "与前面的一行是同一个推送目标"});
+            read.problems.push_back({number, Shown(line), TargetLineProblem::Why::Twice, {}});
             continue;
         }
         read.targets.push_back(std::move(address));
     }
     return read;
-}
-
-Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems) {
-    if (problems.empty()) return {};
-    Text text = "更多推送里有" + ToText(static_cast<int>(problems.size())) + "行不能用, 不会推送:";
-    for (const TargetLineProblem& p : problems)
-        text += "\n第" + ToText(p.number) + "行 " + p.shown + ": " + p.why;
-    return text;
 }
 
 TargetAddress BoxAddress(TargetKind kind, const Text& box, const Text& secret) {

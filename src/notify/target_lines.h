@@ -9,11 +9,17 @@
 namespace pelko {
 
 // A line that could not be taken: its number (from 1), the line as output
-// may show it (its secret parts cut off) and why, in Chinese.
+// may show it (its secret parts cut off) and why.
 struct TargetLineProblem {
+    enum class Why {
+        Unknown,  // no kind reads it
+        Twice,    // the same target as a line before it
+        Kind,     // its kind reads it and says what is wrong: `kindSays`
+    };
     int number = 0;
     Text shown;
-    Text why;
+    Why why = Why::Unknown;
+    Text kindSays;
 };
 
 struct TargetLines {
@@ -26,8 +32,6 @@ struct TargetLines {
 TargetLines ReadTargetLines(const Text& text);
 // The box's text in lines, and back: what the window shows and config.ini keeps.
 TextArray TargetLineList(const Text& text);
-// The problems as one message for the user; empty when there are none.
-Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems);
 
 // The target of the 钉钉推送 box (token and signing secret) or the Server酱
 // box (the SendKey; `secret` unused).

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <regex>
 
+#include "app/words.h"
 #include "monitor/test_push.h"
 #include "notify/target_kind.h"
 #include "notify/target_lines.h"
@@ -53,7 +54,7 @@ TEST(TargetLines, EachFormNamesItsTarget) {
     };
     for (const Case& c : cases) {
         const TargetLines read = ReadTargetLines(c.line);
-        ASSERT_EQ(read.targets.size(), 1u) << c.line << ": " << AnsiToUtf8(TargetLinesProblem(read.problems));
+        ASSERT_EQ(read.targets.size(), 1u) << c.line << ": " << AnsiToUtf8(words::TargetLinesProblem(read.problems));
         const TargetAddress& to = read.targets[0];
         EXPECT_EQ(to.target.kind, c.kind) << c.line;
         EXPECT_EQ(to.token, c.token) << c.line;
@@ -74,12 +75,12 @@ TEST(TargetLines, WrongLinesAreNamedAndLeftOut) {
     EXPECT_EQ(read.targets[0].token, "k1");
     EXPECT_EQ(read.targets[1].token, "ok1");
     ASSERT_EQ(read.problems.size(), 5u);
-    const Text message = TargetLinesProblem(read.problems);
+    const Text message = words::TargetLinesProblem(read.problems);
     for (const char* piece : {"第2行 https://example.org/…", "第3行", "第4行", "第5行", "第6行", "同一个推送目标"})
         EXPECT_NE(FindText(message, piece), -1) << piece << " in " << AnsiToUtf8(message);
     for (const char* secret : {"secretpart123", "77:zz", "bad/topic"})
         EXPECT_EQ(FindText(message, secret), -1) << secret << " shown in " << AnsiToUtf8(message);
-    EXPECT_EQ(TargetLinesProblem(ReadTargetLines("").problems), "");
+    EXPECT_EQ(words::TargetLinesProblem(ReadTargetLines("").problems), "");
 }
 
 // Output shows a line by its service and the first characters of its token;
