@@ -235,6 +235,9 @@ public:
                 }
         }
         if (n > 0) row_position(std::min(top, n - 1));
+        // A tooltip shown would speak of a row that may have moved; the next
+        // move of the pointer shows the row now under it.
+        if (tipRow_ >= 0) Fl_Tooltip::enter_area(this, 0, 0, 0, 0, nullptr);
         tipRow_ = -1;
         redraw();
     }
