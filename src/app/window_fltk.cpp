@@ -564,6 +564,8 @@ private:
         // default face at size 0, opened for nothing: start in the UI font.
         fl_font(kUiFont, kUiSize);
         Fl::scheme("gtk+");
+        // The list's tooltips in the face and size already open, not a
+        // glyph table of their own.
         Fl_Tooltip::font(kUiFont);
         Fl_Tooltip::size(kUiSize);
         const LayoutSize client = WindowClientSize();
