@@ -23,7 +23,6 @@ AnswerTransport transport;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    pelko::SetTransport(&transport);
     // The service bases come from config.ini beside the program: none here.
     pelko::SetRunDirectoryForTesting(pelko::fuzz::ScratchFolder());
     return 0;
@@ -33,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     transport.answer.assign(reinterpret_cast<const char*>(data), size);
     pelko::FeedItemList items(1);
     items[0].article_id = "kept";
-    const pelko::Text rows = pelko::QueryFeed("鼠标", "20", items).AsText();
+    const pelko::Text rows = pelko::QueryFeed("鼠标", "20", items, {.transport = &transport}).AsText();
     if (rows == "-1" || rows == "0") {
         // Nothing usable: the caller's list stays as it was.
         FUZZ_CHECK(items.size() == 1 && items[0].article_id == "kept");

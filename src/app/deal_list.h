@@ -38,7 +38,7 @@ class DealList : public MonitorObserver {
 public:
     // `open` hands a link to the browser (OpenLink); `clock` gives Unix ms.
     DealList(Window& window, std::function<bool(const Text&)> open, std::function<int64_t()> clock,
-             Text path = HistoryPath());
+             Text path);
 
     // Reads the history file and shows it.
     void Load();

@@ -111,11 +111,11 @@ private:
 }  // namespace
 
 int PrintHistory(int count) {
-    History history;
+    History history(HistoryPath(StateDirectory()));
     history.Load();
     const auto& entries = history.entries();
     if (entries.empty()) {
-        PrintLine("no reports found yet (" + DisplayPath(HistoryPath()) + ")");
+        PrintLine("no reports found yet (" + DisplayPath(HistoryPath(StateDirectory())) + ")");
         return 0;
     }
     int shown = 0;
@@ -126,7 +126,7 @@ int PrintHistory(int count) {
 
 int RunHeadless(const HeadlessOptions& options) {
     HeadlessPrinter printer;
-    Monitor monitor(printer);
+    Monitor monitor(printer, StateDirectory());
     // A stop breaks off the request in flight instead of waiting for it.
     InstallStopHandler([&monitor] { monitor.Stop(); });
     struct Drop {

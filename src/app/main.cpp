@@ -117,9 +117,9 @@ int RunWindow() {
             if (log) log(text);
         },
         [&] { return w.GetText(Control::编辑框_间隔时间); }, pelko::WallClockMs);
-    pelko::DealList deals(w, pelko::OpenLink, pelko::WallClockMs);
+    pelko::DealList deals(w, pelko::OpenLink, pelko::WallClockMs, pelko::HistoryPath(pelko::StateDirectory()));
     pelko::DealNotices dealNotices([&](const pelko::DesktopNotice& n) { notices->Show(n); }, pelko::WallClockMs);
-    pelko::WindowFront front(w, thread, status, {&deals, &dealNotices});
+    pelko::WindowFront front(w, thread, status, pelko::StateDirectory(), {&deals, &dealNotices});
     pelko::WindowEvents events{
         .created =
             [&] {

@@ -20,9 +20,9 @@ constexpr Control kLockedControls[] = {
 
 }  // namespace
 
-WindowFront::WindowFront(Window& window, WindowThread& thread, StatusLine& status,
-                         std::vector<MonitorObserver*> views)
-    : window_(window), thread_(thread), status_(status), views_(std::move(views)) {}
+WindowFront::WindowFront(Window& window, WindowThread& thread, StatusLine& status, const Text& folder,
+                         std::vector<MonitorObserver*> views, Transport* transport)
+    : window_(window), thread_(thread), status_(status), views_(std::move(views)), monitor_(hop_, folder, transport) {}
 
 void WindowFront::ShowMonitoring(bool monitoring) {
     window_.SetCaption(Control::按钮_开始监控, monitoring ? kBusyCaption : kIdleCaption);

@@ -15,7 +15,10 @@ class WindowFront : public MonitorObserver {
 public:
     // `thread` carries the monitor's events to the window thread; the
     // status line and then `views` (the list, the desktop notices) hear them.
-    WindowFront(Window& window, WindowThread& thread, StatusLine& status, std::vector<MonitorObserver*> views = {});
+    // The monitor works on the state folder `folder`, through `transport`
+    // (none: one of its own).
+    WindowFront(Window& window, WindowThread& thread, StatusLine& status, const Text& folder,
+                std::vector<MonitorObserver*> views = {}, Transport* transport = nullptr);
     ~WindowFront() override { Close(); }
 
     // Window thread: the click on 按钮_开始监控.  Starting and stopping show
@@ -41,7 +44,7 @@ private:
     StatusLine& status_;
     FanOutObserver views_;
     WindowThreadObserver hop_{*this, thread_};
-    Monitor monitor_{hop_};
+    Monitor monitor_;
 };
 
 }  // namespace pelko

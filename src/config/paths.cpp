@@ -86,7 +86,7 @@ Text StateDirectory() { return Folders().state; }
 FolderSource DataFolderSource() { return Folders().source; }
 
 Text ConfigPath() { return JoinPath(ConfigDirectory(), kConfigName); }
-Text StorePath() { return JoinPath(StateDirectory(), kStoreName); }
+Text StorePath(const Text& folder) { return JoinPath(folder, kStoreName); }
 
 void UseDataDirectory(const Text& folder) {
     State& s = Shared();

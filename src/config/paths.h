@@ -24,8 +24,8 @@ inline constexpr char kStoreName[] = "已爆料商品.ini";
 
 // "config.ini": the six settings and the service section.
 Text ConfigPath();
-// "已爆料商品.ini": the reports already pushed.
-Text StorePath();
+// "已爆料商品.ini" in a state folder: the reports already pushed.
+Text StorePath(const Text& folder);
 
 // The folder given with --dir; both files live there.  Called before the
 // first path is asked for.

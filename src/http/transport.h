@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "config/limits.h"
 #include "textutil/text.h"
@@ -58,9 +59,8 @@ public:
     virtual std::size_t RequestsAtOnce(std::size_t connections) const { return connections; }
 };
 
-// The platform's transport; tests may put another in its place.
-Transport& PlatformTransport();  // defined by the backend file
-Transport& CurrentTransport();
-void SetTransport(Transport* transport);  // nullptr restores the platform's
+// A new transport of the platform, with connections of its own; defined by
+// the backend file.
+std::unique_ptr<Transport> MakePlatformTransport();
 
 }  // namespace pelko

@@ -358,7 +358,12 @@ private:
 
 class CurlTransport : public Transport {
 public:
-    CurlTransport() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    CurlTransport() {
+        // curl's own setup is the process's, not a transport's: made once,
+        // before the first transport, and never undone.
+        static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        (void)started;
+    }
 
     std::size_t RequestsAtOnce(std::size_t connections) const override {
         return connections >= static_cast<std::size_t>(kConnectionsPerHost) ? kRequestsAtOnce : connections;
@@ -480,7 +485,7 @@ public:
     }
 
 private:
-    // Made with the first request, and kept until the program ends.
+    // Made with the first request, and kept as long as the transport.
     Driver& Connections() {
         std::call_once(started_, [this] { driver_ = std::make_unique<Driver>(); });
         return *driver_;
@@ -492,9 +497,6 @@ private:
 
 }  // namespace
 
-Transport& PlatformTransport() {
-    static CurlTransport transport;
-    return transport;
-}
+std::unique_ptr<Transport> MakePlatformTransport() { return std::make_unique<CurlTransport>(); }
 
 }  // namespace pelko

@@ -89,34 +89,40 @@ public:
     const HINTERNET handle;
 };
 
-// The session for this agent name and proxy list, opened the first time;
-// null when WinINet gives none.
-std::shared_ptr<Session> SessionFor(const WinInet& api, const std::string& agent, const Text& proxyList) {
+// The sessions one transport keeps.
+class Sessions {
+public:
+    // The session for this agent name and proxy list, opened the first
+    // time; null when WinINet gives none.
+    std::shared_ptr<Session> For(const WinInet& api, const std::string& agent, const Text& proxyList) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+            if (it->agent != agent || it->proxyList != proxyList) continue;
+            kept_.splice(kept_.begin(), kept_, it);
+            return kept_.front().session;
+        }
+        HINTERNET h = proxyList.empty() ? api.open(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)
+                                        : api.open(agent.c_str(), INTERNET_OPEN_TYPE_PROXY, proxyList.c_str(), "", 0);
+        if (!h) return nullptr;
+        // Refused by a system that has no HTTP/2 in WinINet: HTTP/1.1 then.
+        DWORD protocols = HTTP_PROTOCOL_FLAG_HTTP2;
+        api.setOption(h, INTERNET_OPTION_ENABLE_HTTP_PROTOCOL, &protocols, sizeof protocols);
+        kept_.push_front(Kept{agent, proxyList, std::make_shared<Session>(api, h)});
+        if (kept_.size() > kSessionsKept) kept_.pop_back();
+        return kept_.front().session;
+    }
+
+private:
     struct Kept {
         std::string agent;
         Text proxyList;
         std::shared_ptr<Session> session;
     };
     // A handful: the agent and the proxy hardly ever change in a run.
-    constexpr size_t kSessionsKept = 4;
-    static std::mutex mutex;
-    static std::list<Kept> kept;  // most recently used first
-    std::lock_guard<std::mutex> lock(mutex);
-    for (auto it = kept.begin(); it != kept.end(); ++it) {
-        if (it->agent != agent || it->proxyList != proxyList) continue;
-        kept.splice(kept.begin(), kept, it);
-        return kept.front().session;
-    }
-    HINTERNET h = proxyList.empty() ? api.open(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)
-                                    : api.open(agent.c_str(), INTERNET_OPEN_TYPE_PROXY, proxyList.c_str(), "", 0);
-    if (!h) return nullptr;
-    // Refused by a system that has no HTTP/2 in WinINet: HTTP/1.1 then.
-    DWORD protocols = HTTP_PROTOCOL_FLAG_HTTP2;
-    api.setOption(h, INTERNET_OPTION_ENABLE_HTTP_PROTOCOL, &protocols, sizeof protocols);
-    kept.push_front(Kept{agent, proxyList, std::make_shared<Session>(api, h)});
-    if (kept.size() > kSessionsKept) kept.pop_back();
-    return kept.front().session;
-}
+    static constexpr size_t kSessionsKept = 4;
+    std::mutex mutex_;
+    std::list<Kept> kept_;  // most recently used first
+};
 
 DWORD Millis(std::chrono::milliseconds ms) {
     auto n = ms.count();
@@ -252,8 +258,9 @@ public:
         }
         // Its own thread, so that a cancel never waits for a call that
         // WinINet does not end when its handle closes.
-        std::thread([x, request, limits] {
-            TransportResponse r = Run(*x, request, limits);
+        // It shares the sessions: it may outlast the transport.
+        std::thread([x, sessions = sessions_, request, limits] {
+            TransportResponse r = Run(*x, *sessions, request, limits);
             x->CloseAll();
             x->Finish(std::move(r));
         }).detach();
@@ -262,14 +269,15 @@ public:
     }
 
 private:
-    static TransportResponse Run(Exchange& h, const TransportRequest& request, const TransportLimits& limits) {
+    static TransportResponse Run(Exchange& h, Sessions& sessions, const TransportRequest& request,
+                                 const TransportLimits& limits) {
         TransportResponse response;
         const auto started = Clock::now();
         const WinInet& api = Api();
         auto late = [&] { return Clock::now() - started > limits.total || h.Cancelled(); };
         if (late()) return response;
 
-        h.session = SessionFor(api, WireAgentName(request.agentName), request.proxyList);
+        h.session = sessions.For(api, WireAgentName(request.agentName), request.proxyList);
         if (!h.session) return response;
 
         const int port = WirePort(request.port, request.secure);
@@ -327,13 +335,12 @@ private:
         response.sent = true;
         return response;
     }
+
+    std::shared_ptr<Sessions> sessions_ = std::make_shared<Sessions>();
 };
 
 }  // namespace
 
-Transport& PlatformTransport() {
-    static WinInetTransport transport;
-    return transport;
-}
+std::unique_ptr<Transport> MakePlatformTransport() { return std::make_unique<WinInetTransport>(); }
 
 }  // namespace pelko

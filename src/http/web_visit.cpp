@@ -13,7 +13,6 @@ PreparedVisit PrepareVisit(const Text& url, const WebVisitParams& params) {
     try {
         visit.request = ComposeRequest(url, params);
         visit.limits = params.limits ? *params.limits : TransportLimits{};
-        visit.transport = &CurrentTransport();
         visit.composed = true;
     } catch (...) {
     }
@@ -24,8 +23,12 @@ VisitAnswer ExchangeVisit(const PreparedVisit& visit) {
     VisitAnswer answer;
     answer.broken = !visit.composed;
     if (answer.broken) return answer;
+    if (!visit.limits.transport) {
+        answer.response.failure = "no transport";
+        return answer;
+    }
     try {
-        answer.response = ExecuteFollowingRedirects(*visit.transport, visit.request, visit.limits);
+        answer.response = ExecuteFollowingRedirects(*visit.limits.transport, visit.request, visit.limits);
     } catch (...) {
         answer.response = {};
         answer.broken = true;

@@ -40,8 +40,7 @@ Bytes WebVisit(const Text& url, const WebVisitParams& params = {});
 // transport and the composed request, and may run on any thread.
 struct PreparedVisit {
     TransportRequest request;
-    TransportLimits limits;  // as they stood when it was prepared
-    Transport* transport = nullptr;
+    TransportLimits limits;  // as they stood when it was prepared, with the transport
     bool composed = false;
 };
 struct VisitAnswer {

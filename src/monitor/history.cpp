@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "config/paths.h"
 #include "monitor/deliveries.h"
 #include "monitor/store.h"
 #include "notify/target_kind.h"
@@ -150,7 +149,7 @@ std::vector<std::string_view> HistoryLines(std::string_view text) {
     return lines;
 }
 
-Text HistoryPath() { return StateDirectory() + "/" + kHistoryName; }
+Text HistoryPath(const Text& folder) { return folder + "/" + kHistoryName; }
 
 History::History(Text path, size_t limit) : path_(std::move(path)), limit_(std::max<size_t>(limit, 1)) {}
 

@@ -49,11 +49,12 @@ struct HistoryEntry {
 // The box a target is, as an index of HistoryEntry::state; -1 for a line.
 int BoxIndex(const PushTarget& target);
 
-Text HistoryPath();
+// The history file of a state folder.
+Text HistoryPath(const Text& folder);
 
 class History {
 public:
-    explicit History(Text path = HistoryPath(), size_t limit = kHistoryLimit);
+    explicit History(Text path, size_t limit = kHistoryLimit);
 
     // Reads the file; a missing or unreadable one is an empty history, lines
     // that cannot be read are skipped.
@@ -111,7 +112,7 @@ std::vector<std::string_view> HistoryLines(std::string_view text);
 // there with every write.
 class HistoryRecorder : public MonitorObserver {
 public:
-    HistoryRecorder(MonitorObserver& next, AskedKeywords& asked, Text path = HistoryPath());
+    HistoryRecorder(MonitorObserver& next, AskedKeywords& asked, Text path);
     ~HistoryRecorder() override;
 
     void OnEvent(const MonitorEvent& event) override;

@@ -1,14 +1,11 @@
 #include "monitor/instance_lock.h"
 
-#include "config/paths.h"
-
 namespace pelko {
 
-Text InstanceLockFolder() { return StateDirectory(); }
-Text InstanceLockPath() { return InstanceLockFolder() + "\\pelko-monitor.lock"; }
+Text InstanceLockPath(const Text& folder) { return folder + "\\pelko-monitor.lock"; }
 
 bool InstanceLock::Acquire() {
-    const Text path = InstanceLockPath();
+    const Text path = InstanceLockPath(folder_);
     if (held_ && path == path_) return true;
     Release();
     os::LockHandle handle = -1;

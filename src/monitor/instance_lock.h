@@ -2,6 +2,8 @@
 // its store, so a second one on the same folder cannot push everything again.
 #pragma once
 
+#include <utility>
+
 #include "textutil/files_os.h"
 #include "textutil/text.h"
 
@@ -9,7 +11,7 @@ namespace pelko {
 
 class InstanceLock {
 public:
-    InstanceLock() = default;
+    explicit InstanceLock(Text folder) : folder_(std::move(folder)) {}
     ~InstanceLock() { Release(); }
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
@@ -25,11 +27,11 @@ public:
 private:
     bool held_ = false;
     os::LockHandle handle_ = -1;
+    Text folder_;
     Text path_;
 };
 
-// The folder whose store the lock guards, and the lock file in it.
-Text InstanceLockFolder();
-Text InstanceLockPath();
+// The lock file of a state folder.
+Text InstanceLockPath(const Text& folder);
 
 }  // namespace pelko

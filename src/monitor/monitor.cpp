@@ -12,7 +12,6 @@
 #include "http/visit_pool.h"
 #include "monitor/feed.h"
 #include "monitor/instance_lock.h"
-#include "monitor/store.h"
 #include "monitor/test_push.h"
 
 namespace pelko {
@@ -78,9 +77,15 @@ int64_t PauseMilliseconds(int32_t intervalSeconds) {
     return static_cast<int64_t>(std::max<int32_t>(intervalSeconds, 1)) * 1000;
 }
 
-MonitorRun::MonitorRun(MonitorSettings settings, MonitorObserver& observer, RunOptions options)
-    : settings_(std::move(settings)), history_(observer, asked_), observer_(history_), options_(std::move(options)) {
-    outbox_.Load(OutboxPath());
+MonitorRun::MonitorRun(const Text& folder, Transport& transport, MonitorSettings settings, MonitorObserver& observer,
+                       RunOptions options)
+    : settings_(std::move(settings)),
+      store_(StorePath(folder)),
+      history_(observer, asked_, HistoryPath(folder)),
+      observer_(history_),
+      options_(std::move(options)),
+      transport_(transport) {
+    outbox_.Load(OutboxPath(folder), store_);
     // Entries the program cannot read stay in the file, untouched; said once.
     if (!outbox_.unreadable().empty()) {
         event::Trouble told{event::Trouble::Problem::UnreadableEntries, RunFile::Outbox, {}};
@@ -99,6 +104,7 @@ PassSummary MonitorRun::RunMonitorPass() {
     // take effect from the next one.
     limits_ = ConfiguredLimits();
     limits_.stop = &stop_;
+    limits_.transport = &transport_;
     const MonitorSettings& s = settings_;
     observer_.OnEvent(event::PassStarted{s.keywords});
     if (s.push.any()) {
@@ -149,12 +155,12 @@ PassSummary MonitorRun::RunMonitorPass() {
         if (!result.failed()) asked_.Add(keyword);
         bool found = false;
         for (const FeedItem& item : items) {
-            if (IsReported(item)) continue;
+            if (store_.IsReported(item)) continue;
             // A report kept back is marked all the same: it is seen.
             const ReportVerdict verdict = JudgeReport(item, s.filters, firstPass);
             std::vector<PushTarget> queued;
             if (verdict == ReportVerdict::Push) queued = deliveries_.Queue(item, s.push, now);
-            MarkReported(item);
+            store_.Mark(item);
             ++summary.newReports;
             found = true;
             observer_.OnEvent(event::NewReport{item, std::move(queued), keyword, verdict});
@@ -190,7 +196,7 @@ void MonitorRun::SaveOutboxThenMarks() {
     using Problem = event::Trouble::Problem;
     event::Trouble trouble;
     if (!outbox_.Save()) trouble = {Problem::Unwritable, RunFile::Outbox, {}};
-    else if (!FlushReported()) trouble = {Problem::Unwritable, RunFile::Store, {}};
+    else if (!store_.Flush()) trouble = {Problem::Unwritable, RunFile::Store, {}};
     // Said when it begins and when it is over (Problem::None).
     const bool same = trouble.problem == toldTrouble_.problem &&
                       (trouble.problem == Problem::None || trouble.file == toldTrouble_.file);
@@ -230,6 +236,7 @@ void MonitorRun::Loop() {
 }
 
 struct Monitor::Worker {
+    explicit Worker(const Text& folder) : lock(folder) {}
     InstanceLock lock;
     std::unique_ptr<MonitorRun> run;
     std::thread thread;
@@ -242,7 +249,11 @@ struct Monitor::TestWorker {
     std::atomic<bool> done{false};
 };
 
-Monitor::Monitor(MonitorObserver& observer) : observer_(observer) {}
+Monitor::Monitor(MonitorObserver& observer, Text folder, Transport* transport)
+    : observer_(observer),
+      folder_(std::move(folder)),
+      ownTransport_(transport ? nullptr : MakePlatformTransport()),
+      transport_(transport ? *transport : *ownTransport_) {}
 
 Monitor::~Monitor() { Shutdown(); }
 
@@ -258,11 +269,11 @@ bool Monitor::Start(MonitorSettings settings, RunOptions options) {
         previous->thread.join();  // it has ended: this returns at once
         previous.reset();
     }
-    auto worker = std::make_unique<Worker>();
+    auto worker = std::make_unique<Worker>(folder_);
     // With no run ending, the folder is taken here, so a caller hears at once
     // that another monitor holds it.
     if (!previous && !worker->lock.Acquire()) {
-        observer_.OnEvent(event::Refused{InstanceLockFolder()});
+        observer_.OnEvent(event::Refused{folder_});
         return false;
     }
     Worker* w = worker.get();
@@ -273,13 +284,14 @@ bool Monitor::Start(MonitorSettings settings, RunOptions options) {
             previous.reset();
             if (!w->lock.Acquire()) {
                 w->ended = true;
-                observer_.OnEvent(event::Refused{InstanceLockFolder()});
+                observer_.OnEvent(event::Refused{folder_});
                 observer_.OnEvent(event::RunEnded{});
                 return;
             }
         }
         // The outbox and the history are read here, on the run's own thread.
-        auto run = std::make_unique<MonitorRun>(std::move(settings), observer_, std::move(options));
+        auto run =
+            std::make_unique<MonitorRun>(folder_, transport_, std::move(settings), observer_, std::move(options));
         {
             std::lock_guard<std::mutex> published(mutex_);
             if (w->stopped) run->stop().Stop();
@@ -332,11 +344,12 @@ bool Monitor::TestPush(PushSettings push) {
     w->thread = std::thread([this, w, push = std::move(push)] {
         TransportLimits limits = ConfiguredLimits();
         limits.stop = &w->stop;
+        limits.transport = &transport_;
         const TestPushPace pace{.read =
-                                    [](TargetKind kind, const Text& print) {
+                                    [this](TargetKind kind, const Text& print) {
                                         // The run saves each pace as it changes: the file is current.
                                         Outbox onFile;
-                                        onFile.OpenForPace(OutboxPath());
+                                        onFile.OpenForPace(OutboxPath(folder_));
                                         return onFile.Pace(kind, print);
                                     },
                                 .note = [this](PaceNote note) { NoteTestSend(std::move(note)); }};
@@ -355,10 +368,10 @@ void Monitor::NoteTestSend(PaceNote note) {
     }
     // No run owns the outbox: write the note into the file, unless another
     // monitor holds the folder (its own paces are then what counts).
-    InstanceLock lock;
+    InstanceLock lock(folder_);
     if (!lock.Acquire()) return;
     Outbox onFile;
-    onFile.OpenForPace(OutboxPath());
+    onFile.OpenForPace(OutboxPath(folder_));
     NotePaces(onFile, {note});
     onFile.Save();
 }

@@ -14,11 +14,13 @@
 
 #include "config/limits.h"
 #include "http/cancel.h"
+#include "http/transport.h"
 #include "monitor/deliveries.h"
 #include "monitor/filters.h"
 #include "monitor/history.h"
 #include "monitor/observer.h"
 #include "monitor/outbox.h"
+#include "monitor/store.h"
 #include "textutil/text.h"
 
 namespace pelko {
@@ -56,10 +58,13 @@ int64_t PauseMilliseconds(int32_t intervalSeconds);
 int64_t RestAfterFailures(int failures);
 
 // One run: passes and pauses until its token is stopped.  The Monitor runs
-// it on its worker thread; tests may drive it pass by pass.
+// it on its worker thread; tests may drive it pass by pass.  It owns the
+// store, the outbox and the history of its state folder, and sends its
+// requests through `transport`.
 class MonitorRun {
 public:
-    MonitorRun(MonitorSettings settings, MonitorObserver& observer, RunOptions options = {});
+    MonitorRun(const Text& folder, Transport& transport, MonitorSettings settings, MonitorObserver& observer,
+               RunOptions options = {});
 
     // One pass over the keywords: what waits goes first, then each keyword's
     // new reports are queued, marked and delivered, in keyword order.
@@ -82,12 +87,14 @@ private:
     void SaveOutboxThenMarks();
 
     MonitorSettings settings_;
+    ReportStore store_;
     // A keyword not in here has its first pass: its reports are taken in quietly.
     AskedKeywords asked_;
     HistoryRecorder history_;     // hears every event first; keeps asked_ on disk
     MonitorObserver& observer_;  // the history, then the caller's observer
     RunOptions options_;
     StopToken stop_;
+    Transport& transport_;
     TransportLimits limits_;
     Outbox outbox_;
     Deliveries deliveries_{outbox_, observer_};
@@ -96,9 +103,12 @@ private:
     std::map<Text, KeywordRest> keywordRest_;
 };
 
+// Runs the monitor on one state folder.  Its runs and test pushes go
+// through `transport`; none: a transport of the platform's that the
+// monitor owns, so its connections live as long as it does.
 class Monitor {
 public:
-    explicit Monitor(MonitorObserver& observer);
+    Monitor(MonitorObserver& observer, Text folder, Transport* transport = nullptr);
     ~Monitor();
     Monitor(const Monitor&) = delete;
     Monitor& operator=(const Monitor&) = delete;
@@ -136,6 +146,9 @@ private:
     void NoteTestSend(PaceNote note);
 
     MonitorObserver& observer_;
+    const Text folder_;
+    std::unique_ptr<Transport> ownTransport_;
+    Transport& transport_;
     mutable std::mutex mutex_;
     std::unique_ptr<Worker> run_;
     std::unique_ptr<TestWorker> test_;

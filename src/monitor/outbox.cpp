@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "config/chrono.h"
-#include "config/paths.h"
 #include "monitor/store.h"
 #include "notify/target_kind.h"
 
@@ -98,7 +97,7 @@ Text PaceKey(TargetKind kind, const Text& print, const char* what) {
 
 }  // namespace
 
-Text OutboxPath() { return StateDirectory() + "\\" + kOutboxName; }
+Text OutboxPath(const Text& folder) { return folder + "\\" + kOutboxName; }
 
 void Outbox::OpenForPace(const Text& path) {
     path_ = path;
@@ -108,7 +107,7 @@ void Outbox::OpenForPace(const Text& path) {
     aside_.clear();
 }
 
-void Outbox::Load(const Text& path, Opt<int64_t> nowMs) {
+void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
     path_ = path;
     entries_.clear();
     pace_.clear();
@@ -169,8 +168,8 @@ void Outbox::Load(const Text& path, Opt<int64_t> nowMs) {
         e.refused = ReadIniValue(path, section, "refused") == "1";
         // Written before the store's mark: a kill between the two left the
         // report unmarked, and the next pass would queue it again.
-        if (ReadIniValue(StorePath(), StoreSection(e.item), StoreKey(e.item), kMissing) == kMissing) {
-            MarkReported(e.item);
+        if (ReadIniValue(store.path(), StoreSection(e.item), StoreKey(e.item), kMissing) == kMissing) {
+            store.Mark(e.item);
             marked = true;
         }
         highest = std::max(highest, seq);
@@ -180,7 +179,7 @@ void Outbox::Load(const Text& path, Opt<int64_t> nowMs) {
               [](const OutboxEntry& a, const OutboxEntry& b) { return a.seq < b.seq; });
     // Above every number in the file, whatever its counter says.
     next_ = std::max(highest, reserved_) + 1;
-    if (marked) FlushReported();
+    if (marked) store.Flush();
 }
 
 OutboxEntry* Outbox::Find(int64_t seq) {

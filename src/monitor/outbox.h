@@ -12,6 +12,7 @@
 
 #include "notify/report.h"
 #include "monitor/observer.h"
+#include "monitor/store.h"
 #include "textutil/ini.h"
 
 namespace pelko {
@@ -48,7 +49,8 @@ struct PaceRecord {
 
 // The outbox's own name, in the state folder.
 inline constexpr char kOutboxName[] = "待推送.ini";
-Text OutboxPath();
+// The outbox file of a state folder.
+Text OutboxPath(const Text& folder);
 
 class Outbox {
 public:
@@ -59,7 +61,7 @@ public:
     // queued at `nowMs` (the clock when not given).  What cannot be taken is
     // left in the file as it is, its number never used again, and listed
     // in unreadable() until the next Load.
-    void Load(const Text& path, Opt<int64_t> nowMs = {});
+    void Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs = {});
     // The file for its paces alone: no entry is read, and a save writes only
     // what changed in the section of the paces.
     void OpenForPace(const Text& path);

@@ -311,7 +311,7 @@ PushAnswer PushServerChan(const FeedItem& report, const Text& keyBox, const Tran
 
 int PushReport(const PushKeys& keys, const Text& article_mall, const Text& article_title, const Text& article_subtitle,
                const Text& publish_date_lt, const Text& article_referrals, const Text& article_url,
-               const Text& article_pic) {
+               const Text& article_pic, const TransportLimits& limits) {
     const FeedItem report{.article_mall = article_mall,
                           .article_url = article_url,
                           .article_subtitle = article_subtitle,
@@ -323,9 +323,9 @@ int PushReport(const PushKeys& keys, const Text& article_mall, const Text& artic
                           .article_id = {}};
     int accepted = 0;
     if (!keys.dingTalkToken.empty())
-        accepted += PushDingTalk(report, keys.dingTalkToken, {}, 0).kind == PushAnswer::Kind::Accepted;
+        accepted += PushDingTalk(report, keys.dingTalkToken, {}, 0, limits).kind == PushAnswer::Kind::Accepted;
     if (!keys.serverChanKey.empty())
-        accepted += PushServerChan(report, keys.serverChanKey).kind == PushAnswer::Kind::Accepted;
+        accepted += PushServerChan(report, keys.serverChanKey, limits).kind == PushAnswer::Kind::Accepted;
     return accepted;
 }
 

@@ -95,7 +95,7 @@ struct PushKeys {
 // Sends both messages; returns how many of them were accepted.
 int PushReport(const PushKeys& keys, const Text& article_mall, const Text& article_title, const Text& article_subtitle,
                const Text& publish_date_lt, const Text& article_referrals, const Text& article_url,
-               const Text& article_pic);
+               const Text& article_pic, const TransportLimits& limits);
 
 // Escapes a code page 936 text for a place inside a JSON string literal.
 Text EscapeJsonText(const Text& text);

@@ -95,6 +95,7 @@ TransportLimits With(std::chrono::milliseconds idle, std::chrono::milliseconds t
 class TransportContract : public ::testing::Test {
 protected:
     LoopbackServer server{Route};
+    const std::unique_ptr<Transport> platform = MakePlatformTransport();
 };
 
 TEST_F(TransportContract, Table) {
@@ -157,7 +158,7 @@ TEST_F(TransportContract, Table) {
         r.body = Bytes(c.body);
         r.hasBody = !c.body.empty();
         const auto started = std::chrono::steady_clock::now();
-        TransportResponse a = ExecuteFollowingRedirects(PlatformTransport(), r, c.limits);
+        TransportResponse a = ExecuteFollowingRedirects(*platform, r, c.limits);
         // The servers that hold on would do so for far longer: ending well
         // before shows a limit at work.
         EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << c.name;
@@ -187,7 +188,7 @@ TEST_F(TransportContract, TheRequestGoesOutAsComposed) {
     TransportRequest r = Request(server.port(), "GET", "/list?q=%41 b\xC4\xE3#part");
     // A bare LF and a line that is no header must not break the block apart.
     r.headerBlock = "User-Agent: AgentX/1.0\r\nAccept: */*\nX-One: 1\r\nnot a header\r\n\r\nX-Two: 2";
-    ExecuteFollowingRedirects(PlatformTransport(), r, TransportLimits{});
+    ExecuteFollowingRedirects(*platform, r, TransportLimits{});
     auto seen = server.requests();
     ASSERT_EQ(seen.size(), 1u);
     // Bytes a request line may not carry go percent-encoded; the fragment stays home.
@@ -201,7 +202,7 @@ TEST_F(TransportContract, TheRequestGoesOutAsComposed) {
 TEST_F(TransportContract, OneExchangeWhateverTheRequestAsks) {
     // Following is the loop's work: a transport alone returns the redirect.
     TransportRequest r = Request(server.port(), "GET", "/old");
-    TransportResponse a = PlatformTransport().Execute(r, TransportLimits{});
+    TransportResponse a = platform->Execute(r, TransportLimits{});
     ASSERT_TRUE(a.sent);
     EXPECT_EQ(a.body, "moved");
     EXPECT_TRUE(StartsWith(a.rawHeaders, "HTTP/1.1 302 Found\r\n")) << a.rawHeaders;
@@ -220,7 +221,7 @@ TEST_F(TransportContract, AStopBreaksOffTheExchangesOfItsTokenOnly) {
         std::this_thread::sleep_for(300ms);
         token.Stop();
     });
-    TransportResponse held = PlatformTransport().Execute(Request(server.port(), "GET", "/silent"), patient);
+    TransportResponse held = platform->Execute(Request(server.port(), "GET", "/silent"), patient);
     const auto took = std::chrono::steady_clock::now() - started;
     canceller.join();
     EXPECT_FALSE(held.sent);
@@ -229,13 +230,13 @@ TEST_F(TransportContract, AStopBreaksOffTheExchangesOfItsTokenOnly) {
 
     // A stopped token stays stopped: nothing more goes out under it.
     const size_t seen = server.requests().size();
-    TransportResponse refused = PlatformTransport().Execute(Request(server.port(), "GET", "/size/5"), patient);
+    TransportResponse refused = platform->Execute(Request(server.port(), "GET", "/size/5"), patient);
     EXPECT_FALSE(refused.sent);
     EXPECT_EQ(refused.failure, "cancelled");
     EXPECT_EQ(server.requests().size(), seen);
 
     // Another token (a later run, a test push) is not touched by that stop.
-    TransportResponse after = PlatformTransport().Execute(Request(server.port(), "GET", "/size/5"), otherRun);
+    TransportResponse after = platform->Execute(Request(server.port(), "GET", "/size/5"), otherRun);
     EXPECT_TRUE(after.sent) << after.failure;
     EXPECT_EQ(after.body, "xxxxx");
 }
@@ -248,8 +249,9 @@ TEST(TransportContractKept, AConnectionTheServerClosedIsOpenedAgain) {
         const std::string body = r.Target();
         return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     });
+    const auto platform = MakePlatformTransport();
     for (const char* path : {"/1", "/2", "/3"}) {
-        TransportResponse a = PlatformTransport().Execute(Request(server.port(), "GET", path), TransportLimits{});
+        TransportResponse a = platform->Execute(Request(server.port(), "GET", path), TransportLimits{});
         EXPECT_TRUE(a.sent) << path << ": " << a.failure;
         EXPECT_EQ(a.body, path);
     }
@@ -257,7 +259,8 @@ TEST(TransportContractKept, AConnectionTheServerClosedIsOpenedAgain) {
 }
 
 TEST(TransportContractFailure, RefusedConnectionIsNoAnswer) {
-    TransportResponse a = PlatformTransport().Execute(Request(testing::sockets::ClosedPort(), "GET", "/"), TransportLimits{});
+    const auto platform = MakePlatformTransport();
+    TransportResponse a = platform->Execute(Request(testing::sockets::ClosedPort(), "GET", "/"), TransportLimits{});
     EXPECT_FALSE(a.sent);
     EXPECT_EQ(a.body, "");
     EXPECT_EQ(a.rawHeaders, "");

@@ -1,4 +1,5 @@
-// A transport that records each request and answers from a script.
+// A transport that records each request and answers from a script; a test
+// hands it to the monitor, the run or the request (TransportLimits).
 #pragma once
 
 #include <functional>
@@ -11,9 +12,6 @@ namespace pelko::testing {
 
 class FakeTransport : public Transport {
 public:
-    FakeTransport() { SetTransport(this); }
-    ~FakeTransport() override { SetTransport(nullptr); }
-
     // One request at a time: a pass sends several at once, and neither the
     // list nor a test's answer function need guard themselves.
     TransportResponse Execute(const TransportRequest& request, const TransportLimits&) override {
@@ -42,6 +40,9 @@ public:
     // A non-empty text: the request fails with it, unsent (a transport's own failure).
     std::function<std::string(const TransportRequest&)> fail;
     std::vector<TransportRequest> requests;
+
+    // Limits that send through this transport.
+    TransportLimits Limits() { return {.transport = this}; }
 
 private:
     std::mutex mutex_;

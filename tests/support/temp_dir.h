@@ -25,6 +25,8 @@ public:
         std::filesystem::remove_all(path_, ec);
     }
     const std::filesystem::path& path() const { return path_; }
+    // The folder as the program names folders.
+    Text folder() const { return path_.string(); }
 
     // Raw bytes of a file in the folder; the name is given in UTF-8.
     std::string Read(const std::u8string& name) const {

@@ -54,7 +54,16 @@ public:
     std::thread thread;
 };
 
-class NetTest : public ::testing::Test {};
+// Every request of a test goes through one platform transport of the test's own.
+class NetTest : public ::testing::Test {
+protected:
+    Bytes Visit(const Text& url, WebVisitParams params = {}) {
+        if (!params.limits) params.limits = &via;
+        return WebVisit(url, params);
+    }
+    const std::unique_ptr<Transport> platform = MakePlatformTransport();
+    const TransportLimits via{.transport = platform.get()};
+};
 
 std::vector<std::string> Lines(const Text& block) {
     std::vector<std::string> lines;
@@ -94,7 +103,7 @@ TEST_F(HeaderTest, TheComposedBlockArrivesAsItIs) {
         server.clear();
         const Text url = server.base() + "/p?q=1";
         TransportRequest composed = ComposeRequest(url, c.params);
-        EXPECT_EQ(WebVisit(url, c.params), "ok") << c.name;
+        EXPECT_EQ(Visit(url, c.params), "ok") << c.name;
         auto got = server.requests();
         ASSERT_EQ(got.size(), 1u) << c.name;
         const RecordedRequest& r = got[0];
@@ -156,7 +165,7 @@ TEST_F(HeaderTest, EveryMethodSendsItsVerbAndBody) {
     };
     for (const auto& c : cases) {
         server.clear();
-        Bytes body = WebVisit(server.base() + "/m", {.method = static_cast<HttpMethod>(c.method), .postText = "a=1"});
+        Bytes body = Visit(server.base() + "/m", {.method = static_cast<HttpMethod>(c.method), .postText = "a=1"});
         EXPECT_EQ(body, c.result) << c.method;
         auto got = server.requests();
         ASSERT_EQ(got.size(), 1u) << c.method;
@@ -182,16 +191,16 @@ protected:
 
 TEST_F(AnswerTest, SetCookieLinesComeBackAndMerge) {
     Text returned;
-    EXPECT_EQ(WebVisit(site.Url("/cookies"), {.returnedCookies = &returned}), "");
+    EXPECT_EQ(Visit(site.Url("/cookies"), {.returnedCookies = &returned}), "");
     EXPECT_EQ(returned, "a=1; b=deleted; c=3");
 
     Text cookies = "b=2; x=9", merged;
-    EXPECT_EQ(WebVisit(site.Url("/cookies"), {.cookies = &cookies, .returnedCookies = &merged}), "b=2; x=9");
+    EXPECT_EQ(Visit(site.Url("/cookies"), {.cookies = &cookies, .returnedCookies = &merged}), "b=2; x=9");
     EXPECT_EQ(merged, "a=1; c=3; x=9");
     EXPECT_EQ(cookies, merged);
 
     // The merged text is what the next request sends.
-    EXPECT_EQ(WebVisit(site.Url("/cookies"), {.cookies = &cookies}), "a=1; c=3; x=9");
+    EXPECT_EQ(Visit(site.Url("/cookies"), {.cookies = &cookies}), "a=1; c=3; x=9");
 }
 
 using FailureTest = NetTest;
@@ -199,7 +208,7 @@ using FailureTest = NetTest;
 TEST_F(FailureTest, RefusedConnectionLeavesTheFailureOutputs) {
     Text cookies = "a=1;", returned = "stale", headers = "stale";
     Bytes post;
-    Bytes body = WebVisit("http://127.0.0.1:" + std::to_string(testing::sockets::ClosedPort()) + "/",
+    Bytes body = Visit("http://127.0.0.1:" + std::to_string(testing::sockets::ClosedPort()) + "/",
                           {.method = HttpMethod::Post, .postText = "p", .cookies = &cookies, .returnedCookies = &returned,
                            .returnedHeaders = &headers, .postBytes = &post});
     EXPECT_EQ(body, "");
@@ -214,7 +223,7 @@ class ProxyTest : public NetTest {};
 TEST_F(ProxyTest, PlainRequestGoesToTheProxyWithTheFullAddress) {
     RecordingServer proxy([](const RecordedRequest&) { return std::string("from proxy"); });
     const Text address = "127.0.0.1:" + std::to_string(proxy.port());
-    EXPECT_EQ(WebVisit("http://origin.test:8080/x?y=1", {.proxy = address}), "from proxy");
+    EXPECT_EQ(Visit("http://origin.test:8080/x?y=1", {.proxy = address}), "from proxy");
     auto got = proxy.requests();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].requestLine, "GET http://origin.test:8080/x?y=1 HTTP/1.1");
@@ -226,7 +235,7 @@ TEST_F(ProxyTest, SecureRequestAsksTheProxyForATunnel) {
     RecordingServer proxy([](const RecordedRequest&) { return std::string(); });
     const Text address = "127.0.0.1:" + std::to_string(proxy.port());
     // The recording proxy cannot tunnel, so the request fails after asking.
-    EXPECT_EQ(WebVisit("https://origin.test/x", {.proxy = address}), "");
+    EXPECT_EQ(Visit("https://origin.test/x", {.proxy = address}), "");
     auto got = proxy.requests();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].requestLine, "CONNECT origin.test:443 HTTP/1.1");
@@ -237,7 +246,7 @@ TEST_F(ProxyTest, WithoutProxyTheEnvironmentsIsNotUsed) {
     RecordingServer origin([](const RecordedRequest&) { return std::string("direct"); });
     const Text address = "http://127.0.0.1:" + std::to_string(proxy.port());
     setenv("http_proxy", address.c_str(), 1);
-    Bytes body = WebVisit(origin.base() + "/");
+    Bytes body = Visit(origin.base() + "/");
     unsetenv("http_proxy");
     EXPECT_EQ(body, "direct");
     EXPECT_TRUE(proxy.requests().empty());
@@ -281,7 +290,7 @@ TEST_F(FailureTest, UntrustedCertificateFailsTheRequest) {
     ASSERT_EQ(answer->body, "secret");
 
     Text headers = "stale";
-    EXPECT_EQ(WebVisit(site.Url("/", "https"), {.returnedHeaders = &headers}), "");
+    EXPECT_EQ(Visit(site.Url("/", "https"), {.returnedHeaders = &headers}), "");
     EXPECT_EQ(headers, "");
 }
 
@@ -348,7 +357,7 @@ TEST_F(KeptConnectionTest, LaterRequestsTakeTheOpenConnection) {
         if (c.trusted.empty()) unsetenv("PELKO_CA_FILE");
         else setenv("PELKO_CA_FILE", c.trusted.c_str(), 1);
         seen.ports.clear();
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(WebVisit(c.url, {}), c.answer) << c.name << ", request " << i;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Visit(c.url, {}), c.answer) << c.name << ", request " << i;
         EXPECT_EQ(seen.ports.size(), c.connections) << c.name;
     }
 }
@@ -370,6 +379,7 @@ TEST_F(KeptConnectionTest, RequestsBeyondTheConnectionsWaitForOneWithinTheLimits
     TransportLimits limits;
     limits.connect = std::chrono::milliseconds(300);
     limits.idle = std::chrono::milliseconds(500);
+    limits.transport = platform.get();
 
     std::vector<PreparedVisit> visits;
     for (int i = 0; i < 16; ++i)

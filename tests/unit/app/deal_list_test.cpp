@@ -19,7 +19,7 @@ class DealListTest : public ::testing::Test {
 protected:
     DealList MakeList() {
         return DealList(window, [this](const Text& url) { opened.push_back(url); return opens; },
-                        [this] { return now; });
+                        [this] { return now; }, HistoryPath(dir.folder()));
     }
     std::vector<TextArray>& Rows() { return window.lists[Control::列表_爆料]; }
 
@@ -146,7 +146,7 @@ TEST_F(DealListTest, ALinkThatDoesNotOpenIsShown) {
 
 // The list starts from what the file holds, so it survives a restart.
 TEST_F(DealListTest, StartsFromTheHistoryFile) {
-    History h;
+    History h(HistoryPath(dir.folder()));
     h.Apply(event::NewReport{Item("7", "https://a.example/7"), {kDingTalkBox}, "k"}, now);
     ASSERT_TRUE(h.Save());
     DealList list = MakeList();

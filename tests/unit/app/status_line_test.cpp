@@ -297,11 +297,12 @@ TEST(TestPushTest, SendsToEachTargetSetAndReadsTheAnswers) {
         if (r.host == "ding.test") return "{\"errcode\":310000,\"errmsg\":\"keywords not in content\"}";
         return "{\"code\":0}";
     };
-    EXPECT_TRUE(SendTestPush({" ", "SECRET", ""}, kT0).empty());
+    EXPECT_TRUE(SendTestPush({" ", "SECRET", ""}, kT0, transport.Limits()).empty());
     EXPECT_TRUE(transport.requests.empty());
 
     const auto answers =
-        SendTestPush({"https://oapi.example/robot/send?access_token=TOKEN123", "SECRET", " SCKEY99 "}, kT0);
+        SendTestPush({"https://oapi.example/robot/send?access_token=TOKEN123", "SECRET", " SCKEY99 "}, kT0,
+                     transport.Limits());
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(AnsiToUtf8(answers[0].who), AnsiToUtf8("钉钉 TOKE…"));
     EXPECT_FALSE(answers[0].accepted);

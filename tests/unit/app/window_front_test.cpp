@@ -44,7 +44,7 @@ protected:
     WindowThread thread{[] {}};
     StatusLine status{[](const Text&) {}, [this] { return window.texts[Control::编辑框_间隔时间]; },
                       [] { return int64_t{0}; }};
-    WindowFront front{window, thread, status};
+    WindowFront front{window, thread, status, dir.folder(), {}, &transport};
 };
 
 TEST_F(WindowFrontTest, StartAndStopShowAtOnceAndTheRunEndsWithoutAnotherPass) {
@@ -99,7 +99,7 @@ TEST_F(WindowFrontTest, ATestPushLocksItsButtonUntilItsAnswersAreShown) {
 }
 
 TEST_F(WindowFrontTest, AFolderHeldByAnotherMonitorIsRefusedWithAMessage) {
-    InstanceLock other;
+    InstanceLock other(dir.folder());
     ASSERT_TRUE(other.Acquire());
     front.ToggleMonitoring();
     EXPECT_EQ(window.texts[Control::按钮_开始监控], "开始监控");

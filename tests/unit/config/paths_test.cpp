@@ -23,7 +23,7 @@ TEST(ProgramFiles, LieInTheProgramsFolderAndFollowItsOverride) {
     testing::TempRunDirectory dir;
     const Text folder = dir.path().string();
     EXPECT_EQ(ConfigPath(), folder + "\\config.ini");
-    EXPECT_EQ(StorePath(), folder + "\\已爆料商品.ini");
+    EXPECT_EQ(StorePath(StateDirectory()), folder + "\\已爆料商品.ini");
     EXPECT_EQ(ConfigDirectory(), folder);
     EXPECT_EQ(StateDirectory(), folder);
 }

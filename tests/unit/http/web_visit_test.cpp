@@ -171,8 +171,6 @@ TEST(ComposeRequest, AddressFlagsAndProxy) {
 // Answers every request with a scripted response, or throws.
 class ScriptedTransport : public Transport {
 public:
-    ScriptedTransport() { SetTransport(this); }
-    ~ScriptedTransport() override { SetTransport(nullptr); }
     TransportResponse Execute(const TransportRequest& request, const TransportLimits&) override {
         last = request;
         if (throws) throw std::runtime_error("down");
@@ -192,11 +190,15 @@ protected:
             "HTTP/1.1 200 OK\r\nSet-Cookie: b=9; path=/\r\nSet-Cookie: c=deleted\r\nSet-Cookie: d=4\r\n\r\n";
     }
     ScriptedTransport transport;
+    const TransportLimits via{.transport = &transport};
 };
 
 TEST_F(WebVisitAnswer, BodyHeadersAndMergedCookies) {
     Text cookies = "a=1; b=2; c=3", returned = "stale", headers;
-    Bytes body = WebVisit("http://srv/", {.cookies = &cookies, .returnedCookies = &returned, .returnedHeaders = &headers});
+    Bytes body = WebVisit("http://srv/", {.cookies = &cookies,
+                                          .returnedCookies = &returned,
+                                          .returnedHeaders = &headers,
+                                          .limits = &via});
     EXPECT_EQ(body, transport.response.body);
     EXPECT_EQ(headers, transport.response.rawHeaders);
     EXPECT_EQ(returned, "b=9; d=4; a=1");
@@ -207,28 +209,28 @@ TEST_F(WebVisitAnswer, BodyHeadersAndMergedCookies) {
 
 TEST_F(WebVisitAnswer, WithoutMergeOrCookiesTheAnswersCookiesComeBackAsSet) {
     Text cookies = "a=1", returned;
-    WebVisit("http://srv/", {.cookies = &cookies, .returnedCookies = &returned, .mergeCookies = false});
+    WebVisit("http://srv/", {.cookies = &cookies, .returnedCookies = &returned, .mergeCookies = false, .limits = &via});
     EXPECT_EQ(returned, "b=9; c=deleted; d=4");
     EXPECT_EQ(cookies, "a=1");
 
     returned.clear();
-    WebVisit("http://srv/", {.returnedCookies = &returned});
+    WebVisit("http://srv/", {.returnedCookies = &returned, .limits = &via});
     EXPECT_EQ(returned, "b=9; c=deleted; d=4");
 }
 
 TEST_F(WebVisitAnswer, PostBytesWrittenBackOnlyForBodyMethods) {
     Bytes post;
-    WebVisit("http://srv/", {.method = HttpMethod::Put, .postText = "a=1", .postBytes = &post});
+    WebVisit("http://srv/", {.method = HttpMethod::Put, .postText = "a=1", .postBytes = &post, .limits = &via});
     EXPECT_EQ(post, "a=1");
     EXPECT_EQ(transport.last.body, "a=1");
 
     Bytes untouched;
-    WebVisit("http://srv/", {.method = HttpMethod::Get, .postText = "a=1", .postBytes = &untouched});
+    WebVisit("http://srv/", {.method = HttpMethod::Get, .postText = "a=1", .postBytes = &untouched, .limits = &via});
     EXPECT_TRUE(untouched.empty());
     EXPECT_FALSE(transport.last.hasBody);
 
     Bytes kept("zz");
-    WebVisit("http://srv/", {.method = HttpMethod::Post, .postText = "a=1", .postBytes = &kept});
+    WebVisit("http://srv/", {.method = HttpMethod::Post, .postText = "a=1", .postBytes = &kept, .limits = &via});
     EXPECT_EQ(kept, "zz");
     EXPECT_EQ(transport.last.body, "zz");
 }
@@ -238,7 +240,8 @@ TEST_F(WebVisitAnswer, FailedRequestGivesNothingButTheMergeWithNothing) {
     Text cookies = "a=1;", returned = "stale", headers = "stale";
     Bytes post;
     Bytes body = WebVisit("http://srv/", {.method = HttpMethod::Post, .postText = "p", .cookies = &cookies,
-                                          .returnedCookies = &returned, .returnedHeaders = &headers, .postBytes = &post});
+                                          .returnedCookies = &returned, .returnedHeaders = &headers, .postBytes = &post,
+                                          .limits = &via});
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(headers, "");
     EXPECT_EQ(returned, "a=1");
@@ -250,7 +253,8 @@ TEST_F(WebVisitAnswer, HeaderTextEndsAtAZeroByte) {
     transport.response.rawHeaders = std::string("HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nX-Odd: a\0b\r\n"
                                                 "Set-Cookie: hidden=1\r\n\r\n", 70);
     Text cookies, returned, headers;
-    WebVisit("http://srv/", {.cookies = &cookies, .returnedCookies = &returned, .returnedHeaders = &headers});
+    WebVisit("http://srv/",
+             {.cookies = &cookies, .returnedCookies = &returned, .returnedHeaders = &headers, .limits = &via});
     EXPECT_EQ(headers, "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nX-Odd: a");
     EXPECT_EQ(returned, "a=1");
     EXPECT_EQ(cookies, "a=1");
@@ -260,7 +264,7 @@ TEST_F(WebVisitAnswer, NothingThrowsOut) {
     transport.throws = true;
     Text headers = "kept";
     Bytes body;
-    EXPECT_NO_THROW(body = WebVisit("http://srv/", {.returnedHeaders = &headers}));
+    EXPECT_NO_THROW(body = WebVisit("http://srv/", {.returnedHeaders = &headers, .limits = &via}));
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(headers, "kept");
 }

@@ -39,8 +39,6 @@ constexpr int64_t kMinute = 60000;
 // and the reports each carried.
 class Services : public Transport {
 public:
-    Services() { SetTransport(this); }
-    ~Services() override { SetTransport(nullptr); }
     TransportResponse Execute(const TransportRequest& request, const TransportLimits& limits) override {
         std::lock_guard lock(mutex_);
         ++messages[request.host];
@@ -75,10 +73,11 @@ FeedItem Report(int n) {
 // One run's deliveries over the test's folder; a fresh one per case, on a
 // fresh outbox file.
 struct Rig {
-    explicit Rig(const testing::TempRunDirectory& dir) {
+    Rig(const testing::TempRunDirectory& dir, Transport& services)
+        : store(StorePath(dir.folder())), transport(services) {
         std::error_code ec;
         std::filesystem::remove(dir.path() / u8"待推送.ini", ec);
-        outbox.Load(OutboxPath(), fakeNow);
+        outbox.Load(OutboxPath(dir.folder()), store, fakeNow);
     }
     void Queue(const PushSettings& push, int from, int to) {
         for (int n = from; n <= to; ++n) deliveries.Queue(Report(n), push, fakeNow);
@@ -87,10 +86,13 @@ struct Rig {
     int Round(const PushSettings& push, RoundKind kind = RoundKind::Pass) {
         TransportLimits limits;
         limits.stop = stop;
+        limits.transport = &transport;
         return deliveries.DeliverDue(kind, push, limits);
     }
     PaceRecord& PaceOf(TargetKind kind, const Text& token) { return outbox.Pace(kind, KeyPrint(token)); }
 
+    ReportStore store;
+    Transport& transport;
     EventLog events;
     Outbox outbox;
     StopToken stopToken;
@@ -132,7 +134,7 @@ TEST_F(DeliveriesTest, SinglesWhileTheyFitThePaceDigestsPastIt) {
     };
     for (const Case& c : cases) {
         services.messages.clear();
-        Rig rig(dir);
+        Rig rig(dir, services);
         const TargetKind kind = !c.push.more.empty()         ? TargetKind::WeCom
                                 : c.push.dingTalkToken.empty() ? TargetKind::ServerChan
                                                                : TargetKind::DingTalk;
@@ -169,7 +171,7 @@ TEST_F(DeliveriesTest, EachRefusalHoldsItsTargetForItsOwnTime) {
     };
     for (const Case& c : cases) {
         fakeNow = kStart;
-        Rig rig(dir);
+        Rig rig(dir, services);
         services.answer = [&](const TransportRequest&) { return std::make_pair(c.status, c.body); };
         rig.Queue(c.push, 1, 1);
         EXPECT_EQ(rig.Round(c.push), 0) << c.name;
@@ -192,7 +194,7 @@ TEST_F(DeliveriesTest, EachRefusalHoldsItsTargetForItsOwnTime) {
 TEST_F(DeliveriesTest, AStopDuringADeliveryIsNoTry) {
     const PushSettings push{.dingTalkToken = "T"};
     {
-        Rig rig(dir);
+        Rig rig(dir, services);
         rig.Queue(push, 1, 1);
         services.beforeAnswer = [&](const TransportLimits&) { rig.stopToken.Stop(); };
         EXPECT_EQ(rig.Round(push), 0);
@@ -205,7 +207,8 @@ TEST_F(DeliveriesTest, AStopDuringADeliveryIsNoTry) {
     }
     // The next start finds it due at once, untried.
     Outbox again;
-    again.Load(OutboxPath(), kStart);
+    ReportStore store(StorePath(dir.folder()));
+    again.Load(OutboxPath(dir.folder()), store, kStart);
     ASSERT_EQ(again.entries().size(), 1u);
     EXPECT_EQ(again.entries()[0].tries, 0);
     EXPECT_EQ(again.entries()[0].nextMs, 0);
@@ -216,7 +219,7 @@ TEST_F(DeliveriesTest, AStopDuringADeliveryIsNoTry) {
 TEST_F(DeliveriesTest, AKeyAnOlderVersionKeptInAReasonIsMasked) {
     const PushSettings push{.dingTalkToken = "SECRETTOKEN1"};
     {
-        Rig rig(dir);
+        Rig rig(dir, services);
         rig.Queue(push, 1, 1);
         OutboxEntry e = rig.outbox.entries().at(0);
         e.reason = "300001 token SECRETTOKEN1 is not exist";
@@ -227,9 +230,10 @@ TEST_F(DeliveriesTest, AKeyAnOlderVersionKeptInAReasonIsMasked) {
     services.answer = [](const TransportRequest&) { return std::make_pair(std::string("503 Busy"), std::string("{}")); };
     EventLog events;
     Outbox outbox;
-    outbox.Load(OutboxPath(), fakeNow);
+    ReportStore store(StorePath(dir.folder()));
+    outbox.Load(OutboxPath(dir.folder()), store, fakeNow);
     Deliveries deliveries(outbox, events, FakeNow);
-    deliveries.DeliverDue(RoundKind::Wait, push, {});
+    deliveries.DeliverDue(RoundKind::Wait, push, {.transport = &services});
     EXPECT_EQ(dir.Read(u8"待推送.ini").find("SECRETTOKEN1"), std::string::npos) << dir.Read(u8"待推送.ini");
     EXPECT_NE(outbox.entries().at(0).reason.find("SECR"), Text::npos) << outbox.entries().at(0).reason;
 }
@@ -254,7 +258,8 @@ TEST_F(DeliveriesTest, ThePauseDeliversKeepsItsLengthAndTellsAFailedWrite) {
     dir.Write(u8"config.ini",
               "[Services]\r\nFeedBase=http://feed.test\r\nTelegramBase=http://tg.test\r\nTotalTimeoutMs=10000\r\n");
     EventLog events;
-    MonitorRun run({.keywords = {"a"}, .scanCount = "1", .intervalSeconds = 3, .push = {.more = "telegram:1:K/5"}},
+    MonitorRun run(dir.folder(), services,
+                   {.keywords = {"a"}, .scanCount = "1", .intervalSeconds = 3, .push = {.more = "telegram:1:K/5"}},
                    events);
     const PassSummary pass = run.RunMonitorPass();
     ASSERT_EQ(pass.waiting, 1) << "held for a second by the service";

@@ -29,7 +29,7 @@ protected:
 // What a report's deliveries do moves its two cells; a delivery of a report
 // the history does not hold changes nothing.
 TEST_F(HistoryTest, EventsMoveEachTargetsState) {
-    History h;
+    History h(HistoryPath(dir.folder()));
     const FeedItem a = Item("1"), b = Item("2"), stranger = Item("9");
     EXPECT_TRUE(h.Apply(event::NewReport{a, {kDingTalkBox, kServerChanBox}, "k"}, 1000));
     EXPECT_TRUE(h.Apply(event::NewReport{b, {}, "k", ReportVerdict::Expensive}, 2000));
@@ -64,7 +64,7 @@ TEST_F(HistoryTest, EventsMoveEachTargetsState) {
 TEST_F(HistoryTest, TheFileKeepsEveryFieldAndOnlyTheNewest) {
     const Text awkward[] = {"a\tb", "line\r\nbreak", "back\\slash\\", "\x81\x5C\x81\x5Ct",  // trail bytes of 0x5C
                             "", "显卡 #1", "\\t not a tab", "\xB1\t", "end\xB1", "\xB1\\x41"};
-    History h(HistoryPath(), 8);
+    History h(HistoryPath(dir.folder()), 8);
     int n = 0;
     for (const Text& text : awkward) {
         FeedItem item = Item(ToText(++n), text);
@@ -75,7 +75,7 @@ TEST_F(HistoryTest, TheFileKeepsEveryFieldAndOnlyTheNewest) {
     }
     ASSERT_TRUE(h.Save());
 
-    History back(HistoryPath(), 8);
+    History back(HistoryPath(dir.folder()), 8);
     back.Load();
     ASSERT_EQ(back.entries().size(), 8u);
     for (size_t i = 0; i < 8; ++i) {
@@ -108,7 +108,7 @@ TEST_F(HistoryTest, TheFileKeepsEveryFieldAndOnlyTheNewest) {
 TEST_F(HistoryTest, EachLineOfMoreTargetsKeepsItsOwnState) {
     const PushTarget wecom{TargetKind::WeCom, "0123456789abcdef", "企业微信 abcd…"};
     const PushTarget ntfy{TargetKind::Ntfy, "fedcba9876543210", "ntfy dea…"};
-    History h;
+    History h(HistoryPath(dir.folder()));
     const FeedItem a = Item("1");
     h.Apply(event::NewReport{a, {kDingTalkBox, wecom, ntfy}, "k"}, 1000);
     EXPECT_TRUE(h.Apply(event::Delivered{For(wecom, a)}, 0));
@@ -117,7 +117,7 @@ TEST_F(HistoryTest, EachLineOfMoreTargetsKeepsItsOwnState) {
     EXPECT_FALSE(h.Apply(event::Delivered{For(PushTarget{TargetKind::Bark, "1111"}, a)}, 0));
     ASSERT_TRUE(h.Save());
 
-    History back;
+    History back(HistoryPath(dir.folder()));
     back.Load();
     ASSERT_EQ(back.entries().size(), 1u);
     const HistoryEntry& e = back.entries()[0];
@@ -160,7 +160,7 @@ TEST_F(HistoryTest, AnAnswersNewestReportIsTheNewestEntry) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.limit);
-        History h(HistoryPath(), c.limit);
+        History h(HistoryPath(dir.folder()), c.limit);
         int64_t now = 1000;
         auto report = [&](const Text& keyword, const Text& id) {
             h.Apply(event::NewReport{Item(id), {kDingTalkBox}, keyword}, now += 10);
@@ -179,7 +179,7 @@ TEST_F(HistoryTest, AnAnswersNewestReportIsTheNewestEntry) {
         report("d", "a4");
         EXPECT_EQ(ids(h), c.order);
         ASSERT_TRUE(h.Save());
-        History back(HistoryPath(), c.limit);
+        History back(HistoryPath(dir.folder()), c.limit);
         back.Load();
         EXPECT_EQ(ids(back), c.order) << "the file keeps the order";
         if (c.limit < 100) continue;
@@ -195,9 +195,9 @@ TEST_F(HistoryTest, AnAnswersNewestReportIsTheNewestEntry) {
 TEST_F(HistoryTest, TheRecorderWritesAtTheOutboxAndPassBoundaries) {
     testing::EventLog next;
     AskedKeywords asked;
-    HistoryRecorder recorder(next, asked);
-    auto onDisk = [] {
-        History h;
+    HistoryRecorder recorder(next, asked, HistoryPath(dir.folder()));
+    auto onDisk = [this] {
+        History h(HistoryPath(dir.folder()));
         h.Load();
         return h.entries().size();
     };
@@ -209,7 +209,7 @@ TEST_F(HistoryTest, TheRecorderWritesAtTheOutboxAndPassBoundaries) {
     EXPECT_EQ(onDisk(), 1u);
     recorder.OnEvent(event::PassDone{});
     recorder.OnEvent(event::Delivered{For(kDingTalkBox, a)});
-    History h;
+    History h(HistoryPath(dir.folder()));
     h.Load();
     ASSERT_EQ(h.entries().size(), 1u);
     EXPECT_EQ(h.entries()[0].state[0], DeliveryState::Accepted) << "written in the pause";
@@ -226,12 +226,12 @@ TEST_F(HistoryTest, TheRunsAskedKeywordsStayAtTheHeadOfTheFile) {
     {
         testing::EventLog next;
         AskedKeywords asked;
-        HistoryRecorder recorder(next, asked);
+        HistoryRecorder recorder(next, asked, HistoryPath(dir.folder()));
         EXPECT_TRUE(asked.Knows("显卡"));
         EXPECT_TRUE(asked.Knows("tab\tkey"));
         EXPECT_FALSE(asked.Knows("two"));
         EXPECT_FALSE(asked.Knows("牛奶"));
-        History list;
+        History list(HistoryPath(dir.folder()));
         list.Load();
         EXPECT_EQ(list.entries().size(), 1u);
         asked.Add("牛奶");

@@ -9,10 +9,9 @@
 namespace pelko {
 namespace {
 
-
 TEST(InstanceLock, OneHolderPerFolderUntilReleased) {
     testing::TempRunDirectory dir;
-    InstanceLock first, second;
+    InstanceLock first(dir.folder()), second(dir.folder());
     ASSERT_TRUE(first.Acquire());
     EXPECT_TRUE(first.held());
     EXPECT_TRUE(first.Acquire()) << "taking a held lock again is no refusal";
@@ -22,18 +21,18 @@ TEST(InstanceLock, OneHolderPerFolderUntilReleased) {
     EXPECT_TRUE(second.Acquire());
     {
         testing::TempRunDirectory other;
-        InstanceLock elsewhere;
+        InstanceLock elsewhere(other.folder());
         EXPECT_TRUE(elsewhere.Acquire()) << "another folder, another lock";
     }
 }
 
 TEST(InstanceLock, MonitoringAnotherHoldsIsRefusedWithAMessageAndChangesNothing) {
     testing::TempRunDirectory dir;
-    InstanceLock other;
+    InstanceLock other(dir.folder());
     ASSERT_TRUE(other.Acquire());
     testing::FakeTransport transport;  // no keywords, so no request; none leaves the machine either way
     testing::EventLog events;
-    Monitor monitor(events);
+    Monitor monitor(events, dir.folder(), &transport);
     EXPECT_FALSE(monitor.Start({}));
     const auto refused = events.Of<event::Refused>();
     ASSERT_EQ(refused.size(), 1u);
@@ -44,7 +43,7 @@ TEST(InstanceLock, MonitoringAnotherHoldsIsRefusedWithAMessageAndChangesNothing)
     // Once the other is gone, monitoring starts, holds the folder while it
     // runs and frees it once the run has ended.
     other.Release();
-    InstanceLock probe;
+    InstanceLock probe(dir.folder());
     ASSERT_TRUE(monitor.Start({.intervalSeconds = 3600}));
     ASSERT_TRUE(events.WaitFor<event::PassDone>(1));
     EXPECT_FALSE(probe.Acquire()) << "a running monitor holds its folder";

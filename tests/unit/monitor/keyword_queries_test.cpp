@@ -29,9 +29,6 @@ Row Report(int id) {
 // three more are in flight, and every later one sooner than the one before.
 class OutOfOrderFeed : public Transport {
 public:
-    OutOfOrderFeed() { SetTransport(this); }
-    ~OutOfOrderFeed() override { SetTransport(nullptr); }
-
     TransportResponse Execute(const TransportRequest& request, const TransportLimits&) override {
         TransportResponse response;
         response.sent = true;
@@ -120,7 +117,7 @@ protected:
 };
 
 TEST_F(KeywordQueriesTest, PushesAndMarksFollowKeywordOrderWhateverTheAnswerOrder) {
-    PassSummary s = MonitorRun(settings, events).RunMonitorPass();
+    PassSummary s = MonitorRun(dir.folder(), feed, settings, events).RunMonitorPass();
 
     EXPECT_EQ(feed.maxInFlight, 4) << "four at once, never more";
     std::sort(feed.started.begin(), feed.started.end());
@@ -140,7 +137,7 @@ TEST_F(KeywordQueriesTest, AStopEndsThePassBetweenKeywords) {
     // summary names just a and b.  The pass's messages are planned once its
     // keywords are asked, so nothing was sent yet: all three wait for the
     // next start.
-    MonitorRun run(settings, events);
+    MonitorRun run(dir.folder(), feed, settings, events);
     events.onReport = [&](const FeedItem& item) {
         if (item.article_id == "3") run.stop().Stop();
     };

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(MonitorTest, ATestPushAfterAStopIsSent) {
     Serve(Accepted);
-    Monitor monitor(events);
+    Monitor monitor(events, dir.folder());
     ASSERT_TRUE(monitor.Start({.intervalSeconds = 3600}));
     ASSERT_TRUE(events.WaitFor<event::PassDone>(1));
     monitor.Stop();
@@ -63,7 +63,7 @@ TEST_F(MonitorTest, AStopOfTheRunLeavesATestPushInFlightAlone) {
         std::this_thread::sleep_for(300ms);
         return Accepted(r, port);
     });
-    Monitor monitor(events);
+    Monitor monitor(events, dir.folder());
     ASSERT_TRUE(monitor.Start({.intervalSeconds = 3600}));
     ASSERT_TRUE(monitor.TestPush(robot));
     EXPECT_FALSE(monitor.TestPush(robot)) << "one test push at a time";
@@ -81,10 +81,10 @@ TEST_F(MonitorTest, ATestPushCountsInTheTargetsPace) {
     const Text print = KeyPrint("TOKEN");
     auto sends = [&] {
         Outbox onFile;
-        onFile.OpenForPace(OutboxPath());
+        onFile.OpenForPace(OutboxPath(dir.folder()));
         return onFile.Pace(TargetKind::DingTalk, print).sentMs.size();
     };
-    Monitor monitor(events);
+    Monitor monitor(events, dir.folder());
     ASSERT_TRUE(monitor.TestPush(robot));
     ASSERT_TRUE(events.WaitFor<event::TestPushDone>(1));
     EXPECT_EQ(sends(), 1u) << "with no run, the file takes the note";
@@ -101,7 +101,7 @@ TEST_F(MonitorTest, ATestPushCountsInTheTargetsPace) {
     // The rest of the minute spent: the robot would refuse, so nothing goes.
     {
         Outbox onFile;
-        onFile.OpenForPace(OutboxPath());
+        onFile.OpenForPace(OutboxPath(dir.folder()));
         PaceRecord& pace = onFile.Pace(TargetKind::DingTalk, print);
         for (int i = 0; i < 18; ++i) pace.sentMs.push_back(pace.sentMs.back());
         onFile.SavePace(TargetKind::DingTalk, print);
@@ -120,7 +120,7 @@ TEST_F(MonitorTest, ATestPushCountsInTheTargetsPace) {
 TEST_F(MonitorTest, ShutdownBreaksOffATestPushAtOnce) {
     // A robot that never answers, and time limits far beyond the test.
     Serve([](const testing::SeenRequest&, int) { return LoopbackServer::kHold; });
-    Monitor monitor(events);
+    Monitor monitor(events, dir.folder());
     ASSERT_TRUE(monitor.TestPush(robot));
     while (server->requests().empty()) std::this_thread::sleep_for(10ms);
     const auto started = std::chrono::steady_clock::now();

@@ -39,12 +39,11 @@ Text CutAt(int64_t seq, const Text& stop) {
 class OutboxLoad : public ::testing::Test {
 protected:
     void SetUp() override { here = dir.path(); }
-    void TearDown() override { FlushReported(); }
     // A folder of its own for each case: no file is read twice at one path.
     void UseFolder(const std::string& name) {
         here = dir.path() / name;
         std::filesystem::create_directories(here);
-        SetRunDirectoryForTesting(here.string());
+        store = ReportStore(StorePath(here.string()));
     }
     void WriteOutbox(const Text& bytes) { testing::WriteFile(here / u8"待推送.ini", bytes); }
     Text Disk() const { return testing::ReadFile(here / u8"待推送.ini"); }
@@ -71,6 +70,7 @@ protected:
     testing::TempRunDirectory dir;
     std::filesystem::path here;
     Outbox outbox;
+    ReportStore store{StorePath(dir.folder())};
 };
 
 TEST_F(OutboxLoad, DamagedFilesLoseNothing) {
@@ -127,7 +127,7 @@ TEST_F(OutboxLoad, DamagedFilesLoseNothing) {
         Text file;
         for (const Text& b : c.blocks) file += b;
         if (!c.blocks.empty()) WriteOutbox(file);
-        outbox.Load(OutboxPath(), kNow);
+        outbox.Load(OutboxPath(here.string()), store, kNow);
 
         std::vector<int64_t> sorted = c.loaded;
         std::sort(sorted.begin(), sorted.end());
@@ -143,9 +143,9 @@ TEST_F(OutboxLoad, DamagedFilesLoseNothing) {
         }
         // Marked in the store in file order; nothing kept aside is, so no
         // key is made up from what a cut-short entry lacks.
-        Text store;
-        for (int64_t seq : c.loaded) store += ToText(seq) + "=r\r\n";
-        EXPECT_EQ(Store(), store.empty() ? Text() : "[m]\r\n" + store);
+        Text marks;
+        for (int64_t seq : c.loaded) marks += ToText(seq) + "=r\r\n";
+        EXPECT_EQ(Store(), marks.empty() ? Text() : "[m]\r\n" + marks);
 
         // New entries come after every number in the file; once the loaded
         // ones are gone, numbering starts again above what was kept aside.
@@ -161,11 +161,11 @@ TEST_F(OutboxLoad, DamagedFilesLoseNothing) {
             if (seq != again) EXPECT_EQ(disk.find("article_id=" + ToText(seq) + "\r\n"), Text::npos) << seq;
 
         // Read again, the file holds the same things kept aside and the entry added.
-        outbox.Load(OutboxPath(), kNow);
+        outbox.Load(OutboxPath(here.string()), store, kNow);
         EXPECT_EQ(Aside(), c.aside);
         ASSERT_EQ(outbox.entries().size(), 1u);
         EXPECT_EQ(outbox.entries()[0].item.article_id, "again");
-        FlushReported();
+        store.Flush();
     }
 }
 
@@ -193,7 +193,7 @@ TEST_F(OutboxLoad, QueuedTimeThatCannotBeReadIsTheLoadTime) {
         const size_t at = entry.find("queued=");
         entry.replace(at, entry.find("\r\n", at) + 2 - at, *c.line ? Text(c.line) + "\r\n" : Text());
         WriteOutbox(entry);
-        outbox.Load(OutboxPath(), kNow);
+        outbox.Load(OutboxPath(here.string()), store, kNow);
         ASSERT_EQ(outbox.entries().size(), 1u);
         EXPECT_EQ(outbox.entries()[0].queuedMs, c.expected);
         EXPECT_TRUE(outbox.unreadable().empty());
@@ -204,7 +204,7 @@ TEST_F(OutboxLoad, QueuedTimeThatCannotBeReadIsTheLoadTime) {
 // report is still known and goes out, its tries counted from nothing.
 TEST_F(OutboxLoad, EntryCutAfterItsIdIsTaken) {
     WriteOutbox("[Outbox]\r\nNext=2\r\n" + CutAt(1, "queued") + "tries=lots\r\n");
-    outbox.Load(OutboxPath(), kNow);
+    outbox.Load(OutboxPath(here.string()), store, kNow);
     ASSERT_EQ(outbox.entries().size(), 1u);
     const OutboxEntry& e = outbox.entries()[0];
     EXPECT_EQ(e.item.article_id, "1");
@@ -212,7 +212,7 @@ TEST_F(OutboxLoad, EntryCutAfterItsIdIsTaken) {
     EXPECT_EQ(e.tries, 0);
     EXPECT_EQ(e.nextMs, 0);
     EXPECT_TRUE(outbox.unreadable().empty());
-    FlushReported();
+    store.Flush();
     EXPECT_EQ(Store(), "[m]\r\n1=r\r\n");
 }
 
@@ -224,11 +224,11 @@ TEST_F(OutboxLoad, EntryWithoutIdIsMarkedByItsLinkOrTitle) {
         "article_referrals=r\r\narticle_id=\r\n"
         "[2]\r\ntarget=serverchan\r\narticle_url=\r\narticle_title=T2\r\narticle_referrals=r\r\narticle_id=\r\n"
         "article_mall=\r\n");
-    outbox.Load(OutboxPath(), kNow);
+    outbox.Load(OutboxPath(here.string()), store, kNow);
     EXPECT_EQ(Seqs(), (std::vector<int64_t>{1, 2}));
     EXPECT_TRUE(outbox.unreadable().empty());
-    for (const OutboxEntry& e : outbox.entries()) EXPECT_TRUE(IsReported(e.item)) << e.seq;
-    FlushReported();
+    for (const OutboxEntry& e : outbox.entries()) EXPECT_TRUE(store.IsReported(e.item)) << e.seq;
+    store.Flush();
     EXPECT_NE(Store().find(StoreKey(outbox.entries()[0].item) + "=r"), Text::npos);
     EXPECT_NE(Store().find(StoreKey(outbox.entries()[1].item) + "=r"), Text::npos);
 }

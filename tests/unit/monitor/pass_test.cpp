@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -9,6 +10,7 @@
 #include "monitor/store.h"
 #include "support/event_log.h"
 #include "support/fake_transport.h"
+#include "support/file_bytes.h"
 #include "support/feed_answer.h"
 #include "support/temp_dir.h"
 #include "textutil/codepage.h"
@@ -42,7 +44,7 @@ protected:
 
     // One pass of the fixture's run, with these keywords and push settings.
     PassSummary Pass(const Text& keywords, const Text& scanCount = "5") {
-        if (!run) run.emplace(MonitorSettings{}, events);
+        if (!run) run.emplace(dir.folder(), transport, MonitorSettings{}, events);
         run->settings().keywords = SplitKeywords(keywords, "#");
         run->settings().scanCount = scanCount;
         run->settings().push = push;
@@ -202,6 +204,31 @@ TEST_F(PassTest, StoreRecognisesEveryReportOnTheNextPass) {
     EXPECT_EQ(pass().newReports, 0);
 }
 
+// Two folders open in one process, each with its own run: marks and outbox
+// entries stay in their own folder, even while one folder's store cannot
+// be written and its marks wait in memory.
+TEST_F(PassTest, TwoFoldersNeverMixTheirMarksOrTheirOutboxes) {
+    transport.fail = [](const TransportRequest& r) { return std::string(r.host == "ding.test" ? "down" : ""); };
+    answers["a"] = FeedAnswer({{.mall = "m", .id = "1", .referrals = "r"}});
+    answers["b"] = FeedAnswer({{.mall = "m", .id = "2", .referrals = "r"}});
+    const std::filesystem::path a = dir.path() / "a", b = dir.path() / "b";
+    std::filesystem::create_directories(a / u8"已爆料商品.ini");  // a folder where a's store would go
+    std::filesystem::create_directories(b);
+    MonitorRun runA(a.string(), transport, {.keywords = {"a"}, .scanCount = "5", .push = push}, events);
+    MonitorRun runB(b.string(), transport, {.keywords = {"b"}, .scanCount = "5", .push = push}, events);
+
+    EXPECT_EQ(runA.RunMonitorPass().newReports, 1);
+    EXPECT_EQ(runB.RunMonitorPass().newReports, 1);
+    EXPECT_EQ(testing::ReadFile(b / u8"已爆料商品.ini"), "[m]\r\n2=r\r\n") << "b's store holds b's mark alone";
+    const std::string outboxA = testing::ReadFile(a / u8"待推送.ini");
+    const std::string outboxB = testing::ReadFile(b / u8"待推送.ini");
+    EXPECT_NE(outboxA.find("article_id=1\r\n"), std::string::npos) << outboxA;
+    EXPECT_EQ(outboxA.find("article_id=2\r\n"), std::string::npos) << outboxA;
+    EXPECT_NE(outboxB.find("article_id=2\r\n"), std::string::npos) << outboxB;
+    EXPECT_EQ(outboxB.find("article_id=1\r\n"), std::string::npos) << outboxB;
+    EXPECT_EQ(runA.RunMonitorPass().newReports, 0) << "a's mark waits in a's run";
+}
+
 TEST_F(PassTest, StoreKeepsWhatElseTheFileHolds) {
     const std::string before = "; pushed reports\r\n[Other]\r\nx=1\r\n\r\n";
     dir.Write(u8"已爆料商品.ini", before);
@@ -215,7 +242,7 @@ TEST_F(PassTest, StoreKeepsWhatElseTheFileHolds) {
 // The loop on the monitor's own thread: passes until a stop, which ends the
 // pause at once; then the run is over and says so.
 TEST_F(PassTest, StartRunsPassesUntilStopAndTheRunEnds) {
-    Monitor monitor(events);
+    Monitor monitor(events, dir.folder(), &transport);
     ASSERT_TRUE(monitor.Start({.keywords = {}, .scanCount = "5", .intervalSeconds = 0, .push = push}));
     EXPECT_TRUE(monitor.Running());
     EXPECT_FALSE(monitor.Start({})) << "one run at a time";
@@ -267,7 +294,7 @@ TEST(Pause, AnIntervalBelowOneSecondWaitsOneSecond) {
 }
 
 TEST_F(PassTest, OncePassesOnceAndEnds) {
-    Monitor monitor(events);
+    Monitor monitor(events, dir.folder(), &transport);
     ASSERT_TRUE(monitor.Start({.keywords = {}, .scanCount = "5", .intervalSeconds = 3600, .push = push}, {.once = true}));
     monitor.Join();
     EXPECT_EQ(events.Count<event::PassDone>(), 1u);
@@ -302,7 +329,7 @@ TEST_F(PassTest, FilteredReportsAreSeenButNotPushed) {
         {.mall = "m", .id = "3", .referrals = "r", .title = U8(u8"雷蛇鼠标"), .price = U8(u8"599元包邮")},
         {.mall = "m", .id = "4", .referrals = "r", .title = U8(u8"鼠标"), .price = U8(u8"到手价见详情")},
     });
-    if (!run) run.emplace(MonitorSettings{}, events);
+    if (!run) run.emplace(dir.folder(), transport, MonitorSettings{}, events);
     run->settings().filters = {.leaveOut = {"垫"}, .highestPrice = 100};
     const PassSummary s = Pass("鼠标");
     EXPECT_EQ(s.newReports, 4);
@@ -326,7 +353,7 @@ TEST_F(PassTest, FilteredReportsAreSeenButNotPushed) {
 // successful pass is only noted; its later reports go out.  A failed first
 // query leaves the keyword new.  Without the option the first pass pushes.
 TEST_F(PassTest, TheFirstPassOfANewKeywordIsOnlyNotedWhenAsked) {
-    if (!run) run.emplace(MonitorSettings{}, events);
+    if (!run) run.emplace(dir.folder(), transport, MonitorSettings{}, events);
     run->settings().filters.firstPassSeen = true;
     answers["new"] = "<html>busy</html>";
     Pass("new");
@@ -339,7 +366,7 @@ TEST_F(PassTest, TheFirstPassOfANewKeywordIsOnlyNotedWhenAsked) {
 
     // Known from the history file in a later run, too; another keyword is new.
     run.reset();
-    run.emplace(MonitorSettings{}, events);
+    run.emplace(dir.folder(), transport, MonitorSettings{}, events);
     run->settings().filters.firstPassSeen = true;
     answers["new"] = FeedAnswer({{.mall = "m", .id = "4", .referrals = "r"}});
     answers["other"] = FeedAnswer({{.mall = "m", .id = "5", .referrals = "r"}});
@@ -354,7 +381,7 @@ TEST_F(PassTest, TheFirstPassOfANewKeywordIsOnlyNotedWhenAsked) {
 
 // A stop breaks off the query in flight; that is no failed keyword.
 TEST_F(PassTest, AQueryBrokenOffByAStopIsNoFailure) {
-    if (!run) run.emplace(MonitorSettings{}, events);
+    if (!run) run.emplace(dir.folder(), transport, MonitorSettings{}, events);
     transport.fail = [this](const TransportRequest& r) -> std::string {
         if (r.objectName.find("keyword=%61&") == Text::npos) return {};
         run->stop().Stop();

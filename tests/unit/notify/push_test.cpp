@@ -24,7 +24,7 @@ protected:
     }
     int Push(const Text& title = "好价") {
         return PushReport(keys, "京东", title, "9.9元", "2020-09-13 20:26:40", "小明", "https://d/1?a=1&b=2",
-                          "https://i/1.jpg");
+                          "https://i/1.jpg", transport.Limits());
     }
     testing::TempRunDirectory dir;
     FakeTransport transport;
