@@ -17,6 +17,7 @@
 #include "app/window.h"
 #include "app/window_front.h"
 #include "app/window_thread.h"
+#include "app/words.h"
 #include "config/paths.h"
 #include "monitor/deliveries.h"
 #include "textutil/codepage.h"
@@ -93,6 +94,12 @@ public:
         if (log_) log_("message: " + text);
         inner_.ShowMessage(text);
     }
+    size_t Ask(const pelko::Text& question, const pelko::TextArray& answers) override {
+        if (log_) log_("question: " + question);
+        const size_t chosen = inner_.Ask(question, answers);
+        if (log_) log_("answer: " + answers.at(chosen));
+        return chosen;
+    }
 
 private:
     pelko::Window& inner_;
@@ -120,6 +127,27 @@ int RunWindow() {
     pelko::DealList deals(w, pelko::OpenLink, pelko::WallClockMs, pelko::HistoryPath(pelko::StateDirectory()));
     pelko::DealNotices dealNotices([&](const pelko::DesktopNotice& n) { notices->Show(n); }, pelko::WallClockMs);
     pelko::WindowFront front(w, thread, status, pelko::StateDirectory(), {&deals, &dealNotices});
+    // What config.ini and the system hold, as the boxes showed it after the
+    // last load or save: closing asks before anything else is lost.
+    pelko::TextArray saved;
+    const auto boxes = [&] {
+        pelko::TextArray form = pelko::SavedForm(w);
+        form.push_back(w.GetText(Control::选择框_开机启动));
+        return form;
+    };
+    const auto save = [&] {
+        if (!pelko::SaveSettings(w)) return false;
+        // Saved as typed, so nothing is lost; the user is told what will not be used.
+        if (const pelko::Text problem = pelko::TargetsProblem(w); !problem.empty()) w.ShowMessage(problem);
+        const bool wanted = w.GetText(Control::选择框_开机启动) == "1";
+        if (wanted != pelko::AutostartEnabled() && !pelko::SetAutostart(wanted)) {
+            w.ShowMessage(wanted ? "无法设置登录时自动启动: 系统拒绝了写入。" : "无法取消登录时自动启动: 系统拒绝了写入。");
+            w.SetText(Control::选择框_开机启动, pelko::AutostartEnabled() ? "1" : "0");
+        }
+        saved = boxes();
+        status.Note(pelko::words::SettingsSaved(pelko::DisplayPath(pelko::ConfigPath())));
+        return true;
+    };
     pelko::WindowEvents events{
         .created =
             [&] {
@@ -127,17 +155,10 @@ int RunWindow() {
                 w.SetText(Control::选择框_开机启动, pelko::AutostartEnabled() ? "1" : "0");
                 w.SetText(Control::标签_状态, status.Current());
                 deals.Load();
+                saved = boxes();
             },
         .restoreDefaults = [&] { pelko::RestoreDefaults(w); },
-        .saveSettings =
-            [&] {
-                pelko::SaveSettings(w);
-                // Saved as typed, so nothing is lost; the user is told what will not be used.
-                if (const pelko::Text problem = pelko::TargetsProblem(w); !problem.empty()) w.ShowMessage(problem);
-                const bool wanted = w.GetText(Control::选择框_开机启动) == "1";
-                if (wanted != pelko::AutostartEnabled() && !pelko::SetAutostart(wanted))
-                    w.ShowMessage(wanted ? "无法设置登录时自动启动: 系统拒绝了写入。" : "无法取消登录时自动启动: 系统拒绝了写入。");
-            },
+        .saveSettings = [&] { save(); },
         .toggleMonitoring = [&] { front.ToggleMonitoring(); },
         .testPush = [&] { front.TestPush(); },
         .everySecond =
@@ -147,6 +168,15 @@ int RunWindow() {
                 notices->Poll();
             },
         .showDetails = [&] { w.ShowMessage(status.Details()); },
+        .mayClose =
+            [&] {
+                if (boxes() == saved) return true;
+                switch (w.Ask(pelko::words::AskSaveOnClose(), pelko::words::SaveOnCloseAnswers())) {
+                    case 0: return save();
+                    case 1: return true;
+                    default: return false;
+                }
+            },
         .closing = [&] { front.Close(); },
         .woken =
             [&] {

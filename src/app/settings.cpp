@@ -98,7 +98,19 @@ bool LoadSettings(Window& window) {
     return true;
 }
 
+Text HighestPriceProblem(const Text& typed) {
+    bool ok = true;
+    ReadHighestPrice(typed, ok);
+    if (ok) return {};
+    return "最高价格 \"" + TrimText(typed) + "\" 不是数字: 请填写一个价格 (如 199 或 99.5), 留空则不限价格。";
+}
+
 bool SaveSettings(Window& window) {
+    // Refused as at 开始监控: a price kept as typed would be no limit at every start.
+    if (const Text price = HighestPriceProblem(window.GetText(Control::编辑框_最高价格)); !price.empty()) {
+        window.ShowMessage(words::PriceNotSaved(price));
+        return false;
+    }
     // An empty box writes an empty value: an omitted value would delete the key.
     // One replacement of the file, so a crash never leaves old and new keys mixed.
     std::vector<ConfigWrite> writes;
@@ -124,15 +136,22 @@ bool SaveSettings(Window& window) {
     return false;
 }
 
-void RestoreDefaults(Window& window) {
+bool RestoreDefaults(Window& window) {
+    // What cannot be typed again from memory is not cleared without a word.
+    TextArray held;
+    for (const auto& [box, name] : {std::pair{Control::编辑框_推送, "钉钉推送"}, {Control::编辑框_Server酱, "Server酱"},
+                                    {Control::编辑框_钉钉加签, "钉钉加签"}, {Control::编辑框_更多推送, "更多推送"}})
+        if (!TrimText(window.GetText(box)).empty()) held.push_back(name);
+    if (!held.empty() && window.Ask(words::AskRestoreDefaults(held), words::RestoreDefaultsAnswers()) != 0)
+        return false;
     for (const Binding& b : kBindings) window.SetText(b.box, b.defaultText);
+    return true;
 }
 
-Text HighestPriceProblem(const Text& typed) {
-    bool ok = true;
-    ReadHighestPrice(typed, ok);
-    if (ok) return {};
-    return "最高价格 \"" + TrimText(typed) + "\" 不是数字: 请填写一个价格 (如 199 或 99.5), 留空则不限价格。";
+TextArray SavedForm(Window& window) {
+    TextArray form;
+    for (const Binding& b : kBindings) form.push_back(FileFromBox(b, window.GetText(b.box)));
+    return form;
 }
 
 Text TargetsProblem(const Text& lines) { return words::TargetLinesProblem(ReadTargetLines(lines).problems); }

@@ -13,7 +13,12 @@ namespace pelko {
 // as they were and is not written over.
 bool LoadSettings(Window& window);
 bool SaveSettings(Window& window);
-void RestoreDefaults(Window& window);
+// Puts the defaults in the boxes; a token, a key or a line of 更多推送 is
+// cleared only when the user says so.  False when nothing was changed.
+bool RestoreDefaults(Window& window);
+// The boxes as 保存设置 would write them: equal to what the last load or
+// save gave while nothing was changed since.
+TextArray SavedForm(Window& window);
 
 // What a run takes, as the boxes hold it now (the window locks them while
 // it runs, so this is what each pass would read).

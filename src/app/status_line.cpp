@@ -108,7 +108,13 @@ void StatusLine::OnEvent(const MonitorEvent& event) {
                event);
 }
 
+void StatusLine::Note(const Text& text) {
+    note_ = text;
+    Update();
+}
+
 void StatusLine::OnTestPushStarted() {
+    note_.clear();
     testPush_ = {words::TestPushSending()};
     Update();
 }
@@ -123,6 +129,7 @@ void StatusLine::OnTestPushDone(const std::vector<TestPushAnswer>& answers) {
 }
 
 void StatusLine::OnPassStart(const TextArray&) {
+    note_.clear();
     inPass_ = true;
     passKeywordFailure_.clear();
     passKeywordFailures_.clear();
@@ -216,6 +223,7 @@ Text StatusLine::FirstLine() const {
 
 Text StatusLine::SecondLine() const {
     if (!testPush_.empty()) return FitColumns(testPush_.back(), kStatusColumns);
+    if (!note_.empty()) return FitColumns(note_, kStatusColumns);
     TextArray pieces;
     if (!trouble_.empty()) pieces.push_back(trouble_);
     if (noTarget_) pieces.push_back(words::NoTarget());

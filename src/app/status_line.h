@@ -34,6 +34,9 @@ public:
     void SetMonitoring(bool monitoring);
     // Once a second: the countdown moves on.
     void Tick();
+    // A word on what the user just did (settings saved): shown until the
+    // next pass or test push.
+    void Note(const Text& text);
     void OnTestPushStarted();
     void OnTestPushDone(const std::vector<TestPushAnswer>& answers);
 
@@ -79,6 +82,7 @@ private:
     Text keywordFailure_, passKeywordFailure_;  // the last pass's, the running one's
     TextArray keywordFailures_, passKeywordFailures_;  // all of them, for the details
     std::map<PushTarget, Text> serviceFailure_;
+    Text note_;
     TextArray testPush_;  // the test push's lines, while they are news
     Text trouble_;        // a file that cannot be kept: stays until the run ends
 };

@@ -65,16 +65,24 @@ public:
     virtual void SetListRows(Control list, const std::vector<TextArray>& rows) = 0;
     // Tells the user something that needs an answer before anything goes on.
     virtual void ShowMessage(const Text& text) = 0;
+    // Asks the user to choose one of two or three answers (button captions,
+    // "&" before a letter makes it the key that picks it); returns the index
+    // of the one chosen.  The first is the one Enter picks; the last is what
+    // Escape or closing the question gives, so it should leave everything as
+    // it was.
+    virtual size_t Ask(const Text& question, const TextArray& answers) = 0;
 };
 
 // The events the window raises: its creation, the clicks, `everySecond` once
-// a second while the message loop runs, `closing` when the user closes it
-// (before any control is destroyed), `woken` after a Wake and `rowOpened`
-// when a row of the list is double-clicked or Enter is pressed on it.
+// a second while the message loop runs, `mayClose` when the user closes it
+// (false keeps it open), then `closing` (before any control is destroyed),
+// `woken` after a Wake and `rowOpened` when a row of the list is
+// double-clicked or Enter is pressed on it.
 // A check box's text is "1" when it is ticked and "0" when not.
 struct WindowEvents {
     std::function<void()> created, restoreDefaults, saveSettings, toggleMonitoring;
     std::function<void()> testPush, everySecond, showDetails;
+    std::function<bool()> mayClose;
     std::function<void()> closing, woken;
     std::function<void(size_t row)> rowOpened;
 };

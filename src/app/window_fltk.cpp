@@ -475,10 +475,33 @@ public:
     void ShowMessage(const Text& text) override {
         static const Text ok = AnsiToUtf8("确定");
         fl_close = ok.c_str();
+        PrepareMessage();
+        fl_alert("%s", AnsiToUtf8(Wrapped(text)).c_str());
+    }
+
+    size_t Ask(const Text& question, const TextArray& answers) override {
+        if (answers.size() < 2) return 0;
+        PrepareMessage();
+        std::vector<Text> captions;
+        for (const Text& a : answers) captions.push_back(AnsiToUtf8(a));
+        // fl_choice's button 0 is what Escape and the frame's close give,
+        // button 1 the one Enter picks: the last answer and the first.
+        const char* third = answers.size() > 2 ? captions[1].c_str() : nullptr;
+        switch (fl_choice("%s", captions.back().c_str(), captions[0].c_str(), third, AnsiToUtf8(Wrapped(question)).c_str())) {
+            case 1: return 0;
+            case 2: return 1;
+            default: return answers.size() - 1;
+        }
+    }
+
+    static void PrepareMessage() {
         fl_message_font(kUiFont, kUiSize);
         fl_message_title(AnsiToUtf8(WindowTitle()).c_str());
-        // Its box grows with the longest line and does not wrap: a long
-        // reason is broken into lines of at most 80 columns here.
+    }
+
+    // FLTK's message box grows with the longest line and does not wrap: a
+    // long reason is broken into lines of at most 80 columns here.
+    static Text Wrapped(const Text& text) {
         Text wrapped;
         int column = 0;
         for (size_t i = 0; i < text.size();) {
@@ -489,7 +512,7 @@ public:
             column += static_cast<int>(w);
             i += w;
         }
-        fl_alert("%s", AnsiToUtf8(wrapped).c_str());
+        return wrapped;
     }
 
     int Run(const WindowEvents& events) override {
@@ -700,7 +723,14 @@ private:
         // its frame, as users of the tool expect.
         if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
         auto* self = static_cast<FltkMainWindow*>(data);
-        if (self->closed_) return;
+        if (self->closed_ || self->asking_) return;
+        if (self->events_.mayClose) {
+            // Its question runs a loop of its own, in which a second close must not ask again.
+            self->asking_ = true;
+            const bool may = self->events_.mayClose();
+            self->asking_ = false;
+            if (!may) return;
+        }
         self->closed_ = true;
         if (self->events_.closing) self->events_.closing();
         self->awake_.store(false);
@@ -721,7 +751,7 @@ private:
     Fl_Double_Window* window_ = nullptr;
     std::vector<Fl_Widget*> widgets_;  // by row of the layout
     std::vector<std::unique_ptr<Target>> targets_;
-    bool closed_ = false;
+    bool closed_ = false, asking_ = false;
     std::atomic<bool> awake_{false};  // Wake reaches the loop
 };
 

@@ -176,6 +176,49 @@ public:
         MessageBoxW(hwnd_, Wide(text).c_str(), Wide("Pelko爆料监控").c_str(), MB_OK | MB_ICONWARNING);
     }
 
+    size_t Ask(const Text& question, const TextArray& answers) override {
+        if (answers.size() < 2) return 0;
+        const size_t last = answers.size() - 1;
+        const std::wstring title = Wide("Pelko爆料监控"), text = Wide(question);
+        // Buttons with the answers' own captions: the task dialog of common
+        // controls 6, which the manifest asks for; looked up by name, so a
+        // system without it still gets the question.
+        using TaskDialogFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+        const HMODULE controls = GetModuleHandleW(L"comctl32.dll");
+        if (auto show = controls ? reinterpret_cast<TaskDialogFn>(
+                                       reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")))
+                                 : nullptr) {
+            constexpr int kFirstId = 100;
+            std::vector<std::wstring> captions;
+            for (const Text& a : answers) captions.push_back(Wide(a));
+            // The last answer is the cancel button itself, so Escape picks it.
+            std::vector<TASKDIALOG_BUTTON> buttons;
+            for (size_t i = 0; i < captions.size(); ++i)
+                buttons.push_back({i == last ? IDCANCEL : kFirstId + static_cast<int>(i), captions[i].c_str()});
+            TASKDIALOGCONFIG config{};
+            config.cbSize = sizeof config;
+            config.hwndParent = hwnd_;
+            config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+            config.pszWindowTitle = title.c_str();
+            config.pszContent = text.c_str();
+            config.cButtons = static_cast<UINT>(buttons.size());
+            config.pButtons = buttons.data();
+            config.nDefaultButton = kFirstId;
+            int chosen = 0;
+            if (SUCCEEDED(show(&config, &chosen, nullptr, nullptr))) {
+                // Escape and the close box give IDCANCEL too.
+                const int index = chosen - kFirstId;
+                return index >= 0 && static_cast<size_t>(index) < last ? static_cast<size_t>(index) : last;
+            }
+        }
+        // The system's own captions (是 / 否 / 取消, 确定 / 取消) in the answers' order.
+        const int r = MessageBoxW(hwnd_, text.c_str(), title.c_str(),
+                                  (answers.size() > 2 ? MB_YESNOCANCEL : MB_OKCANCEL) | MB_ICONQUESTION);
+        if (r == IDYES || r == IDOK) return 0;
+        if (r == IDNO) return 1;
+        return last;
+    }
+
     void Wake() override {
         if (HWND h = wakeTarget_.load()) PostMessageW(h, kWakeMessage, 0, 0);
     }
@@ -477,6 +520,14 @@ private:
             }
             return 0;
         case WM_CLOSE:
+            if (asking_) return 0;
+            if (!closing_ && events_.mayClose) {
+                // Its question runs a loop of its own, in which a second close must not ask again.
+                asking_ = true;
+                const bool may = events_.mayClose();
+                asking_ = false;
+                if (!may) return 0;
+            }
             KillTimer(hwnd_, kSecondTimer);
             if (!closing_) {
                 closing_ = true;
@@ -519,7 +570,7 @@ private:
     int dpi_ = 96;
     HWND lastFocus_ = nullptr;
     WindowEvents events_;
-    bool closed_ = false, closing_ = false;
+    bool closed_ = false, closing_ = false, asking_ = false;
     std::atomic<HWND> wakeTarget_{nullptr};  // read by Wake on any thread
 };
 

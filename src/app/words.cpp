@@ -148,6 +148,17 @@ Text NoTarget() { return "未设推送目标, 新爆料只记下"; }
 Text NoTargetDetails() { return "未设推送目标: 新爆料只记下, 不推送。请填写钉钉推送、Server酱或更多推送。"; }
 Text NothingFailed() { return "没有失败。"; }
 
+Text SettingsSaved(const Text& path) { return "设置已保存到 " + path; }
+Text AskSaveOnClose() { return "设置改过了, 还没有保存。关闭前要保存吗?"; }
+TextArray SaveOnCloseAnswers() { return {"保存(&S)", "不保存(&N)", "取消"}; }
+Text AskRestoreDefaults(const TextArray& boxes) {
+    Text names;
+    for (const Text& b : boxes) names += (names.empty() ? "" : "、") + b;
+    return "恢复默认会清空" + names + "里填写的内容 (令牌、密钥和推送目标), 清空后只能重新填写。\n要恢复默认吗?";
+}
+TextArray RestoreDefaultsAnswers() { return {"恢复默认(&R)", "取消"}; }
+Text PriceNotSaved(const Text& problem) { return problem + "\n\n设置没有保存。"; }
+
 Text NoticeTitle(const FeedItem& item) {
     Text title = "新爆料";
     if (!item.article_mall.empty()) title += " [" + item.article_mall + "]";

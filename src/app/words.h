@@ -46,6 +46,16 @@ Text NoTarget();         // on the line
 Text NoTargetDetails();  // in the details, with what to do
 Text NothingFailed();
 
+// The window's questions and what it says of the settings.  The answers
+// are button captions, "&" before a letter making it the key.
+Text SettingsSaved(const Text& path);
+Text AskSaveOnClose();
+TextArray SaveOnCloseAnswers();  // save, do not save, cancel
+// `boxes`: the names of the boxes that hold something that would be cleared.
+Text AskRestoreDefaults(const TextArray& boxes);
+TextArray RestoreDefaultsAnswers();  // restore, cancel
+Text PriceNotSaved(const Text& problem);
+
 // Headless mode.  A line an event, after the time; empty text: the event is
 // not printed.  `tone` says how loud: a warning and an error go to stderr.
 struct Line {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "app/window.h"
@@ -21,10 +22,17 @@ public:
     bool IsDisabled(Control control) override { return disabled[control]; }
     void ShowMessage(const Text& text) override { messages.push_back(text); }
     void SetListRows(Control list, const std::vector<TextArray>& rows) override { lists[list] = rows; }
+    // Answers with `answer` (by default the last, as Escape would).
+    size_t Ask(const Text& question, const TextArray& answers) override {
+        questions.push_back(question);
+        return answer.value_or(answers.size() - 1);
+    }
 
     std::map<Control, Text> texts;
     std::map<Control, bool> disabled;
     std::vector<Text> messages;
+    std::vector<Text> questions;
+    std::optional<size_t> answer;
     std::map<Control, std::vector<TextArray>> lists;
 };
 

@@ -99,6 +99,8 @@ declare -A AT=(
   [details]="408 455"
   [autostart]="388 149"
   [more]="540 300"
+  [exclude]="577 43"
+  [price]="497 76"
 )
 
 # shellcheck source=launch_native.sh

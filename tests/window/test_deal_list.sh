@@ -171,7 +171,7 @@ if [ "$LAUNCHER" = native ]; then
   : >"$STATUS" && : >"$OPENED"
   mkdir -p "$WORK/no-opener"
   PATH="$WORK/no-opener" launch_app
-  wait_window || fail "no window after a start without an opener"
+  wait_window || fail "no window after a start without an opener: $(cat "$WORK/app.log")"
   sleep 0.5
   click_at 300 "$ROW0_Y"
   row_selected 0 || fail "a click did not select the first row"

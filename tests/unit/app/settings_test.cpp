@@ -38,8 +38,10 @@ const std::vector<std::pair<Control, Text>> kBoxes = {
 class SettingsTest : public ::testing::Test {
 protected:
     // Distinct texts, so a box filled from the wrong key shows.
+    // Every box its own text; the highest price a number, as 保存设置 takes only that.
     void FillBoxes(FakeWindow& w, const Text& prefix) {
         for (auto& [box, key] : kBoxes) w.texts[box] = prefix + key;
+        w.texts[Control::编辑框_最高价格] = ToText(static_cast<int>(prefix.size()) + 99);
     }
 
     testing::TempRunDirectory dir;
@@ -69,7 +71,9 @@ TEST_F(SettingsTest, SaveCreatesConfigForTheUserAloneAndKeepsAnExistingMode) {
 TEST_F(SettingsTest, LoadWithoutFileKeepsBoxesAndCreatesNothing) {
     FillBoxes(window, "before-");
     LoadSettings(window);
-    for (auto& [box, key] : kBoxes) EXPECT_EQ(window.texts[box], "before-" + key);
+    FakeWindow before;
+    FillBoxes(before, "before-");
+    for (auto& [box, key] : kBoxes) EXPECT_EQ(window.texts[box], before.texts[box]) << key;
     EXPECT_FALSE(dir.Exists(u8"config.ini"));
 }
 
@@ -150,7 +154,7 @@ TEST_F(SettingsTest, SaveKeepsOtherSectionsAndReplacesOldValues) {
     FillBoxes(window, "new-");
     SaveSettings(window);
     EXPECT_EQ(ReadIniValue(ConfigPath(), "Services", "FeedBase"), "http://127.0.0.1:1");
-    for (auto& [box, key] : kBoxes) EXPECT_EQ(ReadIniValue(ConfigPath(), "Pelko", key), "new-" + key);
+    for (auto& [box, key] : kBoxes) EXPECT_EQ(ReadIniValue(ConfigPath(), "Pelko", key), window.texts[box]) << key;
 }
 
 // One replacement of the file must give exactly the bytes that writing the
@@ -237,7 +241,9 @@ TEST_F(SettingsTest, RefusedConfigLeavesTheBoxesTellsTheUserAndIsNotSavedOver) {
     dir.Write(u8"config.ini", mixed);
     FillBoxes(window, "before-");
     EXPECT_FALSE(LoadSettings(window));
-    for (auto& [box, key] : kBoxes) EXPECT_EQ(window.texts[box], "before-" + key);
+    FakeWindow before;
+    FillBoxes(before, "before-");
+    for (auto& [box, key] : kBoxes) EXPECT_EQ(window.texts[box], before.texts[box]) << key;
     ASSERT_EQ(window.messages.size(), 1u);
     const Text& said = window.messages[0];
     EXPECT_NE(FindText(said, DisplayPath(ConfigPath()) + " 第3行"), -1) << AnsiToUtf8(said);
@@ -265,7 +271,15 @@ TEST_F(SettingsTest, SaveThatCannotWriteTellsTheUserWhereAndWhatToDo) {
 TEST_F(SettingsTest, RestoreDefaultsSetsEveryBoxAndSavesNothing) {
     FillBoxes(window, "x-");
     window.texts[Control::按钮_开始监控] = "停止监控";
-    RestoreDefaults(window);
+    // A token, a key, a secret and lines would be gone: asked first, and
+    // the last answer (Escape) keeps everything.
+    EXPECT_FALSE(RestoreDefaults(window));
+    ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_NE(window.questions[0].find("钉钉推送、Server酱、钉钉加签、更多推送"), Text::npos) << window.questions[0];
+    EXPECT_EQ(window.texts[Control::编辑框_推送], "x-推送");
+    EXPECT_EQ(window.texts[Control::编辑框_关键词], "x-关键词");
+    window.answer = 0;
+    EXPECT_TRUE(RestoreDefaults(window));
     EXPECT_EQ(window.texts[Control::编辑框_关键词], "Drumvel#绝对值");
     EXPECT_EQ(window.texts[Control::编辑框_扫描数量], "1");
     EXPECT_EQ(window.texts[Control::编辑框_间隔时间], "3");
@@ -275,6 +289,24 @@ TEST_F(SettingsTest, RestoreDefaultsSetsEveryBoxAndSavesNothing) {
     EXPECT_EQ(window.texts[Control::编辑框_钉钉加签], "");
     EXPECT_EQ(window.texts[Control::按钮_开始监控], "停止监控");
     EXPECT_FALSE(dir.Exists(u8"config.ini"));
+    // Nothing held that cannot be typed again: no question.
+    window.texts[Control::编辑框_关键词] = "x";
+    window.answer.reset();
+    EXPECT_TRUE(RestoreDefaults(window));
+    EXPECT_EQ(window.questions.size(), 2u);
+    EXPECT_EQ(window.texts[Control::编辑框_关键词], "Drumvel#绝对值");
+}
+
+// A highest price that is no number is refused at 保存设置 as at 开始监控:
+// the file stays as it was, and the message says why.
+TEST_F(SettingsTest, SaveRefusesAPriceThatIsNoNumber) {
+    dir.Write(u8"config.ini", "[Pelko]\r\n最高价格=100\r\n");
+    window.texts[Control::编辑框_最高价格] = "abc";
+    EXPECT_FALSE(SaveSettings(window));
+    EXPECT_EQ(dir.Read(u8"config.ini"), "[Pelko]\r\n最高价格=100\r\n");
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_NE(window.messages[0].find("\"abc\" 不是数字"), Text::npos) << window.messages[0];
+    EXPECT_NE(window.messages[0].find("设置没有保存"), Text::npos) << window.messages[0];
 }
 
 // 更多推送 is a box of lines and one line of config.ini: blanks of any kind
