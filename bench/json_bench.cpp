@@ -5,16 +5,13 @@
 #include <string>
 
 #include "json/json_document.h"
+#include "notify/report.h"
 #include "textutil/timestamp.h"
 
 namespace {
 
 using pelko::JsonDocument;
 using pelko::Text;
-
-const char* const kFields[] = {"article_mall", "article_url", "article_subtitle", "article_title",
-                               "article_referrals", "publish_date_lt", "article_pic", "article_price",
-                               "article_id"};
 
 std::string Escaped(const char16_t* text) {
     static const char hex[] = "0123456789abcdef";
@@ -61,9 +58,9 @@ void ReadRows(JsonDocument& doc, bool convertTime) {
     int n = doc.GetCount("data.rows");
     for (int i = 0; i < n; ++i) {
         const Text row = "data.rows[" + std::to_string(i) + "].";
-        for (const char* field : kFields) {
-            Text value = doc.GetText(row + field);
-            if (convertTime && field == kFields[5]) value = pelko::TimestampToText(value);
+        for (const pelko::FeedField& f : pelko::kFeedFields) {
+            Text value = doc.GetText(row + f.name);
+            if (convertTime && f.member == &pelko::FeedItem::publish_date_lt) value = pelko::TimestampToText(value);
             benchmark::DoNotOptimize(value);
         }
     }

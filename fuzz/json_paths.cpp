@@ -3,15 +3,8 @@
 // loads must write out as JSON that loads again to the same text.
 #include "fuzz_support.h"
 #include "json/json_document.h"
+#include "notify/report.h"
 #include "textutil/text.h"
-
-namespace {
-
-const char* const kFields[] = {"article_mall",      "article_url",     "article_subtitle",
-                               "article_title",     "article_referrals", "publish_date_lt",
-                               "article_pic",       "article_price",   "article_id"};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
@@ -25,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int n = document.GetCount("data.rows");
     for (int i = 0; i < n && i < 64; ++i) {
         const pelko::Text row = "data.rows[" + pelko::ToText(i) + "].";
-        for (const char* field : kFields) (void)document.GetText(row + field);
+        for (const pelko::FeedField& f : pelko::kFeedFields) (void)document.GetText(row + f.name);
     }
     (void)document.GetText(path);
     (void)document.GetText(path, true);

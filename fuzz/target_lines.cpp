@@ -13,9 +13,10 @@ namespace {
 using pelko::Text;
 
 pelko::FeedItem Report(const Text& text) {
-    return {.article_mall = text, .article_url = "https://deal.example/" + text, .article_subtitle = text,
-            .article_title = text, .article_referrals = text, .publish_date_lt = text, .article_pic = text,
-            .article_price = text, .article_id = text};
+    pelko::FeedItem r;
+    for (const pelko::FeedField& f : pelko::kFeedFields) r.*f.member = text;
+    r.article_url = "https://deal.example/" + text;
+    return r;
 }
 
 }  // namespace

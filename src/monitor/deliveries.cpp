@@ -75,11 +75,6 @@ std::vector<TargetAddress> TargetsOf(const PushSettings& s) {
     return targets;
 }
 
-int64_t WallClockMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 int64_t RetryAt(int tries, int64_t nowMs) {
     if (tries <= 1) return 0;
     int64_t delay = 60000;
@@ -108,7 +103,7 @@ void Deliveries::BeginPass() {
     outbox_.Age();
 }
 
-void Deliveries::Saved() {
+void Deliveries::SaveAndTell() {
     outbox_.Save();
     observer_.OnEvent(event::OutboxChanged{Waiting()});
 }
@@ -124,7 +119,7 @@ void Deliveries::GiveUpExpired(int64_t nowMs, const std::vector<TargetAddress>& 
         observer_.OnEvent(given);
         gaveUp = true;
     }
-    if (gaveUp) Saved();
+    if (gaveUp) SaveAndTell();
 }
 
 // A service with a pace blocks a token that gets more messages in a minute:
@@ -245,7 +240,7 @@ void Deliveries::AdoptMendedLines(const std::vector<TargetAddress>& targets) {
         changed = true;
     }
     if (!changed) return;
-    Saved();
+    SaveAndTell();
     for (const event::Retargeted& m : moved) observer_.OnEvent(m);
 }
 

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/chrono.h"
 #include "config/limits.h"
 #include "monitor/observer.h"
 #include "monitor/outbox.h"
@@ -51,8 +52,6 @@ std::vector<TargetAddress> TargetsOf(const PushSettings& settings);
 inline constexpr int64_t kGiveUpAfterMs = 24LL * 3600 * 1000;
 inline constexpr int64_t kMaxBackoffMs = 3600LL * 1000;
 
-// Unix time in milliseconds.
-int64_t WallClockMs();
 // When the try after `tries` failed ones is due; 0 for the next pass.
 int64_t RetryAt(int tries, int64_t nowMs);
 
@@ -141,7 +140,8 @@ private:
     Sent SendGroup(const TargetAddress& to, const std::vector<int64_t>& group, RoundKind kind, const Text& print,
                    PaceRecord& pace, const TransportLimits& limits);
     bool PacedOut(const TargetAddress& to, const Text& print, PaceRecord& pace, int64_t nowMs);
-    void Saved();
+    // Saves the outbox and tells the observer how many deliveries wait.
+    void SaveAndTell();
 
     Outbox& outbox_;
     MonitorObserver& observer_;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/folder_choice.h"
 #include "monitor/deliveries.h"
 #include "monitor/store.h"
 #include "notify/target_kind.h"
@@ -77,10 +78,6 @@ std::vector<std::string_view> Fields(std::string_view line) {
     return out;
 }
 
-bool SameReport(const FeedItem& a, const FeedItem& b) {
-    return StoreSection(a) == StoreSection(b) && StoreKey(a) == StoreKey(b);
-}
-
 }  // namespace
 
 // Whole characters stay as they are (a trail byte may be a backslash).
@@ -149,7 +146,7 @@ std::vector<std::string_view> HistoryLines(std::string_view text) {
     return lines;
 }
 
-Text HistoryPath(const Text& folder) { return folder + "/" + kHistoryName; }
+Text HistoryPath(const Text& folder) { return JoinPath(folder, kHistoryName); }
 
 History::History(Text path, size_t limit) : path_(std::move(path)), limit_(std::max<size_t>(limit, 1)) {}
 
@@ -228,7 +225,7 @@ int BoxIndex(const PushTarget& target) {
 
 HistoryEntry* History::Newest(const FeedItem& item) {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
-        if (SameReport(it->item, item)) return &*it;
+        if (SameStoreKey(it->item, item)) return &*it;
     return nullptr;
 }
 

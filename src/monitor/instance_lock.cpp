@@ -1,8 +1,10 @@
 #include "monitor/instance_lock.h"
 
+#include "config/folder_choice.h"
+
 namespace pelko {
 
-Text InstanceLockPath(const Text& folder) { return folder + "\\pelko-monitor.lock"; }
+Text InstanceLockPath(const Text& folder) { return JoinPath(folder, "pelko-monitor.lock"); }
 
 bool InstanceLock::Acquire() {
     const Text path = InstanceLockPath(folder_);

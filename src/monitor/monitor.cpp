@@ -53,26 +53,6 @@ TextArray SplitKeywords(const Text& keywordText, const Text& separator) {
     return keywords;
 }
 
-int64_t WaitMilliseconds(int32_t count, WaitUnit unit) {
-    int64_t perUnit = static_cast<int64_t>(unit);
-    switch (unit) {
-        case WaitUnit::Milliseconds: perUnit = 1; break;
-        case WaitUnit::Seconds: perUnit = 1000; break;
-        case WaitUnit::Minutes: perUnit = 60000; break;
-        case WaitUnit::Hours: perUnit = 3600000; break;
-    }
-    // In double, then clamped: the product may not fit 64 bits.
-    const double ms = static_cast<double>(count) * static_cast<double>(perUnit);
-    if (ms <= 0) return 0;
-    return ms >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(ms);
-}
-
-bool WaitWithEvents(const StopToken& stop, int32_t count, WaitUnit unit) {
-    const int64_t ms = WaitMilliseconds(count, unit);
-    if (ms > 0) stop.WaitFor(ms);
-    return true;
-}
-
 int64_t PauseMilliseconds(int32_t intervalSeconds) {
     return static_cast<int64_t>(std::max<int32_t>(intervalSeconds, 1)) * 1000;
 }
@@ -215,9 +195,7 @@ void MonitorRun::Pause() {
         // It wakes early for deliveries whose time comes within it.
         const int64_t due = deliveries_.NextTimedDelivery(settings_.push);
         if (due >= 0) pieceMs = std::min(leftMs, std::max(kShortestPauseStepMs, due - WallClockMs()));
-        pieceMs = std::min<int64_t>(pieceMs, INT32_MAX);
-        WaitWithEvents(stop_, static_cast<int32_t>(pieceMs), WaitUnit::Milliseconds);
-        if (stop_.Stopped()) return;
+        if (stop_.WaitFor(pieceMs)) return;
         Reload();
         if (left() <= 0) return;
         deliveries_.DeliverDue(RoundKind::Wait, settings_.push, limits_);

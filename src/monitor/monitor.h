@@ -42,13 +42,6 @@ struct RunOptions {
 
 TextArray SplitKeywords(const Text& keywordText, const Text& separator);
 
-// The units of WaitWithEvents; any other value is itself the milliseconds
-// per unit.
-enum class WaitUnit : int64_t { Milliseconds = 0, Seconds = 1, Minutes = 2, Hours = 3 };
-// `count` units in milliseconds; at most 0 waits nothing.
-int64_t WaitMilliseconds(int32_t count, WaitUnit unit);
-// Waits `count` units or until `stop` is stopped.  Always true.
-bool WaitWithEvents(const StopToken& stop, int32_t count, WaitUnit unit);
 // The pause after a pass: at least a second, whatever the settings hold, so
 // that a zero or a typo cannot turn the loop into a flood of requests.
 int64_t PauseMilliseconds(int32_t intervalSeconds);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "config/chrono.h"
+#include "config/folder_choice.h"
 #include "monitor/store.h"
 #include "notify/target_kind.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 const char kMeta[] = "Outbox";
 const char kPaceSection[] = "Pace";
-// A default no stored value can equal: it tells a missing key from an empty value.
-const Text kMissing = "\x01\x02(missing)";
 
 const char* KindKey(TargetKind kind) { return KindInfo(kind).key; }
 
@@ -32,11 +31,6 @@ int64_t ToInt64(const Text& text) {
 }
 
 Text FromInt64(int64_t value) { return ToText(value); }
-
-int64_t ClockMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 // A count or a time as the outbox writes them: decimal digits and nothing
 // else.  `out` is left alone when the text is anything else.
@@ -65,30 +59,27 @@ constexpr int64_t kMostTries = 1000000;
 // the store files it (its shop, its id or else its link or title, and the
 // reporter it keeps), or nothing when they do.  The fields are written in
 // kFeedFields order, so an entry cut short lacks the id, the last of them.
-Text IdentityGap(const FeedItem& item, const std::vector<const char*>& absent) {
-    auto lacks = [&](const char* name) {
-        for (const char* a : absent)
-            if (Text(a) == name) return true;
-        return false;
-    };
+Text IdentityGap(const FeedItem& item, const std::vector<Text FeedItem::*>& absent) {
     Text missing;
-    auto need = [&](const char* name) {
-        if (lacks(name)) missing += (missing.empty() ? "" : ", ") + Text(name);
+    auto need = [&](Text FeedItem::*member) {
+        if (std::find(absent.begin(), absent.end(), member) != absent.end())
+            missing += (missing.empty() ? "" : ", ") + Text(FeedFieldName(member));
     };
-    need("article_mall");
-    need("article_referrals");
-    need("article_id");
-    if (item.article_id.empty()) need("article_url");
-    if (item.article_id.empty() && item.article_url.empty()) need("article_title");
+    need(&FeedItem::article_mall);
+    need(&FeedItem::article_referrals);
+    need(&FeedItem::article_id);
+    if (item.article_id.empty()) need(&FeedItem::article_url);
+    if (item.article_id.empty() && item.article_url.empty()) need(&FeedItem::article_title);
     if (!missing.empty()) return "cut short: no " + missing;
     if (item.article_id.empty() && item.article_url.empty() && item.article_title.empty())
         return "no id, link or title to tell its report by";
     return {};
 }
 
-bool SameReport(const FeedItem& a, const FeedItem& b) {
-    return StoreSection(a) == StoreSection(b) && StoreKey(a) == StoreKey(b) &&
-           a.article_referrals == b.article_referrals;
+// The store pushes a report again when its reporter changes, so an entry
+// is for this report only while the reporter is the same too.
+bool SameKeyAndReporter(const FeedItem& a, const FeedItem& b) {
+    return SameStoreKey(a, b) && a.article_referrals == b.article_referrals;
 }
 
 Text PaceKey(TargetKind kind, const Text& print, const char* what) {
@@ -97,7 +88,7 @@ Text PaceKey(TargetKind kind, const Text& print, const char* what) {
 
 }  // namespace
 
-Text OutboxPath(const Text& folder) { return folder + "\\" + kOutboxName; }
+Text OutboxPath(const Text& folder) { return JoinPath(folder, kOutboxName); }
 
 void Outbox::OpenForPace(const Text& path) {
     path_ = path;
@@ -114,7 +105,7 @@ void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
     pending_.clear();
     aside_.clear();
     reserved_ = 0;
-    const int64_t loadMs = nowMs ? *nowMs : ClockMs();
+    const int64_t loadMs = nowMs ? *nowMs : WallClockMs();
     TextArray sections;
     if (!ReadIniSectionNames(path, sections)) aside_.push_back({Text(), Text("the file cannot be read")});
     int64_t highest = 0;
@@ -138,11 +129,11 @@ void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
         e.seq = seq;
         // A line of 更多推送 by its fingerprint; none: the service's box.
         e.target = PushTarget{*kind, ReadIniValue(path, section, "to")};
-        std::vector<const char*> absent;
+        std::vector<Text FeedItem::*> absent;
         for (const FeedField& f : kFeedFields) {
-            Text value = ReadIniValue(path, section, f.name, kMissing);
-            if (value == kMissing) {
-                absent.push_back(f.name);
+            Text value = ReadIniValue(path, section, f.name, kIniMissing);
+            if (value == kIniMissing) {
+                absent.push_back(f.member);
                 value.clear();
             }
             e.item.*f.member = std::move(value);
@@ -168,7 +159,7 @@ void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
         e.refused = ReadIniValue(path, section, "refused") == "1";
         // Written before the store's mark: a kill between the two left the
         // report unmarked, and the next pass would queue it again.
-        if (ReadIniValue(store.path(), StoreSection(e.item), StoreKey(e.item), kMissing) == kMissing) {
+        if (ReadIniValue(store.path(), StoreSection(e.item), StoreKey(e.item), kIniMissing) == kIniMissing) {
             store.Mark(e.item);
             marked = true;
         }
@@ -190,7 +181,7 @@ OutboxEntry* Outbox::Find(int64_t seq) {
 
 bool Outbox::Holds(const FeedItem& item, PushTarget target) const {
     for (const OutboxEntry& e : entries_)
-        if (e.target == target && SameReport(e.item, item)) return true;
+        if (e.target == target && SameKeyAndReporter(e.item, item)) return true;
     return false;
 }
 
@@ -229,7 +220,7 @@ void Outbox::Retarget(int64_t seq, const PushTarget& target) {
 bool Outbox::EverSent(TargetKind kind, const Text& print) {
     const auto known = pace_.find(std::make_pair(static_cast<int>(kind), print));
     if (known != pace_.end() && (known->second.heldUntilMs != 0 || !known->second.sentMs.empty())) return true;
-    return ReadIniValue(path_, kPaceSection, PaceKey(kind, print, "held"), kMissing) != kMissing;
+    return ReadIniValue(path_, kPaceSection, PaceKey(kind, print, "held"), kIniMissing) != kIniMissing;
 }
 
 void Outbox::Age() {

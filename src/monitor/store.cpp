@@ -6,8 +6,6 @@ namespace {
 
 const Text kNoShopSection = "(无商城)";
 const Text kNoIdKey = "(无编号)";
-// A default no stored value can equal: it tells a missing key from an empty value.
-const Text kMissing = "\x01\x02(missing)";
 
 std::pair<Text, Text> Folded(const Text& section, const Text& key) {
     return {ToLowerText(section), ToLowerText(key)};
@@ -23,6 +21,10 @@ Text StoreKey(const FeedItem& item) {
     return kNoIdKey + (item.article_url.empty() ? item.article_title : item.article_url);
 }
 
+bool SameStoreKey(const FeedItem& a, const FeedItem& b) {
+    return StoreSection(a) == StoreSection(b) && StoreKey(a) == StoreKey(b);
+}
+
 bool ReportStore::IsReported(const FeedItem& item) const {
     const Text section = StoreSection(item), key = StoreKey(item);
     Text stored;
@@ -30,8 +32,8 @@ bool ReportStore::IsReported(const FeedItem& item) const {
     if (it != index_.end()) {
         stored = writes_[it->second].value;
     } else {
-        stored = ReadIniValue(path_, section, key, kMissing);
-        if (stored == kMissing) return false;
+        stored = ReadIniValue(path_, section, key, kIniMissing);
+        if (stored == kIniMissing) return false;
     }
     return CompareText(stored, item.article_referrals) == 0;
 }

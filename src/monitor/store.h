@@ -14,6 +14,8 @@ namespace pelko {
 // Where a report is filed; reports without a shop or an id get stand-ins.
 Text StoreSection(const FeedItem& item);
 Text StoreKey(const FeedItem& item);
+// True when both are filed under one section and key, whoever reported them.
+bool SameStoreKey(const FeedItem& a, const FeedItem& b);
 
 // One folder's store, with the marks not yet written; a run owns it, so two
 // folders open in one process never see each other's marks.

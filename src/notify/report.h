@@ -70,4 +70,11 @@ inline constexpr FeedField kFeedFields[] = {
     {"article_id", &FeedItem::article_id},
 };
 
+// The name the list API and the outbox give a member of FeedItem.
+constexpr const char* FeedFieldName(Text FeedItem::*member) {
+    for (const FeedField& f : kFeedFields)
+        if (f.member == member) return f.name;
+    return "";
+}
+
 }  // namespace pelko

@@ -11,6 +11,9 @@
 
 namespace pelko {
 
+// A default no stored value can equal: it tells a missing key from an empty value.
+inline const Text kIniMissing = "\x01\x02(missing)";
+
 // The whole value, however long.
 Text ReadIniValue(const Text& file, const Text& section, const Text& key, Opt<Text> defaultValue = {});
 // The names of the file's sections, in file order, each once however often

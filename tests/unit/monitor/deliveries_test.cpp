@@ -247,8 +247,7 @@ TEST_F(DeliveriesTest, ThePauseDeliversKeepsItsLengthAndTellsAFailedWrite) {
     std::atomic<int> tries{0};
     services.answer = [&](const TransportRequest& r) -> std::pair<std::string, std::string> {
         if (r.host == "feed.test")
-            return {"200 OK", "{\"error_code\":0,\"data\":{\"rows\":[{\"article_mall\":\"m\",\"article_id\":\"1\","
-                              "\"article_referrals\":\"r\",\"article_title\":\"t\",\"article_url\":\"https://deal.example/p/1\"}]}}"};
+            return {"200 OK", testing::FeedAnswer({{.mall = "m", .id = "1", .referrals = "r"}})};
         if (tries++ == 0)
             return {"429 Too Many Requests",
                     "{\"ok\":false,\"error_code\":429,\"description\":\"x\",\"parameters\":{\"retry_after\":1}}"};

@@ -302,18 +302,6 @@ TEST_F(PassTest, OncePassesOnceAndEnds) {
     EXPECT_FALSE(monitor.Running());
 }
 
-TEST(Pause, WaitUnits) {
-    struct Case {
-        int32_t count;
-        int64_t unit, ms;
-    } cases[] = {{5, 0, 5}, {2, 1, 2000}, {1, 2, 60000}, {1, 3, 3600000}, {2, 7, 14}, {0, 1, 0}, {-1, 1, 0}};
-    for (const Case& c : cases)
-        EXPECT_EQ(WaitMilliseconds(c.count, static_cast<WaitUnit>(c.unit)), c.ms) << c.count << " " << c.unit;
-    StopToken stopped;
-    stopped.Stop();
-    EXPECT_TRUE(WaitWithEvents(stopped, 1, WaitUnit::Hours)) << "a stopped token ends the wait at once";
-}
-
 }  // namespace
 }  // namespace pelko
 
