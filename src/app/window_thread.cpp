@@ -1,7 +1,5 @@
 #include "app/window_thread.h"
 
-#include "config/chrono.h"
-
 namespace pelko {
 
 WindowThread::WindowThread(std::function<void()> wake) : wake_(std::move(wake)) {}
@@ -11,7 +9,6 @@ void WindowThread::Post(std::function<void()> fn) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_) return;
         jobs_.push_back(std::move(fn));
-        changed_.notify_all();
     }
     wake_();
 }
@@ -24,16 +21,6 @@ void WindowThread::Drain() {
         lock.unlock();
         job();
         lock.lock();
-    }
-}
-
-void WindowThread::DrainUntil(const std::function<bool()>& done) {
-    for (;;) {
-        Drain();
-        if (done()) return;
-        std::unique_lock<std::mutex> lock(mutex_);
-        // `done` may turn true without a job (a thread that ends): look again now and then.
-        changed_.wait_for(lock, std::chrono::milliseconds(20), [&] { return !jobs_.empty(); });
     }
 }
 

@@ -3,7 +3,6 @@
 // threads never wait for the window, they only queue work for it here.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -25,16 +24,12 @@ public:
     void Post(std::function<void()> fn);
     // Window thread: runs every queued call.
     void Drain();
-    // Window thread: runs queued calls until `done` holds (checked after
-    // every call and whenever something is queued).
-    void DrainUntil(const std::function<bool()>& done);
     // The window is going: queued calls are dropped and later ones ignored.
     void Close();
 
 private:
     std::function<void()> wake_;
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::deque<std::function<void()>> jobs_;
     bool closed_ = false;
 };

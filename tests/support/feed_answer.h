@@ -32,7 +32,7 @@ inline std::string FeedAnswer(const std::vector<Row>& rows) {
         nlohmann::ordered_json row;
         for (const FeedField& f : kFeedFields) row[f.name] = item.*f.member;
         // The list gives the time as a number of seconds.
-        row["publish_date_lt"] = r.publish;
+        row[FeedFieldName(&FeedItem::publish_date_lt)] = r.publish;
         list.push_back(std::move(row));
     }
     return nlohmann::ordered_json{{"error_code", 0}, {"data", {{"rows", list}}}}.dump();

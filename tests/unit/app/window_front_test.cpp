@@ -5,12 +5,14 @@
 #include <algorithm>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "app/settings.h"
 #include "app/status_line.h"
 #include "app/window_front.h"
 #include "app/window_thread.h"
+#include "config/chrono.h"
 #include "monitor/instance_lock.h"
 #include "support/fake_transport.h"
 #include "support/fake_window.h"
@@ -33,9 +35,14 @@ protected:
         window.texts[Control::编辑框_间隔时间] = "3600";
     }
     bool Locked() { return window.IsDisabled(Control::按钮_保存设置) && window.IsDisabled(Control::编辑框_钉钉加签); }
+    // Runs the window thread's work, as a toolkit's loop would, until `done`
+    // holds; looks now and then, since the run's thread posts at its own pace.
+    void DrainUntil(const std::function<bool()>& done) {
+        for (thread.Drain(); !done(); thread.Drain()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     // Drains the monitor's events until the status line shows `text` somewhere.
     void DrainUntilShown(const Text& text) {
-        thread.DrainUntil([&] { return status.Current().find(text) != Text::npos; });
+        DrainUntil([&] { return status.Current().find(text) != Text::npos; });
     }
 
     testing::TempRunDirectory dir;
@@ -104,7 +111,7 @@ TEST_F(WindowFrontTest, AFolderHeldByAnotherMonitorIsRefusedWithAMessage) {
     front.ToggleMonitoring();
     EXPECT_EQ(window.texts[Control::按钮_开始监控], "开始监控");
     EXPECT_FALSE(Locked());
-    thread.DrainUntil([&] { return !window.messages.empty(); });
+    DrainUntil([&] { return !window.messages.empty(); });
     EXPECT_NE(window.messages[0].find(dir.path().string()), Text::npos) << window.messages[0];
 }
 
