@@ -76,6 +76,7 @@ void StatusLine::SetMonitoring(bool monitoring) {
         keywordFailures_.clear();
         serviceFailure_.clear();
         testPush_.clear();
+        testPushSummary_.clear();
         trouble_.clear();
     }
     inPass_ = false;
@@ -115,16 +116,28 @@ void StatusLine::Note(const Text& text) {
 
 void StatusLine::OnTestPushStarted() {
     note_.clear();
+    testPushSummary_.clear();
     testPush_ = {words::TestPushSending()};
     Update();
 }
 
 void StatusLine::OnTestPushDone(const std::vector<TestPushAnswer>& answers) {
-    // A line for each target: a service's reason is worth reading whole.
+    // A line for each target, failures first: a service's reason is worth
+    // reading whole.  A test refused is never kept, so the advice for a
+    // refused report ("it waits on its own") is not what it gets.
     testPush_.clear();
-    for (const TestPushAnswer& a : answers)
-        testPush_.push_back(words::TestPushAnswer(a.who, a.accepted, a.accepted ? Text() : Explain(a.target, a.reason)));
+    testPushSummary_.clear();
+    int failed = 0;
+    for (bool accepted : {false, true}) {
+        for (const TestPushAnswer& a : answers) {
+            if (a.accepted != accepted) continue;
+            const Text why = a.accepted ? Text() : a.messageOnly ? words::TestMessageRefused(a.reason) : Explain(a.target, a.reason);
+            testPush_.push_back(words::TestPushAnswer(a.who, a.accepted, why));
+            failed += !a.accepted;
+        }
+    }
     if (testPush_.empty()) testPush_.push_back(words::TestPushNoTarget());
+    if (answers.size() > 2) testPushSummary_ = words::TestPushSummary(answers.size(), failed);
     Update();
 }
 
@@ -234,7 +247,8 @@ Text StatusLine::SecondLine() const {
 }
 
 Text StatusLine::Current() const {
-    // Two answers of a test push take both lines.
+    // Two answers of a test push take both lines; more are counted above the first.
+    if (!testPushSummary_.empty()) return FitColumns(testPushSummary_, kStatusColumns) + "\n" + FitColumns(testPush_[0], kStatusColumns);
     if (testPush_.size() > 1) return FitColumns(testPush_[0], kStatusColumns) + "\n" + SecondLine();
     const Text second = SecondLine();
     return second.empty() ? FirstLine() : FirstLine() + "\n" + second;

@@ -84,6 +84,7 @@ private:
     std::map<PushTarget, Text> serviceFailure_;
     Text note_;
     TextArray testPush_;  // the test push's lines, while they are news
+    Text testPushSummary_;  // how many answered how, when more than two did
     Text trouble_;        // a file that cannot be kept: stays until the run ends
 };
 

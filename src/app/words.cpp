@@ -136,6 +136,13 @@ Text TestPushAnswer(const Text& who, bool accepted, const Text& why) {
 }
 
 Text TestPushNoTarget() { return "测试推送: 钉钉、Server酱和更多推送都未填写"; }
+Text TestPushSummary(size_t targets, int failed) {
+    return "测试推送 " + ToText(static_cast<int>(targets)) + "个目标: " +
+           (failed ? ToText(failed) + "个失败 (详情里有每个的回答)" : Text("全部已送达"));
+}
+Text TestMessageRefused(const Text& reason) {
+    return "服务拒收了这条测试消息, 但地址和令牌是对的, 爆料照常推送 (" + reason + ")";
+}
 Text KeywordFailure(const Text& keyword, const Text& why) { return "列表 " + keyword + ": " + why; }
 Text DeliveryFailure(const Text& name, const Text& why) { return name + ": " + why; }
 Text GaveUp(const Text& name, const Text& why) { return name + ": 一天未送达, 已放弃: " + why; }

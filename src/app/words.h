@@ -38,6 +38,10 @@ Text NextPassIn(int64_t seconds);
 Text TestPushSending();
 Text TestPushAnswer(const Text& who, bool accepted, const Text& why);
 Text TestPushNoTarget();
+// A test push of more than two targets: how many, and how many failed.
+Text TestPushSummary(size_t targets, int failed);
+// A test message the service refused as a message: the channel is good.
+Text TestMessageRefused(const Text& reason);
 Text KeywordFailure(const Text& keyword, const Text& why);
 Text DeliveryFailure(const Text& name, const Text& why);
 Text GaveUp(const Text& name, const Text& why);

@@ -42,6 +42,9 @@ struct TestPushAnswer {
     Text who;
     bool accepted = false;
     Text reason;  // why not
+    // Refused as a message, not as a channel: the address and the token
+    // are good.  A test is never kept to be sent again.
+    bool messageOnly = false;
 };
 
 // The files a run writes.

@@ -24,7 +24,8 @@ Text DateTimeText(int64_t unixMs) {
 TestPushAnswer AnswerOf(const TargetAddress& to, const PushAnswer& answer) {
     // A box's name says nothing of its token; a line's label does already.
     const Text who = to.target.box() ? TargetName(to.target) + " " + MaskSecret(to.token) : TargetName(to.target);
-    return {to.target, who, answer.kind == PushAnswer::Kind::Accepted, answer.reason};
+    return {to.target, who, answer.kind == PushAnswer::Kind::Accepted, answer.reason,
+            answer.kind == PushAnswer::Kind::RefusedMessage};
 }
 
 }  // namespace

@@ -198,13 +198,20 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.SetMonitoring(true);
          },
          "监控中: 第一轮查询中…"},
-        {"test push: every answer",
+        {"test push: every answer, failures first",
          [](Fixture& f) {
              f.line.OnTestPushStarted();
              f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""},
                                     {kServerChanBox, "Server酱 SCT1…", false, "HTTP 404"}});
          },
-         "测试推送 钉钉 abcd… 已送达\n测试推送 Server酱 SCT1…: sc.test 拒绝了请求: 请检查…"},
+         "测试推送 Server酱 SCT1…: sc.test 拒绝了请求: 请检查…\n测试推送 钉钉 abcd… 已送达"},
+        {"test push to more than two: counted, the first failure below",
+         [](Fixture& f) {
+             f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""},
+                                    {kServerChanBox, "Server酱 SCT1…", true, ""},
+                                    {kDingTalkBox, "企业微信", false, "45002 content size out of limit", true}});
+         },
+         "测试推送 3个目标: 1个失败 (详情里有每个的回答)\n测试推送 企业微信: 服务拒收了这条测试消息, 但地址和…"},
         {"test push to one target, after a stop",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -267,6 +274,21 @@ TEST(StatusLineTest, DetailsHoldTheWholeTextOfEachFailure) {
 
     Fixture calm;
     EXPECT_NE(calm.line.Details().find("没有失败"), Text::npos);
+
+    // A test push: every target's answer, whole, failures first; a refused
+    // test message is not said to wait, since a test is never kept.
+    Fixture test;
+    test.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""},
+                              {kServerChanBox, "Server酱 SCT1…", false, "HTTP 404"},
+                              {kDingTalkBox, "企业微信", false, "45002 content size out of limit", true}});
+    const Text answers = test.line.Details();
+    const size_t sc = answers.find("测试推送 Server酱 SCT1…: sc.test 拒绝了请求"),
+                 wecom = answers.find("测试推送 企业微信: 服务拒收了这条测试消息, 但地址和令牌是对的, 爆料照常推送 "
+                                      "(45002 content size out of limit)"),
+                 ding = answers.find("测试推送 钉钉 abcd… 已送达");
+    EXPECT_TRUE(sc != Text::npos && wecom != Text::npos && ding != Text::npos) << AnsiToUtf8(answers);
+    EXPECT_LT(std::max(sc, wecom), ding) << AnsiToUtf8(answers);
+    EXPECT_EQ(answers.find("等待"), Text::npos) << AnsiToUtf8(answers);
 }
 
 TEST(FitColumnsTest, CutsWholeCharactersAndMarksTheCut) {
