@@ -13,6 +13,7 @@ namespace pelko {
 
 namespace {
 
+// The console is the process's: what it showed before is given back at exit.
 UINT g_oldOutputCodePage = 0;
 
 bool Leads(DWORD which) {

@@ -9,6 +9,7 @@
 #include "app/stop_signal.h"
 #include "app/words.h"
 #include "config/paths.h"
+#include "config/services.h"
 #include "monitor/deliveries.h"
 #include "monitor/history.h"
 #include "monitor/monitor.h"
@@ -86,6 +87,9 @@ public:
         // must not fill the log.
         if (!quiet_) PrintLine(Why(read) + ": keeping the settings read before", Severity::Warning);
         quiet_ = true;
+        // The time limits have a last good read of their own (a file with
+        // section Services but without Pelko still sets them).
+        last_.limits = ConfiguredLimits();
         return last_;
     }
 

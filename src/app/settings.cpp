@@ -5,6 +5,7 @@
 
 #include "app/words.h"
 #include "config/paths.h"
+#include "config/services.h"
 #include "notify/target_lines.h"
 
 namespace pelko {
@@ -66,7 +67,8 @@ MonitorSettings SettingsOf(const BoxReader& box) {
             .push = PushSettingsOf(box),
             .filters = {.leaveOut = SplitKeywords(box(Control::编辑框_排除词), separator),
                         .highestPrice = ReadHighestPrice(box(Control::编辑框_最高价格), priceOk),
-                        .firstPassSeen = TrimText(box(Control::选择框_首轮不推)) == "1"}};
+                        .firstPassSeen = TrimText(box(Control::选择框_首轮不推)) == "1"},
+            .limits = ConfiguredLimits()};
 }
 
 }  // namespace

@@ -7,7 +7,8 @@ namespace pelko {
 namespace {
 
 // The work a stop does; run and dropped under the lock, so that
-// DropStopHandler never returns while it runs.
+// DropStopHandler never returns while it runs.  Process-wide, as the
+// signal that starts it is.
 std::mutex g_onStopMutex;
 std::function<void()> g_onStop;
 

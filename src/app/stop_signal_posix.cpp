@@ -16,6 +16,8 @@ namespace pelko {
 
 namespace {
 
+// A signal reaches the process, not an object: its handler may touch
+// nothing but these.
 std::atomic<bool> g_stop{false};
 int g_pipe[2] = {-1, -1};
 

@@ -12,6 +12,8 @@ namespace pelko {
 
 namespace {
 
+// A console event reaches the process, not an object: its handler finds
+// these and nothing else.
 std::atomic<bool> g_stop{false};
 HANDLE g_event = nullptr;  // manual reset: once set, every later wait ends at once
 

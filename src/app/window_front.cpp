@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "app/words.h"
+#include "config/services.h"
 
 namespace pelko {
 
@@ -38,14 +39,20 @@ void WindowFront::ToggleMonitoring() {
         ShowMonitoring(false);
     } else if (const Text problem = SettingsProblem(window_); !problem.empty()) {
         window_.ShowMessage(problem);
-    } else if (monitor_.Start(SettingsFromBoxes(window_))) {
+    } else if (MonitorSettings settings = SettingsFromBoxes(window_);
+               monitor_.Start(settings, {.reload = [settings]() mutable {
+                                  // The boxes stay locked while it runs; the time limits follow
+                                  // edits of config.ini from the next pass on.
+                                  settings.limits = ConfiguredLimits();
+                                  return settings;
+                              }})) {
         ShowMonitoring(true);
     }
 }
 
 void WindowFront::TestPush() {
     const PushSettings push = PushSettingsFromBoxes(window_);
-    if (!monitor_.TestPush(push)) return;
+    if (!monitor_.TestPush(push, ConfiguredLimits())) return;
     if (push.any()) window_.SetEnabled(Control::按钮_测试推送, false);
 }
 

@@ -168,8 +168,8 @@ struct Parsed {
     }
 };
 
-// The file is one for the whole process, read by the window, the monitor's
-// passes and every request for its service bases: one parse serves them all
+// The file is one for the whole process, read by the window, headless
+// reloads and every request for its service bases: one parse serves them all
 // until the file's stamp changes, and the last whole read outlives any one
 // reader, so the state is process-wide, behind a lock.
 struct Cache {

@@ -11,6 +11,9 @@ namespace {
 
 const char kConfigName[] = "config.ini";
 
+// The folders are the process's: chosen once from its command line, its
+// environment and where its program file lies, and kept, so that the
+// window, the run and the reader of config.ini never split the files.
 struct State {
     std::mutex mutex;
     Text testOverride;

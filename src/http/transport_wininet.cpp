@@ -47,6 +47,7 @@ template <class F> void Bind(HMODULE dll, const char* name, F& slot) {
     slot = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
 }
 
+// The library is the process's: looked up once, and never written after.
 const WinInet& Api() {
     static const WinInet api = [] {
         WinInet a;

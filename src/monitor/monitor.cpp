@@ -8,7 +8,6 @@
 
 #include "config/chrono.h"
 #include "config/paths.h"
-#include "config/services.h"
 #include "http/visit_pool.h"
 #include "monitor/feed.h"
 #include "monitor/instance_lock.h"
@@ -32,6 +31,7 @@ public:
 }  // namespace
 
 MonitorObserver& NoObserver() {
+    // Keeps nothing: one for the process serves every caller.
     static Silent none;
     return none;
 }
@@ -80,9 +80,8 @@ void MonitorRun::Reload() {
 
 PassSummary MonitorRun::RunMonitorPass() {
     PassSummary summary;
-    // The time limits of config.ini, read for every pass, so that edits
-    // take effect from the next one.
-    limits_ = ConfiguredLimits();
+    // Taken for every pass, so that a reload's limits hold from the next one.
+    limits_ = settings_.limits;
     limits_.stop = &stop_;
     limits_.transport = &transport_;
     const MonitorSettings& s = settings_;
@@ -307,7 +306,7 @@ void Monitor::Join() {
     if (thread && thread->joinable()) thread->join();
 }
 
-bool Monitor::TestPush(PushSettings push) {
+bool Monitor::TestPush(PushSettings push, TransportLimits limits) {
     std::lock_guard<std::mutex> guard(mutex_);
     if (test_ && !test_->done) return false;
     if (test_ && test_->thread.joinable()) test_->thread.join();
@@ -319,8 +318,7 @@ bool Monitor::TestPush(PushSettings push) {
     auto worker = std::make_unique<TestWorker>();
     TestWorker* w = worker.get();
     observer_.OnEvent(event::TestPushStarted{});
-    w->thread = std::thread([this, w, push = std::move(push)] {
-        TransportLimits limits = ConfiguredLimits();
+    w->thread = std::thread([this, w, push = std::move(push), limits]() mutable {
         limits.stop = &w->stop;
         limits.transport = &transport_;
         const TestPushPace pace{.read =

@@ -31,6 +31,9 @@ struct MonitorSettings {
     int32_t intervalSeconds = 0;  // the pause after a pass; below 1 waits 1 s
     PushSettings push;
     ReportFilters filters;
+    // The time limits of each request; a pass takes them as they are when
+    // it starts (the run adds its own stop and transport).
+    TransportLimits limits;
 };
 
 struct RunOptions {
@@ -124,7 +127,8 @@ public:
     // Sends the test message to every target set, beside any run; false when
     // a test push runs already.  event::TestPushStarted, then
     // event::TestPushDone with the answers (none when no target is set).
-    bool TestPush(PushSettings push);
+    // Its requests run under the time limits of `limits`.
+    bool TestPush(PushSettings push, TransportLimits limits = {});
     bool TestPushRunning() const;
 
     // The program is going: stops the run and the test push and waits for

@@ -31,6 +31,8 @@ struct Converters {
     }
 };
 
+// One pair a thread: an iconv handle keeps state between calls and is not
+// to be shared.
 Converters& Conv() {
     thread_local Converters c;
     return c;

@@ -95,6 +95,7 @@ std::pair<std::string, std::string> SplitPath(const std::string& target) {
 std::string TempPrefix(const std::string& base) { return "." + base + ".tmp"; }
 
 std::string TempName(const std::string& target) {
+    // Process-wide: two writers of one file in this process never pick one name.
     static std::atomic<unsigned> counter{0};
     thread_local std::mt19937 rng{std::random_device{}()};
     auto [dir, base] = SplitPath(target);

@@ -159,6 +159,7 @@ void RemoveStaleTemps(const std::wstring& target) {
 // A new file takes the folder's permissions whatever `access` asks: the
 // program's folder is the user's own.
 bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces, NewFileAccess) {
+    // Process-wide: two writers of one file in this process never pick one name.
     static std::atomic<unsigned> counter{0};
     const std::wstring target = Wide(path);
     // A read-only file is not to be written, as the private-profile
@@ -253,7 +254,8 @@ bool IsWritableFolder(const Text& path) {
     const std::wstring folder = Wide(path);
     DWORD attrs = GetFileAttributesW(folder.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    // Folder attributes say nothing about rights; creating a file does.
+    // Folder attributes say nothing about rights; creating a file does.  The
+    // count is the process's, so two probes of one folder never share a name.
     static std::atomic<unsigned> counter{0};
     const std::wstring probe = folder + L"\\.probe" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                                std::to_wstring(counter.fetch_add(1));

@@ -596,7 +596,10 @@ struct CachedFile {
 };
 
 // The cache of parsed files is shared by every thread of the process (the
-// run's, a test push's, the window's), as the files are: its list is
+// run's, a test push's, the window's), as the files are, and must be: a
+// file's lock has to be one for every writer of that file in the process,
+// whoever owns the writer; and an entry is checked against the file's stamp
+// before use, so nothing read for one folder is seen in another.  Its list is
 // guarded by one lock held only to look up or change an entry, and each
 // file has a lock of its own held while its document is read, edited and
 // written.  So a long rewrite of the store never holds up a read of another

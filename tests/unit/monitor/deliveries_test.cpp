@@ -255,10 +255,14 @@ TEST_F(DeliveriesTest, ThePauseDeliversKeepsItsLengthAndTellsAFailedWrite) {
         return {"200 OK", ""};
     };
     dir.Write(u8"config.ini",
-              "[Services]\r\nFeedBase=http://feed.test\r\nTelegramBase=http://tg.test\r\nTotalTimeoutMs=10000\r\n");
+              "[Services]\r\nFeedBase=http://feed.test\r\nTelegramBase=http://tg.test\r\n");
     EventLog events;
     MonitorRun run(dir.folder(), services,
-                   {.keywords = {"a"}, .scanCount = "1", .intervalSeconds = 3, .push = {.more = "telegram:1:K/5"}},
+                   {.keywords = {"a"},
+                    .scanCount = "1",
+                    .intervalSeconds = 3,
+                    .push = {.more = "telegram:1:K/5"},
+                    .limits = {.total = std::chrono::seconds(10)}},
                    events);
     const PassSummary pass = run.RunMonitorPass();
     ASSERT_EQ(pass.waiting, 1) << "held for a second by the service";

@@ -24,8 +24,8 @@ protected:
     // The robot answers as `robot` says; no keyword, so a pass asks nothing.
     void Serve(LoopbackServer::Handler robot) {
         server.emplace(std::move(robot));
-        dir.Write(u8"config.ini", "[Services]\r\nDingTalkBase=http://127.0.0.1:" + std::to_string(server->port()) +
-                                      "\r\nIdleTimeoutMs=60000\r\nTotalTimeoutMs=120000\r\n");
+        dir.Write(u8"config.ini",
+                  "[Services]\r\nDingTalkBase=http://127.0.0.1:" + std::to_string(server->port()) + "\r\n");
     }
     static std::string Accepted(const testing::SeenRequest&, int) {
         return RawAnswer("200 OK", "{\"errcode\":0,\"errmsg\":\"ok\"}");
@@ -41,6 +41,7 @@ protected:
     std::optional<LoopbackServer> server;
     EventLog events;
     const PushSettings robot{.dingTalkToken = "TOKEN"};
+    const TransportLimits patient{.idle = std::chrono::seconds(60), .total = std::chrono::seconds(120)};
 };
 
 TEST_F(MonitorTest, ATestPushAfterAStopIsSent) {
@@ -51,7 +52,7 @@ TEST_F(MonitorTest, ATestPushAfterAStopIsSent) {
     monitor.Stop();
     monitor.Join();
 
-    ASSERT_TRUE(monitor.TestPush(robot));
+    ASSERT_TRUE(monitor.TestPush(robot, patient));
     ASSERT_TRUE(events.WaitFor<event::TestPushDone>(1));
     const TestPushAnswer answer = OnlyAnswer();
     EXPECT_TRUE(answer.accepted) << answer.reason;
@@ -65,8 +66,8 @@ TEST_F(MonitorTest, AStopOfTheRunLeavesATestPushInFlightAlone) {
     });
     Monitor monitor(events, dir.folder());
     ASSERT_TRUE(monitor.Start({.intervalSeconds = 3600}));
-    ASSERT_TRUE(monitor.TestPush(robot));
-    EXPECT_FALSE(monitor.TestPush(robot)) << "one test push at a time";
+    ASSERT_TRUE(monitor.TestPush(robot, patient));
+    EXPECT_FALSE(monitor.TestPush(robot, patient)) << "one test push at a time";
     while (server->requests().empty()) std::this_thread::sleep_for(10ms);
     monitor.Stop();
     ASSERT_TRUE(events.WaitFor<event::TestPushDone>(1));
@@ -85,14 +86,14 @@ TEST_F(MonitorTest, ATestPushCountsInTheTargetsPace) {
         return onFile.Pace(TargetKind::DingTalk, print).sentMs.size();
     };
     Monitor monitor(events, dir.folder());
-    ASSERT_TRUE(monitor.TestPush(robot));
+    ASSERT_TRUE(monitor.TestPush(robot, patient));
     ASSERT_TRUE(events.WaitFor<event::TestPushDone>(1));
     EXPECT_EQ(sends(), 1u) << "with no run, the file takes the note";
 
     // While a run owns the outbox it takes the note, and keeps it.
     ASSERT_TRUE(monitor.Start({.intervalSeconds = 3600, .push = robot}));
     ASSERT_TRUE(events.WaitFor<event::PassDone>(1));
-    ASSERT_TRUE(monitor.TestPush(robot));
+    ASSERT_TRUE(monitor.TestPush(robot, patient));
     ASSERT_TRUE(events.WaitFor<event::TestPushDone>(2));
     monitor.Stop();
     monitor.Join();
@@ -108,7 +109,7 @@ TEST_F(MonitorTest, ATestPushCountsInTheTargetsPace) {
         ASSERT_TRUE(onFile.Save());
     }
     const size_t before = server->requests().size();
-    ASSERT_TRUE(monitor.TestPush(robot));
+    ASSERT_TRUE(monitor.TestPush(robot, patient));
     ASSERT_TRUE(events.WaitFor<event::TestPushDone>(3));
     const TestPushAnswer held = events.Of<event::TestPushDone>().at(2).answers.at(0);
     EXPECT_FALSE(held.accepted);
@@ -121,7 +122,7 @@ TEST_F(MonitorTest, ShutdownBreaksOffATestPushAtOnce) {
     // A robot that never answers, and time limits far beyond the test.
     Serve([](const testing::SeenRequest&, int) { return LoopbackServer::kHold; });
     Monitor monitor(events, dir.folder());
-    ASSERT_TRUE(monitor.TestPush(robot));
+    ASSERT_TRUE(monitor.TestPush(robot, patient));
     while (server->requests().empty()) std::this_thread::sleep_for(10ms);
     const auto started = std::chrono::steady_clock::now();
     monitor.Shutdown();
