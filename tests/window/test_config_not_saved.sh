@@ -56,10 +56,11 @@ if [ "$LAUNCHER" = wine ]; then
   echo "$TEST_NAME ($LAUNCHER): read-only part skipped: the folder is made read-only by a Linux mount"
   exit 0
 fi
-# A small file system of its own, mounted over the program's folder, so that
-# it can be made read-only even for root.
+# A file system of its own, mounted over the program's folder, so that it
+# can be made read-only even for root; room for the program as the
+# sanitizer build makes it (over 64 MB).
 cp "$APP_DIR/pelko-monitor" "$WORK/program"
-if ! mount -t tmpfs -o size=64m,mode=0755 tmpfs "$APP_DIR" 2>"$WORK/mount.log"; then
+if ! mount -t tmpfs -o size=256m,mode=0755 tmpfs "$APP_DIR" 2>"$WORK/mount.log"; then
   echo "$TEST_NAME ($LAUNCHER): read-only part skipped: cannot mount a tmpfs ($(cat "$WORK/mount.log"))"
   exit 0
 fi
