@@ -32,12 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     transport.answer.assign(reinterpret_cast<const char*>(data), size);
     pelko::FeedItemList items(1);
     items[0].article_id = "kept";
-    const pelko::Text rows = pelko::QueryFeed("鼠标", "20", items, {.transport = &transport}).AsText();
-    if (rows == "-1" || rows == "0") {
+    // As a pass asks a keyword: prepared, exchanged, read.
+    const pelko::PreparedVisit visit = pelko::PrepareFeedQuery("鼠标", "20", {.transport = &transport});
+    const pelko::FeedResult result = pelko::ReadFeedAnswer(visit, pelko::ExchangeVisit(visit), "20", items);
+    if (result.failed() || result.rows == 0) {
         // Nothing usable: the caller's list stays as it was.
         FUZZ_CHECK(items.size() == 1 && items[0].article_id == "kept");
     } else {
-        FUZZ_CHECK(pelko::ToText(static_cast<int>(items.size())) == rows);
+        FUZZ_CHECK(static_cast<int>(items.size()) == result.rows);
     }
     return 0;
 }

@@ -28,7 +28,7 @@ Text StateCell(const PushTarget& target, DeliveryState state, ReportVerdict verd
                HostBook& hosts) {
     Text cell = words::State(state, verdict);
     const bool saysWhy = state == DeliveryState::Waiting || state == DeliveryState::GaveUp;
-    if (saysWhy && !reason.empty()) cell += ": " + ExplainFailure(ServiceOf(target.kind), reason, hosts.Of(target));
+    if (saysWhy && !reason.empty()) cell += ": " + ExplainFailure(target.kind, reason, hosts.Of(target));
     return cell;
 }
 
@@ -83,7 +83,7 @@ Text MoreCell(const HistoryEntry& entry, HostBook& hosts) {
 TextArray DealRow(const HistoryEntry& e, HostBook& hosts) {
     TextArray row = {FoundText(e.foundMs), e.keyword, e.item.article_mall, e.item.article_title,
                      e.item.article_price};
-    for (const PushTarget& t : {kDingTalkBox, kServerChanBox}) row.push_back(TargetCell(e, t, hosts));
+    for (const PushTarget& t : kBoxes) row.push_back(TargetCell(e, t, hosts));
     row.push_back(MoreCell(e, hosts));
     // A cell is one line, whichever window shows it.
     for (Text& cell : row) cell = OneLineText(cell);

@@ -10,11 +10,10 @@
 
 namespace pelko {
 
-// Where a failure came from: the list API, or a kind of push service (in
-// TargetKind's order).
-enum class FailedService { List, DingTalk, ServerChan, WeCom, Feishu, PushPlus, Bark, Telegram, Ntfy, Gotify };
-
-FailedService ServiceOf(TargetKind kind);
+// Where a failure came from: a kind of push service, or none for the list
+// API, which is no push target.
+using FailedService = Opt<TargetKind>;
+inline constexpr FailedService kListApi{};
 
 // The host of a base address ("https://api.example:8443/x" → "api.example").
 Text HostOf(const Text& base);

@@ -161,14 +161,14 @@ Text StatusLine::Explain(FailedService service, const Text& reason) const {
 Text StatusLine::Explain(const PushTarget& target, const Text& reason) const {
     // A line of 更多推送 may name a host of its own; the boxes' hosts go
     // through the lookup, which tests replace.
-    if (!target.host.empty()) return ExplainFailure(ServiceOf(target.kind), reason, TargetHost(target));
-    return Explain(ServiceOf(target.kind), reason);
+    if (!target.host.empty()) return ExplainFailure(target.kind, reason, TargetHost(target));
+    return Explain(target.kind, reason);
 }
 
 void StatusLine::OnKeywordFailed(const Text& keyword, const Text& reason) {
     // A query broken off by a stop did not fail.
     if (IsCancelled(reason)) return;
-    const Text failure = words::KeywordFailure(keyword, Explain(FailedService::List, reason));
+    const Text failure = words::KeywordFailure(keyword, Explain(kListApi, reason));
     // The first failed keyword of a pass stands for the others.
     if (passKeywordFailure_.empty()) passKeywordFailure_ = failure;
     passKeywordFailures_.push_back(failure);

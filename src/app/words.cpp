@@ -235,7 +235,7 @@ Line HeadlessLine(const MonitorEvent& event) {
 
 Text HistoryLine(const HistoryEntry& e) {
     Text states;
-    for (const PushTarget& t : {kDingTalkBox, kServerChanBox}) {
+    for (const PushTarget& t : kBoxes) {
         const int i = BoxIndex(t);
         states += Text(states.empty() ? "" : ", ") + TargetName(t) + " " + StateWord(e.state[i]);
         if (e.state[i] == DeliveryState::Filtered) states += Text(" (") + VerdictWord(e.verdict) + ")";

@@ -41,11 +41,6 @@ Text FeedUrl(const Text& keyword, const Text& scanCount) {
                       UrlEncode(keyword, {}, true), Text("&offset=0&limit="), scanCount, Text("&category_name="));
 }
 
-FeedResult QueryFeed(const Text& keyword, const Text& scanCount, FeedItemList& items, const TransportLimits& limits) {
-    const PreparedVisit visit = PrepareFeedQuery(keyword, scanCount, limits);
-    return ReadFeedAnswer(visit, ExchangeVisit(visit), scanCount, items);
-}
-
 PreparedVisit PrepareFeedQuery(const Text& keyword, const Text& scanCount, const TransportLimits& limits) {
     return PrepareVisit(FeedUrl(keyword, scanCount),
                         {.method = HttpMethod::Get, .extraHeaders = Text(kFeedUserAgentLine), .limits = &limits});

@@ -16,25 +16,21 @@ struct FeedResult {
     int rows = 0;  // read into the list; 0 with Rows: the list is empty
     Text failure;  // Failed: why (no answer, a status, an answer that is not the list)
     bool failed() const { return status == Status::Failed; }
-    // As the query gives it: "-1" when it failed, else the number of rows.
-    Text AsText() const { return failed() ? Text("-1") : ToText(rows); }
 };
 
 extern const char kFeedUserAgentLine[];
 
 Text FeedUrl(const Text& keyword, const Text& scanCount);
 
-// Failed: no answer, a status other than 200, an answer that is not the
-// list's JSON (an object with "data.rows" an array) or one with a non-zero
-// "error_code".  Otherwise the number of rows, 0 when the list is empty, at
-// most `scanCount` when that is a positive number.  `items` is replaced only
-// when there are rows.
-FeedResult QueryFeed(const Text& keyword, const Text& scanCount, FeedItemList& items,
-                     const TransportLimits& limits = {});
-
-// QueryFeed in two halves around ExchangeVisit (http/web_visit.h), for a pass
-// that asks several keywords at once: the request is prepared and its answer
-// read on the pass's thread, in keyword order.
+// One keyword's query in two halves around ExchangeVisit (http/web_visit.h),
+// for a pass that asks several keywords at once: the request is prepared
+// and its answer read on the pass's thread, in keyword order.
+//
+// The answer is Failed for no answer, a status other than 200, an answer
+// that is not the list's JSON (an object with "data.rows" an array) or one
+// with a non-zero "error_code".  Otherwise it gives the number of rows, 0
+// when the list is empty, at most `scanCount` when that is a positive
+// number.  `items` is replaced only when there are rows.
 PreparedVisit PrepareFeedQuery(const Text& keyword, const Text& scanCount, const TransportLimits& limits = {});
 FeedResult ReadFeedAnswer(const PreparedVisit& visit, VisitAnswer exchanged, const Text& scanCount,
                           FeedItemList& items);

@@ -168,8 +168,8 @@ std::string History::Serialize(const std::string& head) const {
     for (const HistoryEntry& e : entries_) {
         out += "R\t" + ToText(e.foundMs) + "\t" + EscapeHistoryField(e.keyword) + "\t" +
                WordOf(kVerdicts, static_cast<int>(e.verdict));
-        for (int t = 0; t < 2; ++t) out += Text("\t") + WordOf(kStates, static_cast<int>(e.state[t]));
-        for (int t = 0; t < 2; ++t) out += "\t" + EscapeHistoryField(e.reason[t]);
+        for (size_t t = 0; t < std::size(kBoxes); ++t) out += Text("\t") + WordOf(kStates, static_cast<int>(e.state[t]));
+        for (size_t t = 0; t < std::size(kBoxes); ++t) out += "\t" + EscapeHistoryField(e.reason[t]);
         for (const FeedField& f : kFeedFields) out += "\t" + EscapeHistoryField(e.item.*f.member);
         for (const TargetRecord& t : e.more)
             out += "\t" + Text(KindInfo(t.target.kind).key) + "." + t.target.print + "\t" + EscapeHistoryField(t.target.label) +
@@ -219,8 +219,9 @@ void History::Parse(const std::string& text) {
 }
 
 int BoxIndex(const PushTarget& target) {
-    if (!target.box()) return -1;
-    return target.kind == TargetKind::DingTalk ? 0 : target.kind == TargetKind::ServerChan ? 1 : -1;
+    for (size_t i = 0; i < std::size(kBoxes); ++i)
+        if (kBoxes[i] == target) return static_cast<int>(i);
+    return -1;
 }
 
 HistoryEntry* History::Newest(const FeedItem& item) {
@@ -264,7 +265,7 @@ bool History::Apply(const MonitorEvent& event, int64_t nowMs) {
                 e.keyword = r.keyword;
                 e.verdict = r.verdict;
                 e.item = r.item;
-                for (const PushTarget& t : {kDingTalkBox, kServerChanBox}) {
+                for (const PushTarget& t : kBoxes) {
                     const bool queued = std::find(r.queuedFor.begin(), r.queuedFor.end(), t) != r.queuedFor.end();
                     e.state[BoxIndex(t)] = r.verdict != ReportVerdict::Push ? DeliveryState::Filtered
                                            : queued                        ? DeliveryState::Waiting

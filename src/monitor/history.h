@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -40,8 +41,8 @@ struct HistoryEntry {
     int64_t foundMs = 0;  // Unix ms
     Text keyword;
     ReportVerdict verdict = ReportVerdict::Push;
-    DeliveryState state[2] = {DeliveryState::None, DeliveryState::None};  // the 钉钉推送 and Server酱 boxes
-    Text reason[2];  // the last failure of each box's delivery
+    DeliveryState state[std::size(kBoxes)] = {};  // the boxes, in kBoxes' order
+    Text reason[std::size(kBoxes)];  // the last failure of each box's delivery
     FeedItem item;
     std::vector<TargetRecord> more;  // the lines of 更多推送 it was queued for
 };

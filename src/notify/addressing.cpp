@@ -31,16 +31,8 @@ Text DingTalkToken(const Text& boxText) {
     if (slash == Text::npos || question == Text::npos || slash > question || slash == rest) return text;
     const std::string_view path = std::string_view(text).substr(slash, question - slash);
     if (path != "/robot/send" && path != "/robot/send/") return text;
-    const size_t hash = text.find('#', question);
-    const std::string_view query =
-        std::string_view(text).substr(question + 1, (hash == Text::npos ? text.size() : hash) - question - 1);
-    for (size_t at = 0; at <= query.size();) {
-        size_t amp = query.find('&', at);
-        if (amp == std::string_view::npos) amp = query.size();
-        const std::string_view pair = query.substr(at, amp - at);
-        if (pair.substr(0, 13) == "access_token=" && pair.size() > 13) return Text(pair.substr(13));
-        at = amp + 1;
-    }
+    const Text token = target_parts::QueryValue(std::string_view(text).substr(question + 1), "access_token");
+    if (!token.empty()) return token;
     // An address without a token is passed on whole: the robot's refusal then
     // says what is wrong, where an empty token would silently skip the push.
     return text;

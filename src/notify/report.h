@@ -25,7 +25,10 @@ using FeedItemList = std::vector<FeedItem>;
 
 // The kinds of service a report can go to.  DingTalk and ServerChan have a
 // box of their own; every kind (those two included) may also be a line of
-// 更多推送.
+// 更多推送.  A value names a kind in memory only: the files write a kind's
+// key, so the order here is free.  The enum stays for the seams that name a
+// kind without its row (a target, the boxes, an event, the tests' tables)
+// and compare or sort targets cheaply.
 enum class TargetKind { DingTalk, ServerChan, WeCom, Feishu, PushPlus, Bark, Telegram, Ntfy, Gotify };
 
 // One place a report goes, as the outbox, the events and the list know it:
@@ -45,6 +48,8 @@ struct PushTarget {
 
 inline const PushTarget kDingTalkBox{TargetKind::DingTalk};
 inline const PushTarget kServerChanBox{TargetKind::ServerChan};
+// The boxes in the order the history keeps their columns and the list shows them.
+inline const PushTarget kBoxes[] = {kDingTalkBox, kServerChanBox};
 
 // A kind's name as the output shows it.
 const char* KindName(TargetKind kind);

@@ -1,6 +1,7 @@
 #include "notify/target_kind.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "http/redirects.h"
 #include "http/url.h"
@@ -18,8 +19,11 @@ extern const TargetKindInfo kDingTalkKind, kServerChanKind, kWeComKind, kFeishuK
 
 namespace {
 
-// In TargetKind's order; a line is offered to each in turn, so the kinds
-// that know their addresses by host come before those that take any host.
+// A line is offered to each in turn, so the kinds that know their addresses
+// by host come before those that take any host.  The order is that of the
+// lines only: a kind is found by its own `kind`, not by its place here, and
+// the program is linked from a static library, where a file that registered
+// itself would be dropped as unused.
 constexpr const TargetKindInfo* kKinds[] = {&kDingTalkKind, &kServerChanKind, &kWeComKind,
                                             &kFeishuKind,   &kPushPlusKind,   &kBarkKind,
                                             &kTelegramKind, &kNtfyKind,       &kGotifyKind};
@@ -28,7 +32,12 @@ constexpr const TargetKindInfo* kKinds[] = {&kDingTalkKind, &kServerChanKind, &k
 
 std::span<const TargetKindInfo* const> TargetKinds() { return kKinds; }
 
-const TargetKindInfo& KindInfo(TargetKind kind) { return *kKinds[static_cast<size_t>(kind)]; }
+const TargetKindInfo& KindInfo(TargetKind kind) {
+    for (const TargetKindInfo* info : kKinds)
+        if (info->kind == kind) return *info;
+    // Every kind has its row (a test walks them all); reaching here is a bug.
+    std::abort();
+}
 
 const char* KindName(TargetKind kind) { return KindInfo(kind).name; }
 
@@ -176,6 +185,14 @@ Opt<PushAnswer> SettledByCode(const Text& rawHeaders, const Bytes& body, const T
     return std::nullopt;
 }
 
+Opt<PushAnswer> SettledByErrcode(const Text& rawHeaders, const Bytes& body, const Text& failure, Text& code,
+                                 Text& message) {
+    if (rawHeaders.empty() || StatusCodeOf(rawHeaders) != 200 || !ReadJsonCode(body, "errcode", "errmsg", code, message))
+        return NotUnderstood(rawHeaders, body, failure);
+    if (code == "0") return Accepted();
+    return std::nullopt;
+}
+
 Text Json(const Text& text) { return EscapeJsonText(text); }
 
 namespace {
@@ -252,7 +269,7 @@ Text QueryValue(std::string_view query, std::string_view name) {
         size_t amp = query.find('&', at);
         if (amp == std::string_view::npos) amp = query.size();
         const std::string_view pair = query.substr(at, amp - at);
-        if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=')
+        if (pair.size() > name.size() + 1 && pair.substr(0, name.size()) == name && pair[name.size()] == '=')
             return Text(pair.substr(name.size() + 1));
         at = amp + 1;
     }
@@ -298,6 +315,37 @@ Text MarkdownLine(const FeedItem& r) {
     if (!r.article_subtitle.empty()) line += " **" + LinkText(r.article_subtitle) + "**";
     if (!r.article_mall.empty()) line += " · " + LinkText(r.article_mall);
     return line;
+}
+
+Text Fill(const Text& form, std::vector<Slot> slots) {
+    std::stable_sort(slots.begin(), slots.end(),
+                     [](const Slot& a, const Slot& b) { return a.placeholder.size() > b.placeholder.size(); });
+    Text out;
+    out.reserve(form.size() + 256);
+    for (size_t i = 0; i < form.size();) {
+        const Slot* hit = nullptr;
+        for (const Slot& slot : slots) {
+            if (!slot.placeholder.empty() && form.compare(i, slot.placeholder.size(), slot.placeholder) == 0) {
+                hit = &slot;
+                break;
+            }
+        }
+        if (hit) {
+            out += hit->value;
+            i += hit->placeholder.size();
+        } else {
+            const size_t w = CharWidthAt(form, i);  // a lead byte 0x81-0xFE takes its trail byte along
+            out.append(form, i, w);
+            i += w;
+        }
+    }
+    return out;
+}
+
+Text DigestMarkdown(const std::vector<FeedItem>& reports) {
+    Text text = "#### Pelko爆料监控: " + DigestHeading(reports.size()) + "\n\n";
+    for (const FeedItem& r : reports) text += MarkdownLine(r) + "\n";
+    return text;
 }
 
 Text DigestHeading(size_t count) { return ToText(static_cast<int>(count)) + "条新爆料"; }

@@ -1,9 +1,9 @@
 // What the delivery code knows of a kind of push service: how a line of
 // 更多推送 names one, how its message is built (one report, or a digest of
 // several), how its answer is judged, and its pace.  Every kind is one file
-// in notify/targets/ that fills one TargetKindInfo; the outbox, the retries,
-// the digests, 测试推送, the status line and the list know the services only
-// through this table.
+// in notify/targets/ that fills one TargetKindInfo, listed once in
+// target_kind.cpp; the outbox, the retries, the digests, 测试推送, the
+// status line and the list know the services only through this table.
 #pragma once
 
 #include <cstddef>
@@ -40,28 +40,38 @@ struct PushRequest {
 struct TargetKindInfo {
     TargetKind kind;
     const char* name;  // as output shows it
-    const char* key;   // in the outbox file and as a short form's prefix ("wecom")
+    const char* key;   // in the outbox and history files and as a short form's prefix ("wecom")
     // Messages a minute the service takes from one target; 0: no such pace.
-    int perMinute;
+    int perMinute = 0;
     // Without a pace a minute: how many single messages one round sends
     // before the rest go as digests.
-    int singles;
-    size_t digestMost;  // reports in one digest at most
-    size_t digestBytes;  // the largest digest, in UTF-8 bytes of its body (or of what `measure` gives)
+    int singles = 0;
+    size_t digestMost = 0;   // reports in one digest at most
+    size_t digestBytes = 0;  // the largest digest, in UTF-8 bytes of its body (or of what `measure` gives)
     // The part of a digest the service limits, when that is not the whole
     // body (ServerChan limits the Markdown, sent form-encoded); may be null.
-    size_t (*measure)(const std::vector<FeedItem>& reports);
+    size_t (*measure)(const std::vector<FeedItem>& reports) = nullptr;
     // Takes a line of 更多推送 when it names a target of this kind: fills
     // `out` (all but `out.target.print/label`) and returns true.  A line it
     // takes but finds wrong sets `problem`.
-    bool (*read)(const Text& line, TargetAddress& out, Text& problem);
-    PushRequest (*single)(const TargetAddress& to, const FeedItem& report, int64_t nowMs);
-    PushRequest (*digest)(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs);
-    PushAnswer (*answer)(const Text& rawHeaders, const Bytes& body, const Text& failure);
+    bool (*read)(const Text& line, TargetAddress& out, Text& problem) = nullptr;
+    // For a kind with a box of its own: fills `out` from the box's text and
+    // its signing secret.  Null for the others.
+    void (*box)(const Text& text, const Text& secret, TargetAddress& out) = nullptr;
+    PushRequest (*single)(const TargetAddress& to, const FeedItem& report, int64_t nowMs) = nullptr;
+    PushRequest (*digest)(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs) = nullptr;
+    PushAnswer (*answer)(const Text& rawHeaders, const Bytes& body, const Text& failure) = nullptr;
     // A few Chinese words on what to do about a refusal; empty when unknown.
-    Text (*advice)(const Text& reason);
+    Text (*advice)(const Text& reason) = nullptr;
+    // What to do when the service answers HTTP 401 or 403 and `advice` knows
+    // nothing better; null: the general words for any refused request.
+    const char* deniedAdvice = nullptr;
+    // The service's base address as configured now, for naming its host;
+    // null for a kind that has none of its own (every line names its server).
+    Text (*base)() = nullptr;
 };
 
+// Every kind, in the order a line of 更多推送 is offered to them.
 std::span<const TargetKindInfo* const> TargetKinds();
 const TargetKindInfo& KindInfo(TargetKind kind);
 
@@ -103,6 +113,12 @@ Text HttpStatusText(int status);
 Opt<PushAnswer> SettledByCode(const Text& rawHeaders, const Bytes& body, const Text& failure,
                               std::initializer_list<std::pair<const char*, const char*>> names, const char* okCode,
                               Text& code, Text& message);
+// For a robot that answers {errcode, errmsg} with HTTP 200, its refusals
+// too (another status is its server's, whatever the body says): the answer
+// when that settles it (no such answer; errcode 0), else nothing, with
+// `code` and `message` filled for the caller to sort the refusal.
+Opt<PushAnswer> SettledByErrcode(const Text& rawHeaders, const Bytes& body, const Text& failure, Text& code,
+                                 Text& message);
 // A JSON string literal's content, from code page 936 text.
 Text Json(const Text& text);
 // `text` with surrounding blanks removed: TrimText takes spaces and
@@ -122,11 +138,23 @@ bool SplitSecret(const Text& line, Text& rest, Text& secret);
 void SplitLastPiece(const Text& origin, const Text& path, Text& last, Text& base);
 // A digest as plain text: each report's title and price, its link below.
 Text PlainDigest(const std::vector<FeedItem>& reports);
-// The value of `name` in a query ("a=1&b=2"); empty when absent.
+// The first value of `name` in a query ("a=1&b=2") that is not empty;
+// empty when there is none.  Anything after a "#" is no part of the query.
 Text QueryValue(std::string_view query, std::string_view name);
 // The configured base when `origin` is the service's own built-in host
 // (so tests and proxies can move it), else `origin`.
 Text BaseFor(const Text& origin, const char* builtIn, const Text& configured);
+// A placeholder of a message's fixed form and the value it stands for.
+struct Slot {
+    Text placeholder, value;
+};
+// `form` filled in one walk over its own text: at each character the
+// placeholders are tried, longest first, and a match puts its value in as it
+// is.  Values are never searched, so a title that holds a placeholder word
+// goes out as written.
+Text Fill(const Text& form, std::vector<Slot> slots);
+// A digest in Markdown: a heading, then one MarkdownLine a report.
+Text DigestMarkdown(const std::vector<FeedItem>& reports);
 // A report in Markdown as the digests list it: "- [title](link) **price** · shop".
 Text MarkdownLine(const FeedItem& report);
 Text DigestHeading(size_t count);

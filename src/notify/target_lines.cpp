@@ -87,13 +87,8 @@ TargetLines ReadTargetLines(const Text& text) {
 
 TargetAddress BoxAddress(TargetKind kind, const Text& box, const Text& secret) {
     TargetAddress address;
-    address.target = kind == TargetKind::DingTalk ? kDingTalkBox : kServerChanBox;
-    if (kind == TargetKind::DingTalk) {
-        address.token = DingTalkToken(box);
-        address.secret = target_parts::Trimmed(secret);
-    } else {
-        address.token = target_parts::Trimmed(box);
-    }
+    address.target = PushTarget{kind};
+    KindInfo(kind).box(box, secret, address);
     return address;
 }
 

@@ -33,8 +33,8 @@ TargetLines ReadTargetLines(const Text& text);
 // The box's text in lines, and back: what the window shows and config.ini keeps.
 TextArray TargetLineList(const Text& text);
 
-// The target of the 钉钉推送 box (token and signing secret) or the Server酱
-// box (the SendKey; `secret` unused).
+// The target of a box of its own (钉钉推送, Server酱), read as its kind
+// reads a box: its text and the signing secret beside it, if any.
 TargetAddress BoxAddress(TargetKind kind, const Text& box, const Text& secret);
 
 }  // namespace pelko

@@ -78,7 +78,19 @@ Text Advice(const Text& reason) {
 }  // namespace
 
 // A notification holds about 4 KB; past five, a burst goes as digests.
-extern const TargetKindInfo kBarkKind{TargetKind::Bark, "Bark", "bark", 0, 5, 5, 3000, nullptr,
-                                      Read, Single, Digest, Answer, Advice};
+extern const TargetKindInfo kBarkKind{
+    .kind = TargetKind::Bark,
+    .name = "Bark",
+    .key = "bark",
+    .singles = 5,
+    .digestMost = 5,
+    .digestBytes = 3000,
+    .read = Read,
+    .single = Single,
+    .digest = Digest,
+    .answer = Answer,
+    .advice = Advice,
+    .base = BarkBase,
+};
 
 }  // namespace pelko

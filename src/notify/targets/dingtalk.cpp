@@ -2,6 +2,7 @@
 // robot's webhook address or "dingtalk:<token>", either with "#<secret>"
 // after it for a robot created with signing.
 #include "config/services.h"
+#include "http/web_visit.h"
 #include "notify/addressing.h"
 #include "notify/target_kind.h"
 #include "textutil/codepage.h"
@@ -11,6 +12,9 @@ namespace pelko {
 namespace {
 
 using namespace target_parts;
+
+// The robot's "too fast" holds the channel this long.
+constexpr int64_t kTooFastHoldMs = 10LL * 60 * 1000;
 
 bool Read(const Text& line, TargetAddress& out, Text& problem) {
     Text rest, origin, path;
@@ -28,27 +32,137 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
     return true;
 }
 
+// The box takes a bare token or the robot's whole address; it always goes
+// to the configured host.
+void Box(const Text& text, const Text& secret, TargetAddress& out) {
+    out.token = DingTalkToken(text);
+    out.secret = Trimmed(secret);
+}
+
 Text UrlOf(const TargetAddress& to, int64_t nowMs) {
     const Text base = to.base.empty() ? DingTalkBase() : to.base;
     return base + "/robot/send?access_token=" + to.token + DingTalkSignQuery(nowMs, to.secret);
 }
 
+Text JoinLines(std::initializer_list<const char*> lines) {
+    Text out;
+    bool first = true;
+    for (const char* line : lines) {
+        if (!first) out += "\r\n";
+        out += line;
+        first = false;
+    }
+    return out;
+}
+
+// The actionCard as the robot has always been sent it, CR LF and all.
+const Text kCard = JoinLines({
+    "{",
+    "    \"actionCard\": {",
+    "        \"title\": \"简单标题\", ",
+    "        \"text\": \"![screenshot](图片) ",
+    "- 爆料：爆料人员",
+    "- 内容：",
+    "爆料内容",
+    "\", ",
+    "        \"btnOrientation\": \"0\", ",
+    "        \"btns\": [",
+    "            {",
+    "                \"title\": \"爆料时间\", ",
+    "                \"actionURL\": \"链接\"",
+    "            },",
+    "            {",
+    "                \"title\": \"爆料价格\", ",
+    "                \"actionURL\": \"链接\"",
+    "            }",
+    "        ]",
+    "    }, ",
+    "    \"msgtype\": \"actionCard\"",
+    "}",
+});
+
 const char kJson[] = "Content-Type:application/json ;charset=utf-8";
 
-PushRequest Single(const TargetAddress& to, const FeedItem& report, int64_t nowMs) {
-    return {UrlOf(to, nowMs), AnsiToUtf8(DingTalkMessage(report)), kJson};
+PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t nowMs) {
+    // Values go into JSON strings, so each is escaped; the card's own line
+    // breaks inside "text" stay raw.
+    const Text card = Fill(kCard, {{"简单标题", Json(r.article_mall)},
+                                   {"爆料内容", Json(r.article_title)},
+                                   {"爆料价格", Json(r.article_subtitle)},
+                                   {"爆料时间", Json(r.publish_date_lt)},
+                                   {"爆料人员", Json(r.article_referrals)},
+                                   {"链接", Json(r.article_url)},
+                                   {"图片", Json(r.article_pic)}});
+    return {UrlOf(to, nowMs), Utf8Json(card), kJson};
 }
 
 PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs) {
-    return {UrlOf(to, nowMs), AnsiToUtf8(DingTalkDigest(reports)), kJson};
+    const Text json = "{\"msgtype\":\"markdown\",\"markdown\":{\"title\":\"" + Json(DigestHeading(reports.size())) +
+                      "\",\"text\":\"" + Json(DigestMarkdown(reports)) + "\"}}";
+    return {UrlOf(to, nowMs), Utf8Json(json), kJson};
 }
 
-Text Advice(const Text& reason) { return DingTalkAdvice(reason); }
+bool OneOf(const Text& code, std::initializer_list<const char*> codes) {
+    for (const char* c : codes)
+        if (code == c) return true;
+    return false;
+}
+
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+    Text code, message;
+    if (auto settled = SettledByErrcode(rawHeaders, body, failure, code, message)) return *settled;
+    const Text reason = code + " " + message;
+    if (OneOf(code, {"130101", "410100"})) return Refused(PushAnswer::Kind::Throttled, reason, kTooFastHoldMs);
+    if (OneOf(code, {"460101", "430101", "430102", "430103", "430104", "400402", "400105"}))
+        return Refused(PushAnswer::Kind::RefusedMessage, reason);
+    return Refused(PushAnswer::Kind::ChannelRefused, reason);
+}
+
+Text Advice(const Text& reason) {
+    const Text lower = ToLowerText(reason);
+    auto says = [&](std::initializer_list<const char*> words) {
+        for (const char* w : words)
+            if (FindText(lower, ToLowerText(w)) >= 0) return true;
+        return false;
+    };
+    auto code = [&](const char* c) { return TextStartsWith(reason, Text(c) + " "); };
+    if (code("310000")) {
+        if (says({"keyword", "关键词"})) return "消息缺机器人的自定义关键词: 把一个关键词加进消息, 或去掉这项安全设置";
+        // "description" holds "ip", and an advice may name the signature: the order matters.
+        if (says({"timestamp", "签名过期"})) return "时间戳过期: 校准本机时钟";
+        if (says({"白名单", "whitelist", "ip not", "ip 不"}))
+            return "本机出口IP不在机器人的IP地址段里: 在钉钉机器人安全设置里加上它";
+        if (says({"sign not match", "签名不匹配"})) return "签名不对: 检查钉钉加签里的密钥";
+        return "机器人的安全设置拒收: 检查钉钉机器人的安全设置";
+    }
+    if (code("300001") || code("300005") || code("400101")) return "令牌不存在: 检查钉钉推送里的access_token";
+    if (code("400102")) return "机器人已停用: 在钉钉群里重新启用";
+    if (code("400106") || code("400013")) return "机器人不在群里或群已解散: 重新添加机器人";
+    if (code("130101") || code("410100")) return "发送太快被限流, 10分钟后自动继续";
+    if (code("460101")) return "消息超过20000字节: 这条爆料单独等待重试";
+    if (code("430101") || code("430102") || code("430103") || code("430104"))
+        return "钉钉拒收这条消息的链接或内容: 这条单独等待, 其余照发";
+    if (code("400402") || code("400105")) return "钉钉拒收这条消息的格式: 这条单独等待, 其余照发";
+    return {};
+}
 
 }  // namespace
 
 // The robot takes 20,000 bytes of body; the digest keeps room to spare.
-extern const TargetKindInfo kDingTalkKind{TargetKind::DingTalk, "钉钉", "dingtalk", 20, 0, 10, 19000, nullptr,
-                                          Read, Single, Digest, ReadDingTalkAnswer, Advice};
+extern const TargetKindInfo kDingTalkKind{
+    .kind = TargetKind::DingTalk,
+    .name = "钉钉",
+    .key = "dingtalk",
+    .perMinute = 20,
+    .digestMost = 10,
+    .digestBytes = 19000,
+    .read = Read,
+    .box = Box,
+    .single = Single,
+    .digest = Digest,
+    .answer = Answer,
+    .advice = Advice,
+    .base = DingTalkBase,
+};
 
 }  // namespace pelko

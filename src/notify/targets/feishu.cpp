@@ -84,7 +84,7 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     const Text reason = code + " " + message;
     // 9499 and 11232 are the robot's "too many requests" (assumed from
     // reports, not from a table of the service's).
-    if (code == "9499" || code == "11232") return Refused(PushAnswer::Kind::Throttled, reason, 60000);
+    if (code == "9499" || code == "11232") return Refused(PushAnswer::Kind::Throttled, reason, kMinuteHoldMs);
     if (code == "19002" || code == "230001") return Refused(PushAnswer::Kind::RefusedMessage, reason);
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
@@ -104,7 +104,19 @@ Text Advice(const Text& reason) {
 
 // A robot takes 100 messages a minute and 20 KB a request; past five a
 // burst goes as digests so a group is not flooded.
-extern const TargetKindInfo kFeishuKind{TargetKind::Feishu, "飞书", "feishu", 0, 5, 10, 18000, nullptr,
-                                        Read, Single, Digest, Answer, Advice};
+extern const TargetKindInfo kFeishuKind{
+    .kind = TargetKind::Feishu,
+    .name = "飞书",
+    .key = "feishu",
+    .singles = 5,
+    .digestMost = 10,
+    .digestBytes = 18000,
+    .read = Read,
+    .single = Single,
+    .digest = Digest,
+    .answer = Answer,
+    .advice = Advice,
+    .base = FeishuBase,
+};
 
 }  // namespace pelko

@@ -72,7 +72,18 @@ Text Advice(const Text& reason) {
 
 }  // namespace
 
-extern const TargetKindInfo kGotifyKind{TargetKind::Gotify, "Gotify", "gotify", 0, 5, 25, 20000, nullptr,
-                                        Read, Single, Digest, Answer, Advice};
+extern const TargetKindInfo kGotifyKind{
+    .kind = TargetKind::Gotify,
+    .name = "Gotify",
+    .key = "gotify",
+    .singles = 5,
+    .digestMost = 25,
+    .digestBytes = 20000,
+    .read = Read,
+    .single = Single,
+    .digest = Digest,
+    .answer = Answer,
+    .advice = Advice,
+};
 
 }  // namespace pelko

@@ -65,7 +65,7 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     if (status == 200) return Accepted();
     const Text error = JsonMember(body, "error");
     const Text reason = HttpStatusText(status) + (error.empty() ? Text() : " " + error);
-    if (status == 429) return Refused(PushAnswer::Kind::Throttled, reason, 60000);
+    if (status == 429) return Refused(PushAnswer::Kind::Throttled, reason, kMinuteHoldMs);
     if (status == 413) return Refused(PushAnswer::Kind::RefusedMessage, reason);
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
@@ -81,7 +81,19 @@ Text Advice(const Text& reason) {
 }  // namespace
 
 // A message holds 4,096 bytes before the server turns it into an attachment.
-extern const TargetKindInfo kNtfyKind{TargetKind::Ntfy, "ntfy", "ntfy", 0, 5, 10, 3500, nullptr,
-                                      Read, Single, Digest, Answer, Advice};
+extern const TargetKindInfo kNtfyKind{
+    .kind = TargetKind::Ntfy,
+    .name = "ntfy",
+    .key = "ntfy",
+    .singles = 5,
+    .digestMost = 10,
+    .digestBytes = 3500,
+    .read = Read,
+    .single = Single,
+    .digest = Digest,
+    .answer = Answer,
+    .advice = Advice,
+    .base = NtfyBase,
+};
 
 }  // namespace pelko

@@ -68,7 +68,19 @@ Text Advice(const Text& reason) {
 }  // namespace
 
 // About 200 requests a day: past three, a burst goes as digests.
-extern const TargetKindInfo kPushPlusKind{TargetKind::PushPlus, "PushPlus", "pushplus", 0, 3, 25, 20000, nullptr,
-                                          Read, Single, Digest, Answer, Advice};
+extern const TargetKindInfo kPushPlusKind{
+    .kind = TargetKind::PushPlus,
+    .name = "PushPlus",
+    .key = "pushplus",
+    .singles = 3,
+    .digestMost = 25,
+    .digestBytes = 20000,
+    .read = Read,
+    .single = Single,
+    .digest = Digest,
+    .answer = Answer,
+    .advice = Advice,
+    .base = PushPlusBase,
+};
 
 }  // namespace pelko

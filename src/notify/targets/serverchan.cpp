@@ -1,6 +1,7 @@
 // ServerChan: the Server酱 box, and lines of 更多推送 holding
 // "serverchan:<SendKey>" or the key's send address.
 #include "config/services.h"
+#include "http/web_visit.h"
 #include "notify/addressing.h"
 #include "notify/target_kind.h"
 #include "textutil/codepage.h"
@@ -10,6 +11,11 @@ namespace pelko {
 namespace {
 
 using namespace target_parts;
+
+// Over the calls of a day (HTTP 429): nothing more for 24 hours.
+constexpr int64_t kCallLimitHoldMs = 24LL * 3600 * 1000;
+// ServerChan shows a title of at most this many characters, on one line.
+constexpr size_t kTitleMost = 32;
 
 bool Read(const Text& line, TargetAddress& out, Text& problem) {
     Text origin, path;
@@ -30,28 +36,108 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
     return true;
 }
 
+void Box(const Text& text, const Text&, TargetAddress& out) { out.token = Trimmed(text); }
+
 Text UrlOf(const TargetAddress& to) {
     if (!to.base.empty()) return to.base + "/" + to.token + ".send";
     return ServerChanUrl(to.token, ServerChanBase(), ServerChan3Base());
 }
 
-PushRequest Single(const TargetAddress& to, const FeedItem& report, int64_t) {
-    return {UrlOf(to), ServerChanBody(report), {}};
+// The message as ServerChan has always been sent it, CR LF and all.
+const Text kMessage =
+    "![screenshot](图片)  \r\n"
+    "> 平台：简单标题  \r\n"
+    "> 爆料：爆料人员  \r\n"
+    "> 内容：\n爆料内容  \r\n"
+    "> 时间：爆料时间  \r\n"
+    "> 价格：爆料价格  \r\n"
+    "> 链接：爆料链接";
+
+// As it is when it fits, else on one line and cut to fit on a character
+// boundary, ending in "…": the reader learns there is more, and the text
+// below holds all of it.
+Text Title(const Text& title) {
+    if (CharCount(title) <= kTitleMost && title.find_first_of("\r\n") == Text::npos) return title;
+    const Text line = OneLineText(title);
+    if (CharCount(line) <= kTitleMost) return line;
+    return LeadingChars(line, kTitleMost - 1) + "…";
+}
+
+Text Form(const Text& title, const Text& desp) {
+    return "text=" + UrlEncode(Title(title), {}, true) + "&desp=" + UrlEncode(desp, {}, true);
+}
+
+PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
+    // The label "链接：" is the message's own text; only 爆料链接 stands for the link.
+    const Text message = Fill(kMessage, {{"简单标题", r.article_mall},
+                                         {"爆料内容", r.article_title},
+                                         {"爆料价格", r.article_subtitle},
+                                         {"爆料时间", r.publish_date_lt},
+                                         {"爆料人员", r.article_referrals},
+                                         {"爆料链接", r.article_url},
+                                         {"图片", r.article_pic}});
+    return {UrlOf(to), Form(r.article_title, message), {}};
 }
 
 PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t) {
-    return {UrlOf(to), ServerChanDigestBody(reports), {}};
+    return {UrlOf(to), Form(DigestHeading(reports.size()), DigestMarkdown(reports)), {}};
 }
 
-size_t Measure(const std::vector<FeedItem>& reports) { return AnsiToUtf8(ServerChanDigestDesp(reports)).size(); }
+size_t Measure(const std::vector<FeedItem>& reports) { return AnsiToUtf8(DigestMarkdown(reports)).size(); }
 
-Text Advice(const Text& reason) { return ServerChanAdvice(reason); }
+// ServerChan words its daily limit in its message; the code alone is not
+// specific to it.
+bool SpeaksOfDailyQuota(const Text& message) {
+    const Text lower = ToLowerText(message);
+    const bool aboutCount = FindText(message, "次数") > 0 || FindText(message, "上限") > 0 ||
+                            FindText(lower, "quota") > 0 || FindText(lower, "limit") > 0;
+    const bool aboutDay = FindText(message, "当天") > 0 || FindText(message, "今天") > 0 ||
+                          FindText(message, "今日") > 0 || FindText(message, "每天") > 0 ||
+                          FindText(message, "每日") > 0 || FindText(lower, "daily") > 0 ||
+                          FindText(lower, "today") > 0 || FindText(lower, "per day") > 0;
+    return aboutCount && aboutDay;
+}
+
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+    if (!rawHeaders.empty() && StatusCodeOf(rawHeaders) == 429)
+        return {PushAnswer::Kind::Throttled, HttpStatusText(429), kCallLimitHoldMs};
+    // The quota answer may come with 400 rather than 200: its body is read
+    // whatever the status, but only a 200 is ever taken as accepted.
+    Text code, message;
+    if (auto settled = SettledByCode(rawHeaders, body, failure, {{"code", "message"}}, "0", code, message))
+        return *settled;
+    const Text reason = code + " " + message;
+    return Refused(SpeaksOfDailyQuota(message) ? PushAnswer::Kind::DayQuota : PushAnswer::Kind::ChannelRefused, reason);
+}
+
+Text Advice(const Text& reason) {
+    auto code = [&](const char* c) { return TextStartsWith(reason, Text(c) + " "); };
+    if (reason == "HTTP 429") return "Server酱一天的调用次数超限: 24小时后自动继续";
+    if (code("40001") && SpeaksOfDailyQuota(reason)) return "Server酱今天的发送次数已用完: 北京时间明天自动继续";
+    if (code("40001")) return "SendKey无效: 检查Server酱里的SendKey";
+    return {};
+}
 
 }  // namespace
 
 // The free key takes five messages a day: past two, a burst goes as digests.
 // desp takes 32 KB; the digest keeps room to spare.
-extern const TargetKindInfo kServerChanKind{TargetKind::ServerChan, "Server酱", "serverchan", 0, 2, 25, 30000,
-                                            Measure, Read, Single, Digest, ReadServerChanAnswer, Advice};
+extern const TargetKindInfo kServerChanKind{
+    .kind = TargetKind::ServerChan,
+    .name = "Server酱",
+    .key = "serverchan",
+    .singles = 2,
+    .digestMost = 25,
+    .digestBytes = 30000,
+    .measure = Measure,
+    .read = Read,
+    .box = Box,
+    .single = Single,
+    .digest = Digest,
+    .answer = Answer,
+    .advice = Advice,
+    .deniedAdvice = "Server酱不认这个 SendKey: 请检查“Server酱”框",
+    .base = ServerChanBase,
+};
 
 }  // namespace pelko

@@ -69,7 +69,7 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     const Text reason = (code.empty() ? HttpStatusText(status) : code) + " " + description;
     if (code == "429" || status == 429) {
         const int64_t seconds = TextToInt(JsonMember(body, "parameters.retry_after"));
-        return Refused(PushAnswer::Kind::Throttled, reason, (seconds > 0 ? seconds : 60) * 1000);
+        return Refused(PushAnswer::Kind::Throttled, reason, seconds > 0 ? seconds * 1000 : kMinuteHoldMs);
     }
     // A 400 is about the message (too long, markup it cannot read), unless the chat is the trouble.
     const Text lower = ToLowerText(description);
@@ -90,7 +90,19 @@ Text Advice(const Text& reason) {
 }  // namespace
 
 // A group takes about 20 messages a minute from a bot; a text 4,096 characters.
-extern const TargetKindInfo kTelegramKind{TargetKind::Telegram, "Telegram", "telegram", 20, 0, 10, 4000, nullptr,
-                                          Read, Single, Digest, Answer, Advice};
+extern const TargetKindInfo kTelegramKind{
+    .kind = TargetKind::Telegram,
+    .name = "Telegram",
+    .key = "telegram",
+    .perMinute = 20,
+    .digestMost = 10,
+    .digestBytes = 4000,
+    .read = Read,
+    .single = Single,
+    .digest = Digest,
+    .answer = Answer,
+    .advice = Advice,
+    .base = TelegramBase,
+};
 
 }  // namespace pelko

@@ -55,11 +55,9 @@ PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports
 
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
     Text code, message;
-    if (rawHeaders.empty() || StatusCodeOf(rawHeaders) != 200 || !ReadJsonCode(body, "errcode", "errmsg", code, message))
-        return NotUnderstood(rawHeaders, body, failure);
-    if (code == "0") return Accepted();
+    if (auto settled = SettledByErrcode(rawHeaders, body, failure, code, message)) return *settled;
     const Text reason = code + " " + message;
-    if (code == "45009") return Refused(PushAnswer::Kind::Throttled, reason, 60000);
+    if (code == "45009") return Refused(PushAnswer::Kind::Throttled, reason, kMinuteHoldMs);
     // Too long, empty, or a form the robot does not take: this message only.
     if (code == "45002" || code == "44004" || code == "40008" || code == "40058")
         return Refused(PushAnswer::Kind::RefusedMessage, reason);
@@ -79,7 +77,19 @@ Text Advice(const Text& reason) {
 }  // namespace
 
 // 20 messages a minute per robot; markdown takes 4,096 bytes.
-extern const TargetKindInfo kWeComKind{TargetKind::WeCom, "企业微信", "wecom", 20, 0, 10, 4000, nullptr,
-                                       Read, Single, Digest, Answer, Advice};
+extern const TargetKindInfo kWeComKind{
+    .kind = TargetKind::WeCom,
+    .name = "企业微信",
+    .key = "wecom",
+    .perMinute = 20,
+    .digestMost = 10,
+    .digestBytes = 4000,
+    .read = Read,
+    .single = Single,
+    .digest = Digest,
+    .answer = Answer,
+    .advice = Advice,
+    .base = WeComBase,
+};
 
 }  // namespace pelko

@@ -39,7 +39,7 @@ struct Fixture {
                     [this] { return now; }};
     Fixture() {
         line.SetHostLookup([](FailedService s) {
-            return s == FailedService::List ? "feed.test" : s == FailedService::DingTalk ? "ding.test" : "sc.test";
+            return !s ? "feed.test" : s == TargetKind::DingTalk ? "ding.test" : "sc.test";
         });
     }
 };

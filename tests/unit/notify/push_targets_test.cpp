@@ -4,14 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <regex>
+#include <set>
 
 #include "app/words.h"
 #include "monitor/test_push.h"
 #include "notify/target_kind.h"
 #include "notify/target_lines.h"
 #include "support/feed_answer.h"
+#include "support/form_fields.h"
 #include "textutil/codepage.h"
 
 namespace pelko {
@@ -104,20 +105,6 @@ FeedItem Report(int n) {
             .article_price = "9.9", .article_id = ToText(n)};
 }
 
-// A form's body with its %XX escapes resolved: ServerChan escapes every byte.
-std::string Decoded(const std::string& body) {
-    std::string out;
-    for (size_t i = 0; i < body.size(); ++i) {
-        if (body[i] == '%' && i + 2 < body.size() && std::isxdigit(static_cast<unsigned char>(body[i + 1]))) {
-            out += static_cast<char>(std::stoi(body.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += body[i];
-        }
-    }
-    return out;
-}
-
 TargetAddress AddressFor(const char* line) {
     TargetLines read = ReadTargetLines(line);
     EXPECT_EQ(read.targets.size(), 1u) << line;
@@ -129,6 +116,19 @@ const char* const kOneLineOfEachKind[] = {
     "bark:bk",     "telegram:1:t/5",  "ntfy:topic1", "gotify:https://g.example/gt",
 };
 
+// Each kind is found by its own value, whatever its place in the list, and
+// its key (what the files keep) names it alone; only the boxes' kinds read a box.
+TEST(PushTargets, EveryKindHasOneRowAndItsOwnKey) {
+    std::set<std::string> keys;
+    for (const TargetKindInfo* kind : TargetKinds()) {
+        EXPECT_EQ(&KindInfo(kind->kind), kind) << kind->key;
+        EXPECT_TRUE(keys.insert(kind->key).second) << kind->key;
+        EXPECT_EQ(kind->box != nullptr, kind->kind == TargetKind::DingTalk || kind->kind == TargetKind::ServerChan)
+            << kind->key;
+    }
+    EXPECT_EQ(keys.size(), std::size(kOneLineOfEachKind));
+}
+
 // Every kind's message carries the report's title and link; a digest each
 // report's link, within the service's size.
 TEST(PushTargets, MessagesCarryTheReportAndDigestsEveryLink) {
@@ -138,7 +138,7 @@ TEST(PushTargets, MessagesCarryTheReportAndDigestsEveryLink) {
         const PushRequest single = kind.single(to, Report(1), 1700000000000);
         const std::string body = single.body;
         // The link, unescaped or percent-encoded as a form carries it.
-        const bool hasLink = Decoded(body).find("deal.example/p/1") != std::string::npos;
+        const bool hasLink = testing::PercentDecoded(body).find("deal.example/p/1") != std::string::npos;
         EXPECT_TRUE(hasLink) << line << ": " << body;
         // DingTalk's card keeps its template's raw line breaks, which the robot takes.
         const TargetKind k = to.target.kind;
@@ -154,7 +154,7 @@ TEST(PushTargets, MessagesCarryTheReportAndDigestsEveryLink) {
         EXPECT_LE(fits, kind.digestMost) << line;
         const std::vector<FeedItem> some(burst.begin(), burst.begin() + static_cast<std::ptrdiff_t>(fits));
         const PushRequest digest = kind.digest(to, some, 1700000000000);
-        const std::string text = Decoded(digest.body);
+        const std::string text = testing::PercentDecoded(digest.body);
         for (size_t n = 1; n <= fits; ++n) {
             const std::regex link("deal\\.example/p/" + std::to_string(n) + "([^0-9]|$)");
             const bool has = std::regex_search(text, link);
@@ -176,7 +176,7 @@ TEST(PushTargets, AReportWithoutALinkIsAMessageEachServiceTakes) {
         const TargetAddress to = AddressFor(line);
         const PushRequest request = KindInfo(to.target.kind).single(to, test, 1700000000000);
         const std::string body = request.body;
-        EXPECT_NE(Decoded(body).find(AnsiToUtf8(test.article_mall)), std::string::npos) << line << ": " << body;
+        EXPECT_NE(testing::PercentDecoded(body).find(AnsiToUtf8(test.article_mall)), std::string::npos) << line << ": " << body;
         for (const char* emptyLink : {"\"url\":\"\"", "\"href\":\"\"", "]()", "\"messageURL\":\"\""}) {
             // DingTalk's card is its fixed template, picture and all, which the robot takes as it is.
             if (to.target.kind == TargetKind::DingTalk) continue;

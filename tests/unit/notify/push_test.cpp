@@ -2,9 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "monitor/deliveries.h"
 #include "notify/push.h"
+#include "notify/target_kind.h"
+#include "notify/target_lines.h"
 #include "support/fake_transport.h"
 #include "support/feed_answer.h"
+#include "support/form_fields.h"
 #include "support/temp_dir.h"
 #include "textutil/codepage.h"
 
@@ -12,6 +16,7 @@ namespace pelko {
 namespace {
 
 using testing::FakeTransport;
+using testing::FormField;
 using testing::U8;
 
 class PushTest : public ::testing::Test {
@@ -22,31 +27,25 @@ protected:
             return r.host == "ding.test" ? "{\"errcode\":0,\"errmsg\":\"ok\"}" : "{\"code\":0,\"message\":\"\"}";
         };
     }
+    // The report to each box, as the deliveries send it; how many accepted it.
     int Push(const Text& title = "好价") {
-        return PushReport(keys, "京东", title, "9.9元", "2020-09-13 20:26:40", "小明", "https://d/1?a=1&b=2",
-                          "https://i/1.jpg", transport.Limits());
+        const FeedItem report{.article_mall = "京东", .article_url = "https://d/1?a=1&b=2", .article_subtitle = "9.9元",
+                              .article_title = title, .article_referrals = "小明",
+                              .publish_date_lt = "2020-09-13 20:26:40", .article_pic = "https://i/1.jpg"};
+        int accepted = 0;
+        for (const TargetAddress& to : {BoxAddress(TargetKind::DingTalk, "TOK", ""), BoxAddress(TargetKind::ServerChan, "SCT1", "")})
+            accepted += SendToTarget(to, {report}, 0, transport.Limits()).kind == PushAnswer::Kind::Accepted;
+        return accepted;
     }
     testing::TempRunDirectory dir;
     FakeTransport transport;
-    PushKeys keys{.dingTalkToken = "TOK", .serverChanKey = "SCT1"};
 };
 
-TEST(PushTemplates, HaveTheirExactSize) {
-    EXPECT_EQ(kDingTalkTemplate.size(), 452u);
-    EXPECT_EQ(kDingTalkTemplate.substr(0, 19), "{\r\n    \"actionCard\"");
-    EXPECT_EQ(kDingTalkTemplate.back(), '}');
-    EXPECT_NE(kServerChanTemplate.find("> 内容：\n爆料内容  \r\n"), Text::npos);
-    EXPECT_EQ(kServerChanTemplate.substr(kServerChanTemplate.size() - 16), "> 链接：爆料链接");
-}
-
-TEST(ReplacePairs, AppliesPairsInOrderToTheResultOfTheOneBefore) {
-    EXPECT_EQ(ReplacePairs("A-b-c", {{"a", "x"}, {"B", "y"}}), "x-y-c") << "letters compared without case";
-    EXPECT_EQ(ReplacePairs("AAA", {{"a", "b"}}, 2), "bbA");
-    EXPECT_EQ(ReplacePairs("aaa", {{"a", "b"}}, {}, 2), "abb");
-    EXPECT_EQ(ReplacePairs("aA", {{"a", "b"}}, {}, 0, true), "bA");
-    EXPECT_EQ(ReplacePairs("简单标题", {{"简单标题", "爆料内容"}, {"爆料内容", "T"}}), "T")
-        << "a value holding a later placeholder is replaced too";
-    EXPECT_EQ(ReplacePairs("x", {{"", "y"}}), "x");
+// The form the Server酱 box sends for these reports.
+std::string ServerChanForm(const std::vector<FeedItem>& reports) {
+    const TargetAddress to = BoxAddress(TargetKind::ServerChan, "SCT1", "");
+    const TargetKindInfo& kind = KindInfo(TargetKind::ServerChan);
+    return reports.size() == 1 ? kind.single(to, reports[0], 0).body : kind.digest(to, reports, 0).body;
 }
 
 TEST_F(PushTest, DingTalkMessageIsTheFilledTemplateInUtf8) {
@@ -129,6 +128,7 @@ Text Repeat(const Text& piece, int times) {
 // the last of them "…".
 TEST(ServerChanTitle, FitsThirtyTwoCharactersOnOneLine) {
     const Text cut = "…";
+    constexpr size_t kTitleMost = 32;
     const struct {
         const char* what;
         Text title, sent;
@@ -149,49 +149,37 @@ TEST(ServerChanTitle, FitsThirtyTwoCharactersOnOneLine) {
         {"empty", "", ""},
     };
     for (const auto& c : cases) {
-        const Text sent = ServerChanTitle(c.title);
+        const Text sent = Utf8ToAnsi(FormField(ServerChanForm({FeedItem{.article_title = c.title}}), "text"));
         EXPECT_EQ(sent, c.sent) << c.what;
-        EXPECT_LE(CharCount(sent), kServerChanTitleMost) << c.what;
+        EXPECT_LE(CharCount(sent), kTitleMost) << c.what;
     }
 }
 
 // The form's title is the one cut to fit; its text still holds the whole
 // title.  A digest's title fits as it is.
 TEST(ServerChanTitle, TheFormCarriesTheCutTitleAndTheWholeOneBelow) {
-    auto decoded = [](const std::string& form, const std::string& field) {
-        const size_t start = form.find(field + "=") + field.size() + 1;
-        const size_t end = form.find('&', start);
-        const std::string value = form.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        std::string out;
-        for (size_t i = 0; i < value.size(); ++i) {
-            if (value[i] == '%' && i + 2 < value.size()) {
-                out += static_cast<char>(std::stoi(value.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            } else {
-                out += value[i];
-            }
-        }
-        return out;
-    };
     const Text whole = "索尼 WH-1000XM5 头戴式降噪耳机\r\n国行 黑色 到手价历史低价 晒单返现";
     const FeedItem report{.article_mall = "京东", .article_title = whole, .article_price = "1,999"};
-    const std::string form = ServerChanBody(report);
-    EXPECT_EQ(decoded(form, "text"), AnsiToUtf8(ServerChanTitle(whole)));
-    EXPECT_EQ(decoded(form, "text"), U8(u8"索尼 WH-1000XM5 头戴式降噪耳机 国行 黑色 到手价…"));
-    EXPECT_NE(decoded(form, "desp").find(AnsiToUtf8(whole)), std::string::npos) << decoded(form, "desp");
+    const std::string form = ServerChanForm({report});
+    EXPECT_EQ(FormField(form, "text"), U8(u8"索尼 WH-1000XM5 头戴式降噪耳机 国行 黑色 到手价…"));
+    EXPECT_NE(FormField(form, "desp").find(AnsiToUtf8(whole)), std::string::npos) << FormField(form, "desp");
 
     const std::vector<FeedItem> burst(25, report);
-    EXPECT_EQ(decoded(ServerChanDigestBody(burst), "text"), U8(u8"25条新爆料"));
+    EXPECT_EQ(FormField(ServerChanForm(burst), "text"), U8(u8"25条新爆料"));
 }
 
-TEST_F(PushTest, EmptyBoxSkipsOnlyItsChannel) {
-    keys.dingTalkToken = "";
-    EXPECT_EQ(Push(), 1);
-    EXPECT_EQ(transport.requests.size(), 1u);
-    EXPECT_EQ(transport.requests[0].objectName, "/SCT1.send");
-    keys.serverChanKey = "";
-    EXPECT_EQ(Push(), 0);
-    EXPECT_EQ(transport.requests.size(), 1u);
+// A box left empty, or holding spaces only, names no target; the other box still does.
+TEST(PushBoxes, AnEmptyBoxSkipsOnlyItsChannel) {
+    const std::vector<TargetAddress> one = TargetsOf(PushSettings{.dingTalkToken = "  ", .serverChanKey = "SCT1"});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_TRUE(one[0].target == kServerChanBox);
+    EXPECT_EQ(one[0].token, "SCT1");
+    EXPECT_TRUE(TargetsOf(PushSettings{}).empty());
+    const std::vector<TargetAddress> both = TargetsOf(PushSettings{.dingTalkToken = "TOK", .dingTalkSecret = " S ", .serverChanKey = " SCT1 "});
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_TRUE(both[0].target == kDingTalkBox);
+    EXPECT_EQ(both[0].secret, "S");
+    EXPECT_EQ(both[1].token, "SCT1");
 }
 
 // Only HTTP 200 with the service's own success code counts; anything else
@@ -238,13 +226,16 @@ TEST(PushAnswers, AreAcceptedOnlyWithStatus200AndCodeZero) {
         {false, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"code\":0}", "", Kind::ChannelRefused, "HTTP 400"},
         {false, "HTTP/1.1 429 Too Many Requests\r\n\r\n", "", "", Kind::Throttled, "HTTP 429"},
     };
+    // DingTalk's "too fast" holds ten minutes, ServerChan's 429 a day.
+    constexpr int64_t kTooFastHoldMs = 10LL * 60 * 1000, kCallLimitHoldMs = 24LL * 3600 * 1000;
     for (const Case& c : cases) {
         const Bytes body(c.dingTalk ? c.body : AnsiToUtf8(c.body));
-        PushAnswer a = c.dingTalk ? ReadDingTalkAnswer(c.headers, body, c.failure)
-                                  : ReadServerChanAnswer(c.headers, body, c.failure);
+        PushAnswer a = KindInfo(c.dingTalk ? TargetKind::DingTalk : TargetKind::ServerChan).answer(c.headers, body, c.failure);
         EXPECT_EQ(a.kind, c.kind) << c.body;
         EXPECT_EQ(a.reason, c.reason) << c.body;
-        if (a.kind == Kind::Throttled) EXPECT_EQ(a.holdMs, c.dingTalk ? kThrottleHoldMs : kCallLimitHoldMs) << c.body;
+        if (a.kind == Kind::Throttled) {
+            EXPECT_EQ(a.holdMs, c.dingTalk ? kTooFastHoldMs : kCallLimitHoldMs) << c.body;
+        }
     }
 }
 

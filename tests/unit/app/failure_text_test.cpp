@@ -1,0 +1,42 @@
+// A failure explained for the user: the push kinds' own words first, then
+// the words for any request, with the list API's own cases apart.
+#include <gtest/gtest.h>
+
+#include "app/failure_text.h"
+#include "textutil/codepage.h"
+
+namespace pelko {
+namespace {
+
+TEST(FailureText, EachSourceGetsItsOwnWords) {
+    struct Case {
+        FailedService service;
+        Text reason, explanation;  // a piece of the explanation; empty: the reason alone
+    } cases[] = {
+        {TargetKind::ServerChan, "HTTP 401", "Server酱不认这个 SendKey"},
+        {TargetKind::ServerChan, "HTTP 403", "Server酱不认这个 SendKey"},
+        {TargetKind::ServerChan, "40001 bad key", "SendKey无效"},
+        // Another kind's 401 is a refused request like any other.
+        {TargetKind::DingTalk, "HTTP 401", "h.test 拒绝了请求"},
+        {TargetKind::DingTalk, "Couldn't connect to server", "连不上 h.test"},
+        {kListApi, "HTTP 401", "h.test 拒绝了请求"},
+        {kListApi, "error_code 5", "爆料列表报错"},
+        // The list API's own cases are no push service's.
+        {TargetKind::Bark, "error_code 5", ""},
+        {TargetKind::Gotify, "cancelled", "因停止而中断"},
+    };
+    for (const Case& c : cases) {
+        const Text shown = ExplainFailure(c.service, c.reason, "h.test");
+        if (c.explanation.empty()) EXPECT_EQ(shown, c.reason);
+        else EXPECT_NE(FindText(shown, c.explanation), -1) << AnsiToUtf8(shown);
+    }
+}
+
+TEST(FailureText, AServiceWithoutAHostOfItsOwnNamesNone) {
+    EXPECT_EQ(ServiceHost(TargetKind::Gotify), "");
+    EXPECT_NE(ServiceHost(TargetKind::DingTalk), "");
+    EXPECT_NE(ServiceHost(kListApi), "");
+}
+
+}  // namespace
+}  // namespace pelko
