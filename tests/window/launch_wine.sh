@@ -69,9 +69,6 @@ wait_window() {
   return 1
 }
 
-# wine keeps its own connection to the display; a refusal shows as no window.
-display_refused() { return 1; }
-
 click_at() { xdotool mousemove --sync $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click 1; }
 double_click_at() { xdotool mousemove --sync $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click --repeat 2 --delay 60 1; }
 

@@ -107,10 +107,13 @@ declare -A AT=(
 . "$HERE/launch_$LAUNCHER.sh"
 launcher_prepare
 
-# A private X server on a display number it picks itself (-displayfd).
+# A private X server on a display number it picks itself (-displayfd).  It
+# never resets: by default it does when its last client leaves, and a client
+# that connects meanwhile (the program, while the first window search has
+# just ended) is dropped and cannot open the display.
 start_x() {
   : >"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 "$SCREEN_SIZE" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 "$SCREEN_SIZE" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   local i
   for i in $(seq 150); do
@@ -124,25 +127,17 @@ start_x() {
 
 # Starts the program from its scratch folder and waits for its window; then
 # lets the first expose and the settings load be handled before any input.
-# On a busy machine the X server now and then refuses a client for a moment
-# (most often right after another one was killed); that is no part of what
-# is tested, so such a start is tried again.
 start_app() {
-  local attempt
-  for attempt in 1 2 3; do
-    launch_app
-    if wait_window; then
-      sleep 0.5
-      return 0
-    fi
-    kill -0 "$APP_PID" 2>/dev/null && fail "no window titled '$TITLE' within 30 s"
-    local status=0
-    wait "$APP_PID" 2>/dev/null || status=$?
-    APP_PID=""
-    display_refused || fail "the program ended before its window appeared (exit status $status)"
+  launch_app
+  if wait_window; then
     sleep 0.5
-  done
-  fail "the X server refused the program three times"
+    return 0
+  fi
+  kill -0 "$APP_PID" 2>/dev/null && fail "no window titled '$TITLE' within 30 s"
+  local status=0
+  wait "$APP_PID" 2>/dev/null || status=$?
+  APP_PID=""
+  fail "the program ended before its window appeared (exit status $status)"
 }
 
 click() {
