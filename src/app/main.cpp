@@ -94,6 +94,10 @@ public:
         if (log_) log_("message: " + text);
         inner_.ShowMessage(text);
     }
+    void ShowInfo(const pelko::Text& text) override {
+        if (log_) log_("message: " + text);
+        inner_.ShowInfo(text);
+    }
     size_t Ask(const pelko::Text& question, const pelko::TextArray& answers) override {
         if (log_) log_("question: " + question);
         const size_t chosen = inner_.Ask(question, answers);
@@ -167,7 +171,12 @@ int RunWindow() {
                 dealNotices.Tick();
                 notices->Poll();
             },
-        .showDetails = [&] { w.ShowMessage(status.Details()); },
+        .showDetails =
+            [&] {
+                const pelko::Text details = status.Details();
+                if (status.AllWell()) w.ShowInfo(details);
+                else w.ShowMessage(details);
+            },
         .mayClose =
             [&] {
                 if (boxes() == saved) return true;

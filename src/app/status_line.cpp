@@ -77,6 +77,7 @@ void StatusLine::SetMonitoring(bool monitoring) {
         serviceFailure_.clear();
         testPush_.clear();
         testPushSummary_.clear();
+        testPushFailures_ = 0;
         trouble_.clear();
     }
     inPass_ = false;
@@ -117,6 +118,7 @@ void StatusLine::Note(const Text& text) {
 void StatusLine::OnTestPushStarted() {
     note_.clear();
     testPushSummary_.clear();
+    testPushFailures_ = 0;
     testPush_ = {words::TestPushSending()};
     Update();
 }
@@ -137,6 +139,7 @@ void StatusLine::OnTestPushDone(const std::vector<TestPushAnswer>& answers) {
         }
     }
     if (testPush_.empty()) testPush_.push_back(words::TestPushNoTarget());
+    testPushFailures_ = failed;
     if (answers.size() > 2) testPushSummary_ = words::TestPushSummary(answers.size(), failed);
     Update();
 }
@@ -265,6 +268,13 @@ Text StatusLine::Details() const {
         !noTarget_)
         out += "\n" + words::NothingFailed();
     return out;
+}
+
+bool StatusLine::AllWell() const {
+    if (noTarget_ || !trouble_.empty() || !keywordFailures_.empty() || testPushFailures_) return false;
+    for (const auto& [target, f] : serviceFailure_)
+        if (!f.empty()) return false;
+    return true;
 }
 
 void StatusLine::Update() {

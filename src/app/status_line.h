@@ -45,6 +45,8 @@ public:
     // details view: every keyword that failed in the last pass, each
     // service's last failure, the test push's answers; none cut.
     Text Details() const;
+    // Nothing failed lately: the details hold no warning.
+    bool AllWell() const;
     // Where the hosts named in failures come from (ServiceHost by default).
     void SetHostLookup(std::function<Text(FailedService)> host) { host_ = std::move(host); }
 
@@ -85,6 +87,7 @@ private:
     Text note_;
     TextArray testPush_;  // the test push's lines, while they are news
     Text testPushSummary_;  // how many answered how, when more than two did
+    int testPushFailures_ = 0;
     Text trouble_;        // a file that cannot be kept: stays until the run ends
 };
 

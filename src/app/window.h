@@ -65,6 +65,8 @@ public:
     virtual void SetListRows(Control list, const std::vector<TextArray>& rows) = 0;
     // Tells the user something that needs an answer before anything goes on.
     virtual void ShowMessage(const Text& text) = 0;
+    // The same for what is no warning: all is well.
+    virtual void ShowInfo(const Text& text) = 0;
     // Asks the user to choose one of two or three answers (button captions,
     // "&" before a letter makes it the key that picks it); returns the index
     // of the one chosen.  The first is the one Enter picks; the last is what

@@ -479,6 +479,13 @@ public:
         fl_alert("%s", AnsiToUtf8(Wrapped(text)).c_str());
     }
 
+    void ShowInfo(const Text& text) override {
+        static const Text ok = AnsiToUtf8("确定");
+        fl_close = ok.c_str();
+        PrepareMessage();
+        fl_message("%s", AnsiToUtf8(Wrapped(text)).c_str());
+    }
+
     size_t Ask(const Text& question, const TextArray& answers) override {
         if (answers.size() < 2) return 0;
         PrepareMessage();

@@ -176,6 +176,10 @@ public:
         MessageBoxW(hwnd_, Wide(text).c_str(), Wide("Pelko爆料监控").c_str(), MB_OK | MB_ICONWARNING);
     }
 
+    void ShowInfo(const Text& text) override {
+        MessageBoxW(hwnd_, Wide(text).c_str(), Wide("Pelko爆料监控").c_str(), MB_OK | MB_ICONINFORMATION);
+    }
+
     size_t Ask(const Text& question, const TextArray& answers) override {
         if (answers.size() < 2) return 0;
         const size_t last = answers.size() - 1;

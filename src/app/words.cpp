@@ -165,6 +165,7 @@ Text AskRestoreDefaults(const TextArray& boxes) {
 }
 TextArray RestoreDefaultsAnswers() { return {"恢复默认(&R)", "取消"}; }
 Text PriceNotSaved(const Text& problem) { return problem + "\n\n设置没有保存。"; }
+Text MonitoringNotStarted() { return "监控没有开始: 请先改好上面所说的, 再按开始监控。"; }
 
 Text NoticeTitle(const FeedItem& item) {
     Text title = "新爆料";

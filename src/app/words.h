@@ -59,6 +59,8 @@ TextArray SaveOnCloseAnswers();  // save, do not save, cancel
 Text AskRestoreDefaults(const TextArray& boxes);
 TextArray RestoreDefaultsAnswers();  // restore, cancel
 Text PriceNotSaved(const Text& problem);
+// After what keeps 开始监控 from starting.
+Text MonitoringNotStarted();
 
 // Headless mode.  A line an event, after the time; empty text: the event is
 // not printed.  `tone` says how loud: a warning and an error go to stderr.

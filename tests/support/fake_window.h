@@ -21,6 +21,7 @@ public:
     void SetEnabled(Control control, bool enabled) override { disabled[control] = !enabled; }
     bool IsDisabled(Control control) override { return disabled[control]; }
     void ShowMessage(const Text& text) override { messages.push_back(text); }
+    void ShowInfo(const Text& text) override { messages.push_back(text); }
     void SetListRows(Control list, const std::vector<TextArray>& rows) override { lists[list] = rows; }
     // Answers with `answer` (by default the last, as Escape would).
     size_t Ask(const Text& question, const TextArray& answers) override {

@@ -274,6 +274,9 @@ TEST(StatusLineTest, DetailsHoldTheWholeTextOfEachFailure) {
 
     Fixture calm;
     EXPECT_NE(calm.line.Details().find("没有失败"), Text::npos);
+    // Only then are the details no warning.
+    EXPECT_TRUE(calm.line.AllWell());
+    EXPECT_FALSE(f.line.AllWell());
 
     // A test push: every target's answer, whole, failures first; a refused
     // test message is not said to wait, since a test is never kept.
@@ -289,6 +292,9 @@ TEST(StatusLineTest, DetailsHoldTheWholeTextOfEachFailure) {
     EXPECT_TRUE(sc != Text::npos && wecom != Text::npos && ding != Text::npos) << AnsiToUtf8(answers);
     EXPECT_LT(std::max(sc, wecom), ding) << AnsiToUtf8(answers);
     EXPECT_EQ(answers.find("等待"), Text::npos) << AnsiToUtf8(answers);
+    EXPECT_FALSE(test.line.AllWell());
+    test.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""}});
+    EXPECT_TRUE(test.line.AllWell());
 }
 
 TEST(FitColumnsTest, CutsWholeCharactersAndMarksTheCut) {

@@ -34,7 +34,11 @@ protected:
         window.texts[Control::编辑框_关键词] = "";
         window.texts[Control::编辑框_间隔时间] = "3600";
     }
-    bool Locked() { return window.IsDisabled(Control::按钮_保存设置) && window.IsDisabled(Control::编辑框_钉钉加签); }
+    // The autostart box too: only 保存设置, locked with it, would apply it.
+    bool Locked() {
+        return window.IsDisabled(Control::按钮_保存设置) && window.IsDisabled(Control::编辑框_钉钉加签) &&
+               window.IsDisabled(Control::选择框_开机启动);
+    }
     // Runs the window thread's work, as a toolkit's loop would, until `done`
     // holds; looks now and then, since the run's thread posts at its own pace.
     void DrainUntil(const std::function<bool()>& done) {
@@ -87,6 +91,18 @@ TEST_F(WindowFrontTest, TheRunTakesTheBoxesAsTheyWereAtTheStart) {
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(asked[0].rfind("keyword=%61&", 0), 0u) << asked[0];
     EXPECT_EQ(asked[1].rfind("keyword=%62&", 0), 0u) << asked[1];
+}
+
+// Settings that cannot be taken keep monitoring from starting, and the
+// message says so, not only what is wrong.
+TEST_F(WindowFrontTest, AStartRefusedForItsSettingsSaysMonitoringDidNotStart) {
+    window.texts[Control::编辑框_最高价格] = "abc";
+    front.ToggleMonitoring();
+    EXPECT_EQ(window.texts[Control::按钮_开始监控], "开始监控");
+    EXPECT_FALSE(Locked());
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_NE(window.messages[0].find("\"abc\" 不是数字"), Text::npos) << window.messages[0];
+    EXPECT_NE(window.messages[0].find("监控没有开始"), Text::npos) << window.messages[0];
 }
 
 TEST_F(WindowFrontTest, ATestPushLocksItsButtonUntilItsAnswersAreShown) {
