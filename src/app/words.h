@@ -1,7 +1,8 @@
-// Every sentence the program says to its user, built from the facts the
-// monitor's events carry: the window's status line and list, the headless
-// lines and the desktop notices all take their words from here, so a second
-// language is a second table in this one place.
+// The sentences the fronts build from the facts the monitor's events carry:
+// the window's status line and list, the headless lines and the desktop
+// notices all take their words from here, so a second language is a second
+// table in this one place.  A failure's explanation is still failure_text's,
+// and a push service's advice on its own refusals is its kind's.
 #pragma once
 
 #include "monitor/history.h"
