@@ -45,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(fits >= 1 && fits <= reports.size());
         kind.digest(to, reports, 1700000000000);
     }
-    pelko::TargetLinesProblem(read.problems);
+    // Each line named says which line it is, and a kind that reads it says why.
+    for (const pelko::TargetLineProblem& p : read.problems) {
+        FUZZ_CHECK(p.number >= 1 && static_cast<size_t>(p.number) <= lines.size());
+        FUZZ_CHECK(p.why != pelko::TargetLineProblem::Why::Kind || !p.kindSays.empty());
+    }
     return 0;
 }
