@@ -40,7 +40,7 @@ round() {
   # Not lib.sh's click: the kill is timed from the start of the click, so
   # that it may come before, during or after the save.
   # shellcheck disable=SC2086
-  click_at ${AT[save]} &
+  click_at ${AT[save]} 2>/dev/null &
   local clicker=$!
   if [ -z "$1" ]; then
     local i
@@ -54,6 +54,10 @@ round() {
   kill -9 "$APP_PID"
   wait "$APP_PID" 2>/dev/null || true
   APP_PID=""
+  # A click whose window was killed under it waits seconds for a pointer
+  # move that cannot be confirmed: it has nothing left to do, so the round
+  # does not wait for it (its pointer tool ends with the X server).
+  kill "$clicker" 2>/dev/null || true
   wait "$clicker" 2>/dev/null || true
 }
 
