@@ -128,6 +128,40 @@ int PrintHistory(int count) {
     return 0;
 }
 
+int RunTestPush() {
+    const ConfigSettings read = ReadConfigSettings();
+    if (read.state == ConfigState::Refused) {
+        PrintLine(RefusalInEnglish(DisplayPath(ConfigPath()), read.refusal) + "; nothing sent", Severity::Error);
+        return 5;
+    }
+    if (const Text problem = ConfigTargetsProblem(); !problem.empty())
+        PrintLine(problem + " (those lines are not sent to)", Severity::Warning);
+    // The answers come on the test's own thread, which is joined before they are read.
+    struct Answers : MonitorObserver {
+        std::vector<TestPushAnswer> got;
+        void OnEvent(const MonitorEvent& event) override {
+            if (const auto* done = std::get_if<event::TestPushDone>(&event)) got = done->answers;
+        }
+    } answers;
+    {
+        // Through the monitor, so each message counts in its target's pace
+        // as the run of this folder keeps it.
+        Monitor monitor(answers, StateDirectory());
+        monitor.TestPush(read.settings.push, read.settings.limits);
+        monitor.WaitTestPush();
+    }
+    if (answers.got.empty()) {
+        PrintLine(words::TestPushNoTargetLine(DisplayPath(ConfigPath())), Severity::Error);
+        return 6;
+    }
+    bool failed = false;
+    for (const words::Line& line : words::TestPushLines(answers.got)) {
+        PrintLine(line.text, line.tone);
+        failed = failed || line.tone == Severity::Error;
+    }
+    return failed ? 6 : 0;
+}
+
 int RunHeadless(const HeadlessOptions& options) {
     HeadlessPrinter printer;
     Monitor monitor(printer, StateDirectory());

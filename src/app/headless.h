@@ -9,6 +9,10 @@ struct HeadlessOptions {
 
 int RunHeadless(const HeadlessOptions& options);
 
+// Sends the test message to every target config.ini sets and prints each
+// answer.  Returns the exit status: non-zero when a target did not take it.
+int RunTestPush();
+
 // Prints the last `count` reports of the history file, newest first, with
 // where each push target stands.  Returns the exit status.
 int PrintHistory(int count);

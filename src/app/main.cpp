@@ -35,7 +35,7 @@ constexpr bool kHasWindow = true;
 #endif
 
 const char kUsage[] =
-    "Usage: pelko-monitor [--dir DIR] [--headless [--once] | --history [N]]\n"
+    "Usage: pelko-monitor [--dir DIR] [--headless [--once] | --history [N] | --test-push]\n"
     "\n"
     "Watches the deal list for new reports matching the keywords and pushes each\n"
     "new one once to DingTalk, ServerChan and every target of 更多推送.\n"
@@ -48,6 +48,8 @@ const char kUsage[] =
     "                query of every keyword failed)\n"
     "  --history [N] print the last N reports found (default 20), newest first,\n"
     "                with where each push stands, and exit\n"
+    "  --test-push   send a test message to every target config.ini sets, print\n"
+    "                each one's answer and exit (status 6 when one did not take it)\n"
     "  --dir DIR     keep config.ini and 已爆料商品.ini in DIR (made if missing)\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
@@ -205,13 +207,15 @@ int RunWindow() {
 int main(int argc, char** argv) {
     // Whatever an option makes the program print goes to the console it was started from.
     if (argc > 1) pelko::AttachParentConsole();
-    bool headless = false, help = false, version = false;
+    bool headless = false, help = false, version = false, testPush = false;
     int history = 0;  // --history: how many to print
     pelko::HeadlessOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--headless") {
             headless = true;
+        } else if (arg == "--test-push") {
+            testPush = true;
         } else if (arg == "--once") {
             options.once = true;
         } else if (arg == "--history") {
@@ -251,7 +255,9 @@ int main(int argc, char** argv) {
     }
     if (options.once && !headless) return UsageError("--once needs --headless");
     if (history && (headless || options.once)) return UsageError("--history runs on its own, without --headless");
-    if (!headless && !history && !kHasWindow) return UsageError("this build has no window: run it with --headless");
+    if (testPush && (headless || options.once || history))
+        return UsageError("--test-push runs on its own, without --headless or --history");
+    if (!headless && !history && !testPush && !kHasWindow) return UsageError("this build has no window: run it with --headless");
     const pelko::Text problem = pelko::PrepareDataFolders();
     if (!problem.empty()) {
         const pelko::FolderSource source = pelko::DataFolderSource();
@@ -263,6 +269,7 @@ int main(int argc, char** argv) {
         Print(stderr, "pelko-monitor: " + problem + "; settings and reports pushed cannot be kept\n");
     }
     if (history) return pelko::PrintHistory(history);
+    if (testPush) return pelko::RunTestPush();
 #ifdef PELKO_WINDOWLESS
     return pelko::RunHeadless(options);
 #else

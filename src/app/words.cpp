@@ -234,6 +234,27 @@ Line HeadlessLine(const MonitorEvent& event) {
         event);
 }
 
+std::vector<Line> TestPushLines(const std::vector<pelko::TestPushAnswer>& answers) {
+    using Tone = Line::Tone;
+    std::vector<Line> lines;
+    for (bool accepted : {false, true}) {
+        for (const pelko::TestPushAnswer& a : answers) {
+            if (a.accepted != accepted) continue;
+            if (a.accepted) lines.push_back({"test push: " + a.who + " accepted"});
+            else if (a.messageOnly)
+                lines.push_back({"test push: " + a.who + ": the test message was refused, but the address and token "
+                                 "work and reports go through (" + a.reason + ")",
+                                 Tone::Warning});
+            else lines.push_back({"test push: " + a.who + ": " + a.reason + Advice(a.target, a.reason), Tone::Error});
+        }
+    }
+    return lines;
+}
+
+Text TestPushNoTargetLine(const Text& configPath) {
+    return "test push: no push target set in " + configPath + " (推送, Server酱 or 更多推送)";
+}
+
 Text HistoryLine(const HistoryEntry& e) {
     Text states;
     for (const PushTarget& t : kBoxes) {

@@ -71,6 +71,11 @@ struct Line {
     Tone tone = Tone::Plain;
 };
 Line HeadlessLine(const MonitorEvent& event);
+// `--test-push`: a line a target, failures first; a target that did not
+// take the message is an error, one that refused the message alone (its
+// address and token are good) a warning.
+std::vector<Line> TestPushLines(const std::vector<pelko::TestPushAnswer>& answers);
+Text TestPushNoTargetLine(const Text& configPath);
 // One report of `--history`, the newest first.
 Text HistoryLine(const HistoryEntry& entry);
 // "2026-12-13 14:20:54", or the time of day alone.

@@ -357,6 +357,16 @@ bool Monitor::TestPushRunning() const {
     return test_ && !test_->done;
 }
 
+void Monitor::WaitTestPush() {
+    std::thread* thread = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (test_) thread = &test_->thread;
+    }
+    // Outside the lock: the test's pace notes take it.
+    if (thread && thread->joinable()) thread->join();
+}
+
 void Monitor::Shutdown() {
     std::unique_ptr<Worker> run;
     std::unique_ptr<TestWorker> test;

@@ -130,6 +130,8 @@ public:
     // Its requests run under the time limits of `limits`.
     bool TestPush(PushSettings push, TransportLimits limits = {});
     bool TestPushRunning() const;
+    // Waits until the test push under way is done (its answers are told).
+    void WaitTestPush();
 
     // The program is going: stops the run and the test push and waits for
     // both, so every mark and outbox entry being written is written.

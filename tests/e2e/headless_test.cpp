@@ -455,6 +455,41 @@ TEST_F(HeadlessRun, CommandLine) {
     }
 }
 
+// A test push from the command line: every target's answer, failures
+// first and masked, and a status a script can test.  The messages count in
+// the targets' paces, which the outbox keeps for the run of the folder.
+TEST_F(HeadlessRun, TestPushSaysEachTargetsAnswer) {
+    RecordingServer refusing{[](const RecordedRequest&) {
+        return std::string("{\"code\":40001,\"message\":\"bad key SCKEY\"}");
+    }};
+    WriteConfig("Drumvel", "TOKEN", "SCKEY");
+    std::string config = ReadFile(dir / "config.ini");
+    config.replace(config.find(sc.base()), sc.base().size(), refusing.base());
+    WriteFile(dir / "config.ini", config);
+    std::string out;
+    EXPECT_EQ(Run("--test-push", &out), 6) << out;
+    EXPECT_TRUE(feed.requests().empty()) << "a test asks no keyword";
+    ASSERT_EQ(ding.requests().size(), 1u) << out;
+    EXPECT_EQ(refusing.requests().size(), 1u) << out;
+    const size_t refused = out.find(U8(u8"test push: Server酱 SC…: 40001 bad key SC…"));
+    const size_t accepted = out.find(U8(u8"test push: 钉钉 TO… accepted"));
+    EXPECT_NE(refused, std::string::npos) << out;
+    EXPECT_NE(out.find(U8(u8"(SendKey无效: 检查Server酱里的SendKey)")), std::string::npos) << out;
+    EXPECT_LT(refused, accepted) << "failures first: " << out;
+    EXPECT_EQ(out.find("SCKEY"), std::string::npos) << "masked: " << out;
+    const std::string outbox = ReadFile(dir / U8(u8"待推送.ini"));
+    EXPECT_NE(outbox.find("[Pace]"), std::string::npos) << outbox;
+    EXPECT_NE(outbox.find("dingtalk."), std::string::npos) << "the robot's minute counts it: " << outbox;
+
+    WriteConfig("Drumvel", "TOKEN", "");
+    EXPECT_EQ(Run("--test-push", &out), 0) << out;
+    EXPECT_NE(out.find(U8(u8"test push: 钉钉 TO… accepted")), std::string::npos) << out;
+    WriteConfig("Drumvel", "", "");
+    EXPECT_EQ(Run("--test-push", &out), 6) << out;
+    EXPECT_NE(out.find("test push: no push target set"), std::string::npos) << out;
+    EXPECT_EQ(Run("--headless --test-push", &out), 2) << out;
+}
+
 TEST_F(HeadlessRun, TerminationEndsAWaitingRunPromptly) {
     std::string launcher = Env("PELKO_E2E_LAUNCHER", "");
     if (!launcher.empty()) GTEST_SKIP() << "signals are a POSIX matter";
