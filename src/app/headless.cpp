@@ -170,16 +170,23 @@ int RunHeadless(const HeadlessOptions& options) {
     struct Drop {
         ~Drop() { DropStopHandler(); }
     } drop;  // before the monitor goes
-    PrintLine("pelko-monitor " PELKO_VERSION " running without a window; " + DescribeDataFolders());
     const ConfigSettings start = ReadConfigSettings();
+    // A run that would ask for nothing, or push nowhere, is no run: said in
+    // the first line, with a status of its own that a service manager does
+    // not restart on (an untouched config.ini names no target).
+    const bool noKeyword = start.settings.keywords.empty(), noTarget = !start.settings.push.any();
+    if (start.state != ConfigState::Refused && (noKeyword || noTarget)) {
+        PrintLine("pelko-monitor: " + words::NothingToDo(DisplayPath(ConfigPath()),
+                                                         start.state == ConfigState::Missing, noKeyword, noTarget),
+                  Severity::Error);
+        return kNothingToDo;
+    }
+    PrintLine("pelko-monitor " PELKO_VERSION " running without a window; " + DescribeDataFolders());
     if (start.state == ConfigState::Refused) {
         // Neither the defaults nor a guess: the user's keywords and targets are in there.
         PrintLine(RefusalInEnglish(DisplayPath(ConfigPath()), start.refusal) + "; not started", Severity::Error);
         return 5;
     }
-    if (start.state == ConfigState::Missing)
-        PrintLine("no config.ini found at " + DisplayPath(ConfigPath()) +
-                  "; running on the defaults with no push target");
     if (const Text problem = ConfigProblem(); !problem.empty())
         PrintLine(problem + " (no highest price is applied)", Severity::Warning);
     if (const Text problem = ConfigTargetsProblem(); !problem.empty())

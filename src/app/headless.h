@@ -7,6 +7,9 @@ struct HeadlessOptions {
     bool once = false;
 };
 
+// The exit status of a run with no keyword or no push target.
+inline constexpr int kNothingToDo = 7;
+
 int RunHeadless(const HeadlessOptions& options);
 
 // Sends the test message to every target config.ini sets and prints each

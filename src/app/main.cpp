@@ -43,7 +43,8 @@ const char kUsage[] =
     PELKO_NO_OPTION
     "  --headless    run without a window; settings come from config.ini, read\n"
     "                again before every pass (status 5 when it cannot be read:\n"
-    "                neither UTF-8 nor GBK, or the two mixed)\n"
+    "                neither UTF-8 nor GBK, or the two mixed; status 7 when it\n"
+    "                is missing or names no keyword or no push target)\n"
     "  --once        with --headless: run one pass and exit (status 4 when the\n"
     "                query of every keyword failed)\n"
     "  --history [N] print the last N reports found (default 20), newest first,\n"

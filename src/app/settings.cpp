@@ -159,9 +159,13 @@ TextArray SavedForm(Window& window) {
 Text TargetsProblem(const Text& lines) { return words::TargetLinesProblem(ReadTargetLines(lines).problems); }
 
 Text SettingsProblem(Window& window) {
-    const Text price = HighestPriceProblem(window.GetText(Control::编辑框_最高价格));
-    const Text targets = TargetsProblem(window.GetText(Control::编辑框_更多推送));
-    return price.empty() || targets.empty() ? price + targets : price + "\n" + targets;
+    TextArray problems;
+    // A run without a keyword would ask for nothing, pass after pass.
+    if (SplitKeywords(window.GetText(Control::编辑框_关键词), window.GetText(Control::编辑框_分割符号)).empty()) problems.push_back(words::NoKeyword());
+    for (const Text& p : {HighestPriceProblem(window.GetText(Control::编辑框_最高价格)),
+                          TargetsProblem(window.GetText(Control::编辑框_更多推送))})
+        if (!p.empty()) problems.push_back(p);
+    return Joined(problems, "\n");
 }
 
 Text TargetsProblem(Window& window) { return TargetsProblem(window.GetText(Control::编辑框_更多推送)); }

@@ -36,9 +36,10 @@ struct ConfigSettings {
 ConfigSettings ReadConfigSettings();
 MonitorSettings SettingsFromConfig();
 
-// Why the settings cannot be taken as they are (a highest price that is no
-// number), in words for the user; empty when they can.  A run started
-// anyway takes such a price as no limit.
+// Why monitoring cannot start on the boxes (no keyword, a highest price
+// that is no number, a line of 更多推送 that names no target), in words for
+// the user; empty when it can.  ConfigProblem: the price alone, which a
+// headless run takes as no limit.
 Text SettingsProblem(Window& window);
 Text ConfigProblem();
 // The lines of 更多推送 that name no target (or name one wrongly), in words

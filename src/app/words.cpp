@@ -166,6 +166,7 @@ Text AskRestoreDefaults(const TextArray& boxes) {
 TextArray RestoreDefaultsAnswers() { return {"恢复默认(&R)", "取消"}; }
 Text PriceNotSaved(const Text& problem) { return problem + "\n\n设置没有保存。"; }
 Text MonitoringNotStarted() { return "监控没有开始: 请先改好上面所说的, 再按开始监控。"; }
+Text NoKeyword() { return "关键词是空的: 请在关键词框里填写要监控的词, 几个词之间用分割符号隔开。"; }
 
 Text NoticeTitle(const FeedItem& item) {
     Text title = "新爆料";
@@ -253,6 +254,16 @@ std::vector<Line> TestPushLines(const std::vector<pelko::TestPushAnswer>& answer
 
 Text TestPushNoTargetLine(const Text& configPath) {
     return "test push: no push target set in " + configPath + " (推送, Server酱 or 更多推送)";
+}
+
+Text NothingToDo(const Text& path, bool missing, bool noKeyword, bool noTarget) {
+    const Text targets = "a push target (推送= for DingTalk, Server酱= or a line of 更多推送=)";
+    if (missing) return "not started: there is no config.ini at " + path + "; write one with 关键词= and " + targets;
+    const Text lacks = noKeyword && noTarget ? "no keyword and no push target"
+                       : noKeyword           ? "no keyword"
+                                             : "no push target";
+    const Text fill = noKeyword && noTarget ? "关键词= and " + targets : noKeyword ? Text("关键词=") : targets;
+    return "not started: " + path + " sets " + lacks + "; fill in " + fill;
 }
 
 Text HistoryLine(const HistoryEntry& e) {

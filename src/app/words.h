@@ -62,6 +62,8 @@ TextArray RestoreDefaultsAnswers();  // restore, cancel
 Text PriceNotSaved(const Text& problem);
 // After what keeps 开始监控 from starting.
 Text MonitoringNotStarted();
+// The keyword box holds no keyword: what to fill in.
+Text NoKeyword();
 
 // Headless mode.  A line an event, after the time; empty text: the event is
 // not printed.  `tone` says how loud: a warning and an error go to stderr.
@@ -76,6 +78,9 @@ Line HeadlessLine(const MonitorEvent& event);
 // address and token are good) a warning.
 std::vector<Line> TestPushLines(const std::vector<pelko::TestPushAnswer>& answers);
 Text TestPushNoTargetLine(const Text& configPath);
+// Why a headless run has nothing to do and does not start: config.ini at
+// `path` is missing, or names no keyword or no push target (or neither).
+Text NothingToDo(const Text& path, bool missing, bool noKeyword, bool noTarget);
 // One report of `--history`, the newest first.
 Text HistoryLine(const HistoryEntry& entry);
 // "2026-12-13 14:20:54", or the time of day alone.

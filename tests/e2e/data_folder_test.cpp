@@ -105,19 +105,18 @@ TEST_F(DataFolder, DirOrEnvironmentHoldsBothFiles) {
     }
 }
 
-TEST_F(DataFolder, FirstStartWithoutConfigSaysSoAndRunsOnTheDefaults) {
+// The defaults push nowhere: a first start without config.ini says where to
+// write one, and what with, and asks nothing.
+TEST_F(DataFolder, FirstStartWithoutConfigSaysWhereToWriteItAndDoesNotStart) {
     if (!Native()) GTEST_SKIP() << "POSIX paths";
-    // The defaults name the real services: the run gets a network of its own
-    // with nothing in it, so no request leaves the machine.
     std::string out;
-    if (testing::RunCommand("unshare -n true", out) != 0) GTEST_SKIP() << "no network namespace: " << out;
     const fs::path data = root / "new" / "nested";
-    // Every keyword fails there, which --once says in its status.
-    ASSERT_EQ(Run("", "--headless --once --dir '" + data.string() + "'", out, "unshare -n"), 4) << out;
-    EXPECT_EQ(LineOf(out, 1), "no config.ini found at " + (data / "config.ini").string() +
-                                     "; running on the defaults with no push target")
+    ASSERT_EQ(Run("", "--headless --once --dir '" + data.string() + "'", out), 7) << out;
+    EXPECT_EQ(LineOf(out), "pelko-monitor: not started: there is no config.ini at " + (data / "config.ini").string() +
+                               testing::U8(u8"; write one with 关键词= and a push target (推送= for DingTalk, "
+                                           u8"Server酱= or a line of 更多推送=)"))
         << out;
-    EXPECT_NE(out.find("accepted 0, waiting 0"), std::string::npos) << out;
+    EXPECT_EQ(LineOf(out, 1), "") << out;
     // The folder is made (for the user alone: config.ini will hold tokens);
     // config.ini is not, as with the window until 保存设置.
     struct stat st {};

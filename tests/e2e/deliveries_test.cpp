@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/accepting_target.h"
 #include "support/file_bytes.h"
 #include "support/feed_answer.h"
 #include "support/program.h"
@@ -143,12 +144,14 @@ protected:
         fs::remove_all(dir, ec);
     }
 
+    // Without a token and a key config.ini names the target that takes everything.
     void WriteConfig(const std::string& keywords, const std::string& token, const std::string& key,
                      const std::string& interval = "1", const std::string& scan = "30",
                      const std::string& services = "", const std::string& scBase = "") {
         WriteFile(dir / "config.ini",
                   "[Pelko]\r\n关键词=" + keywords + "\r\n扫描数量=" + scan + "\r\n间隔时间=" + interval +
-                      "\r\n分割符号=#\r\n推送=" + token + "\r\nServer酱=" + key + "\r\n[Services]\r\nFeedBase=" +
+                      "\r\n分割符号=#\r\n推送=" + token + "\r\nServer酱=" + key + "\r\n" +
+                      (token.empty() && key.empty() ? target.ConfigLine() : "") + "[Services]\r\nFeedBase=" +
                       feed.base() + "\r\nDingTalkBase=" + ding.base() + "\r\nServerChanBase=" +
                       (scBase.empty() ? sc.base() : scBase) + "\r\nConnectTimeoutMs=1000\r\nIdleTimeoutMs=600\r\n"
                       "TotalTimeoutMs=800\r\n" + services);
@@ -236,6 +239,7 @@ protected:
     }
     RecordingServer ding{[this](const RecordedRequest& r) { return AskDing(r); }};
     RecordingServer sc{[this](const RecordedRequest&) { return Ask(scAnswer, scMode); }};
+    testing::AcceptingTarget target;
     fs::path dir, exe;
 
     void SetFeed(const std::string& answer) {
@@ -586,6 +590,12 @@ TEST_F(Deliveries, ThePauseIsAtLeastOneSecond) {
         feed.clear();
         WriteConfig("k", "", "", interval);
         Program p(exe, {"--headless"});
+        // A run does not start without a target; one whose target goes
+        // from config.ini is told once, not every pass.
+        for (auto due = Clock::now() + std::chrono::seconds(10);
+             p.Times("running without a window").empty() && Clock::now() < due;)
+            usleep(5000);
+        WriteFile(dir / "config.ini", target.LeftOut(ReadFile(dir / "config.ini")));
         EXPECT_TRUE(p.WaitForPasses(3, milliseconds(10000))) << p.Output();
         const auto passes = p.Times(" pass: ");
         ASSERT_GE(passes.size(), 3u);
@@ -649,7 +659,8 @@ TEST_F(Deliveries, FailedKeywordsSayWhy) {
               "keyword failed: b: error_code 1 busy\n"
               "keyword failed: c: not JSON: <html>oops</html>\n"
               "keyword failed: d: no data.rows list in the answer\n");
-    EXPECT_NE(r.out.find("pass: keywords 5 (a, b, c, d, e), failed 4, rows 1, new reports 1, accepted 0, waiting 0"),
+    // The one new report reaches the target that takes everything.
+    EXPECT_NE(r.out.find("pass: keywords 5 (a, b, c, d, e), failed 4, rows 1, new reports 1, accepted 1, waiting 0"),
               std::string::npos)
         << r.out;
 }

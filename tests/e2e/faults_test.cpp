@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/accepting_target.h"
 #include "support/file_bytes.h"
 #include "support/feed_answer.h"
 #include "support/monitor_run.h"
@@ -76,10 +77,12 @@ protected:
     void CopyProgram() const { fs::copy_file(binary, Exe(), fs::copy_options::overwrite_existing); }
 
     // config.ini in code page 936; `services` adds lines to [Services].
+    // Without `push` it names only the target that takes everything.
     std::string Config(const std::string& keywords, const std::string& feedBase, const std::string& interval,
                        bool push, const std::string& services = "") const {
         return "[Pelko]\r\n关键词=" + keywords + "\r\n扫描数量=5\r\n间隔时间=" + interval + "\r\n分割符号=#\r\n推送=" +
-               (push ? "TOKEN" : "") + "\r\nServer酱=" + (push ? "SCKEY" : "") + "\r\n[Services]\r\nFeedBase=" +
+               (push ? "TOKEN" : "") + "\r\nServer酱=" + (push ? "SCKEY" : "") + "\r\n" +
+               (push ? "" : target.ConfigLine()) + "[Services]\r\nFeedBase=" +
                feedBase + "\r\nDingTalkBase=" + ding.base() + "\r\nServerChanBase=" + sc.base() + "\r\n" + services;
     }
 
@@ -95,6 +98,7 @@ protected:
 
     RecordingServer ding{[](const RecordedRequest&) { return std::string("{\"errcode\":0}"); }};
     RecordingServer sc{[](const RecordedRequest&) { return std::string("{\"code\":0}"); }};
+    testing::AcceptingTarget target;
     fs::path dir, binary;
 };
 
@@ -183,17 +187,21 @@ TEST_F(FaultRun, KilledWhileWritingTheStoreLeavesOldOrOldPlusWholeMarks) {
     // asking only those keywords writes exactly that.
     std::vector<std::string> states;
     Clock::duration fullRun{};
-    for (int j = 0; j <= kKeywords; ++j) {
-        WriteFile(dir / "config.ini", Config(join(j), feed.base(), "1", false));
+    // No keyword, no run: the store stays as it was.
+    states.push_back(old);
+    for (int j = 1; j <= kKeywords; ++j) {
+        // No push in these runs, as before a target was required: the price
+        // keeps every report back (a report kept back is marked all the same).
+        std::string config = Config(join(j), feed.base(), "1", false);
+        config.insert(config.find("\r\n") + 2, "最高价格=0.5\r\n");
+        WriteFile(dir / "config.ini", config);
         WriteFile(store, old);
         auto start = Clock::now();
         int status = runOnce();
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         if (j == kKeywords) fullRun = Clock::now() - start;
         states.push_back(ReadFile(store));
-        if (j > 0) {
-            ASSERT_NE(states[j], states[j - 1]) << "keyword " << j << " wrote no marks";
-        }
+        ASSERT_NE(states[j], states[j - 1]) << "keyword " << j << " wrote no marks";
     }
     std::vector<Entry> oldEntries;
     std::string why;

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <random>
 
+#include "support/accepting_target.h"
 #include "support/file_bytes.h"
 #include "support/feed_answer.h"
 #include "support/loopback_server.h"
@@ -111,12 +112,13 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    // config.ini in code page 936, as the program writes it.
+    // config.ini in code page 936, as the program writes it; without a
+    // token and a key it names the target that takes everything.
     void WriteConfig(const std::string& keywords, const std::string& token, const std::string& key,
                      const std::string& interval = "1", const std::string& feedBase = "") {
         std::ofstream(dir / "config.ini", std::ios::binary)
             << "[Pelko]\r\n关键词=" << keywords << "\r\n扫描数量=5\r\n间隔时间=" << interval << "\r\n分割符号=#\r\n推送=" << token
-            << "\r\nServer酱=" << key << "\r\n[Services]\r\nFeedBase=" << (feedBase.empty() ? feed.base() : feedBase)
+            << "\r\nServer酱=" << key << "\r\n" << (token.empty() && key.empty() ? target.ConfigLine() : "") << "[Services]\r\nFeedBase=" << (feedBase.empty() ? feed.base() : feedBase)
             << "\r\nDingTalkBase=" << ding.base() << "\r\nServerChanBase=" << sc.base() << "/\r\n";
     }
 
@@ -141,6 +143,7 @@ protected:
     }};
     RecordingServer ding{[](const RecordedRequest&) { return std::string("{\"errcode\":0}"); }};
     RecordingServer sc{[](const RecordedRequest&) { return std::string("{\"code\":0}"); }};
+    testing::AcceptingTarget target;
     fs::path dir, exe;
 };
 
@@ -310,7 +313,7 @@ TEST_F(HeadlessRun, HistoryShowsAnAnswersNewestReportFirst) {
 }
 
 TEST_F(HeadlessRun, MissingSettingsAreTheDefaults) {
-    const std::string services = "[Services]\r\nFeedBase=" + feed.base() + "\r\n";
+    const std::string services = "[Pelko]\r\n" + target.ConfigLine() + "[Services]\r\nFeedBase=" + feed.base() + "\r\n";
     std::ofstream(dir / "config.ini", std::ios::binary) << services;
     std::string out;
     EXPECT_EQ(Run("--headless --once", &out), 0) << out;
@@ -334,6 +337,7 @@ TEST_F(HeadlessRun, Utf8ConfigIsUsed) {
     for (const auto& c : cases) {
         feed.clear();
         WriteFile(dir / "config.ini", c.prefix + "[Pelko]" + c.eol + U8(u8"关键词=显卡#内存") + c.eol +
+                                          U8(u8"更多推送=") + target.Line() + c.eol +
                                           U8(u8"; 我的设置 🎮") + c.eol + "[Services]" + c.eol +
                                           "FeedBase=" + feed.base() + c.eol);
         std::string out;
@@ -418,7 +422,7 @@ TEST_F(HeadlessRun, OnceExitsWithFourWhenEveryKeywordFailed) {
     struct Case {
         const char* keywords;
         int status;
-    } cases[] = {{"gone#missing", 4}, {"Drumvel#gone", 0}, {"", 0}};
+    } cases[] = {{"gone#missing", 4}, {"Drumvel#gone", 0}};
     RecordingServer patchy{[](const RecordedRequest& r) {
         if (r.Target().find("keyword=%44%72%75%6D%76%65%6C&") != std::string::npos) return FeedAnswer({});
         return std::string("<html>502 Bad Gateway</html>");
@@ -431,6 +435,38 @@ TEST_F(HeadlessRun, OnceExitsWithFourWhenEveryKeywordFailed) {
         std::string out;
         EXPECT_EQ(Run("--headless --once", &out), c.status) << c.keywords << "\n" << out;
     }
+}
+
+// A run that would ask for nothing or push nowhere (the file a first install
+// leaves names no target) does not start: its first line says what to fill
+// in, and its status is one a service manager is told not to restart on.
+TEST_F(HeadlessRun, NothingToDoIsSaidFirstAndEndsTheRunWithSeven) {
+    struct Case {
+        const char* what;
+        std::string pelko;  // section Pelko; "-": no config.ini at all
+        const char8_t* says;
+    } cases[] = {
+        {"no keyword", "关键词=\r\n" + target.ConfigLine(), u8"sets no keyword; fill in 关键词="},
+        {"separators alone", "关键词=#\r\n" + target.ConfigLine(), u8"sets no keyword;"},
+        {"no target", "关键词=Drumvel\r\n推送=\r\nServer酱=\r\n", u8"sets no push target; fill in a push target"},
+        {"a line that names none", "关键词=Drumvel\r\n更多推送=not-a-target\r\n", u8"sets no push target;"},
+        {"neither", "关键词=\r\n", u8"sets no keyword and no push target; fill in 关键词= and a push target"},
+        {"no file", "-", u8"there is no config.ini at "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "config.ini");
+        if (c.pelko != "-")
+            WriteFile(dir / "config.ini", "[Pelko]\r\n" + c.pelko + "[Services]\r\nFeedBase=" + feed.base() + "\r\n");
+        for (const char* args : {"--headless --once", "--headless"}) {
+            std::string out;
+            EXPECT_EQ(Run(args, &out), 7) << args << "\n" << out;
+            EXPECT_EQ(out.rfind("pelko-monitor: not started: ", 0), 0u) << out;
+            EXPECT_NE(out.find(U8(c.says)), std::string::npos) << out;
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        }
+    }
+    EXPECT_TRUE(feed.requests().empty());
 }
 
 TEST_F(HeadlessRun, CommandLine) {
@@ -485,6 +521,7 @@ TEST_F(HeadlessRun, TestPushSaysEachTargetsAnswer) {
     EXPECT_EQ(Run("--test-push", &out), 0) << out;
     EXPECT_NE(out.find(U8(u8"test push: 钉钉 TO… accepted")), std::string::npos) << out;
     WriteConfig("Drumvel", "", "");
+    WriteFile(dir / "config.ini", target.LeftOut(ReadFile(dir / "config.ini")));
     EXPECT_EQ(Run("--test-push", &out), 6) << out;
     EXPECT_NE(out.find("test push: no push target set"), std::string::npos) << out;
     EXPECT_EQ(Run("--headless --test-push", &out), 2) << out;
@@ -521,7 +558,7 @@ TEST_F(HeadlessRun, InterruptBreaksOffAHungRequest) {
     RecordingServer silent{[](const RecordedRequest&) { return testing::LoopbackServer::kHold; }};
     std::ofstream(dir / "config.ini", std::ios::binary)
         << "[Pelko]\r\n关键词=Drumvel#绝对值\r\n扫描数量=5\r\n间隔时间=600\r\n分割符号=#\r\n推送=\r\nServer酱=\r\n"
-        << "[Services]\r\nFeedBase=" << silent.base() << "\r\n";
+        << target.ConfigLine() << "[Services]\r\nFeedBase=" << silent.base() << "\r\n";
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     pid_t pid = fork();

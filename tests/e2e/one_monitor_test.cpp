@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/accepting_target.h"
 #include "support/feed_answer.h"
 #include "support/recording_server.h"
 
@@ -43,7 +44,8 @@ protected:
             fs::copy_file(binary, root / name / binary.filename());
             // A long pause: a monitor between passes still holds its folder.
             std::ofstream(root / name / "config.ini", std::ios::binary)
-                << "[Pelko]\r\n关键词=Drumvel\r\n扫描数量=1\r\n间隔时间=600\r\n[Services]\r\nFeedBase=" << feed.base()
+                << "[Pelko]\r\n关键词=Drumvel\r\n扫描数量=1\r\n间隔时间=600\r\n" << target.ConfigLine()
+                << "[Services]\r\nFeedBase=" << feed.base()
                 << "\r\n";
         }
     }
@@ -99,6 +101,7 @@ protected:
     }
 
     RecordingServer feed{[](const RecordedRequest&) { return FeedAnswer({}); }};
+    testing::AcceptingTarget target;
     fs::path root, binary;
     std::vector<pid_t> started;
 };

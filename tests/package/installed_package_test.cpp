@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "app/headless.h"
 #include "app/settings.h"
 #include "support/fake_window.h"
 #include "support/monitor_run.h"
@@ -260,6 +261,16 @@ TEST_P(InstalledPackage, SampleSettingsAreTheDefaultsInTheProgramsOwnForm) {
         EXPECT_TRUE(keys.count(text.substr(0, text.find('=')))) << AnsiToUtf8(text);
     }
     EXPECT_EQ(at, sample.size()) << "the last line ends with CR LF";
+
+    // The file a first install leaves names no target: a run on it (the
+    // service's) stops at once, saying so.
+    std::string out;
+    EXPECT_EQ(RunCommand(Quoted(Installed("usr/bin/pelko-monitor")) + " --headless --once --dir " +
+                             Quoted(dir.path().string()),
+                         out),
+              kNothingToDo)
+        << out;
+    EXPECT_NE(out.find("sets no push target"), std::string::npos) << out;
 }
 
 TEST_P(InstalledPackage, RunsWithItsFilesWhereTheyBelong) {
@@ -318,6 +329,8 @@ TEST_P(InstalledPackage, RunsWithItsFilesWhereTheyBelong) {
 TEST_P(InstalledPackage, ServiceUnitIsValidAndKeepsItsDataInItsStateDirectory) {
     const std::string unit = Unit();
     EXPECT_EQ(Setting(unit, "Restart"), "on-failure");
+    // Nothing to do (no keyword, no target) is said once, not every 30 s.
+    EXPECT_EQ(Setting(unit, "RestartPreventExitStatus"), std::to_string(kNothingToDo));
     EXPECT_FALSE(Setting(unit, "User").empty());
     EXPECT_EQ(Setting(unit, "WantedBy"), "multi-user.target");
     // The folder the program is pointed at is the one systemd makes and hands

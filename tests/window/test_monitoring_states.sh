@@ -4,11 +4,11 @@
 # closing the window during monitoring ends the program cleanly.
 source "$(dirname "$0")/lib.sh"
 
-# No keywords: a pass sends nothing, then the loop waits the interval.  The
-# services point at a closed loopback port all the same.
+# The list is a closed loopback port: a pass finds nothing, then the loop
+# waits the interval.
 write_config '[Services]' 'FeedBase=http://127.0.0.1:9' 'DingTalkBase=http://127.0.0.1:9' \
   'ServerChanBase=http://127.0.0.1:9' \
-  '[Pelko]' '关键词=' '扫描数量=1' '间隔时间=3600' '分割符号=#' '推送=' 'Server酱='
+  '[Pelko]' '关键词=k' '扫描数量=1' '间隔时间=3600' '分割符号=#' '推送=' 'Server酱='
 start_x
 start_app
 
@@ -35,7 +35,7 @@ used=$(($(cpu_ticks) - before))
 click toggle   # 停止监控, handled inside the wait
 save_fresh     # enabled again, at once: the wait is an hour long
 [ "$(saved_value 间隔时间)" = 3600 ] || fail "a locked box took input: interval is '$(saved_value 间隔时间)'"
-[ "$(saved_value 关键词)" = "" ] || fail "a locked box took input: keywords are '$(saved_value 关键词)'"
+[ "$(saved_value 关键词)" = k ] || fail "a locked box took input: keywords are '$(saved_value 关键词)'"
 
 # Start again, then close the window in the middle of the hour-long wait.
 click toggle

@@ -16,6 +16,7 @@
 #include "monitor/instance_lock.h"
 #include "support/fake_transport.h"
 #include "support/fake_window.h"
+#include "support/feed_answer.h"
 #include "support/temp_dir.h"
 
 namespace pelko {
@@ -27,11 +28,13 @@ class WindowFrontTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir.Write(u8"config.ini", "[Services]\r\nDingTalkBase=http://ding.test\r\n");
-        transport.answer = [](const TransportRequest&) { return std::string("{\"errcode\":0}"); };
+        // The list finds nothing, so a pass pushes nothing; the hour-long
+        // pause holds the run until a stop ends it.
+        transport.answer = [](const TransportRequest& r) {
+            return r.objectName.rfind("/v1/list", 0) == 0 ? testing::FeedAnswer({}) : std::string("{\"errcode\":0}");
+        };
         RestoreDefaults(window);
-        // No keyword, so a pass sends nothing; the hour-long pause holds the
-        // run until a stop ends it.
-        window.texts[Control::编辑框_关键词] = "";
+        window.texts[Control::编辑框_关键词] = "k";
         window.texts[Control::编辑框_间隔时间] = "3600";
     }
     // The autostart box too: only 保存设置, locked with it, would apply it.
@@ -72,7 +75,7 @@ TEST_F(WindowFrontTest, StartAndStopShowAtOnceAndTheRunEndsWithoutAnotherPass) {
     EXPECT_FALSE(window.IsDisabled(Control::按钮_测试推送));
     DrainUntilShown("已停止");
     front.Close();
-    EXPECT_TRUE(transport.requests.empty());
+    EXPECT_EQ(transport.requests.size(), 1u) << "the one keyword, once";
     EXPECT_FALSE(front.Monitoring());
 }
 
@@ -103,6 +106,22 @@ TEST_F(WindowFrontTest, AStartRefusedForItsSettingsSaysMonitoringDidNotStart) {
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_NE(window.messages[0].find("\"abc\" 不是数字"), Text::npos) << window.messages[0];
     EXPECT_NE(window.messages[0].find("监控没有开始"), Text::npos) << window.messages[0];
+}
+
+// An empty keyword box (or one of separators alone) would ask for nothing,
+// pass after pass: the start is refused, saying what to fill in.
+TEST_F(WindowFrontTest, AStartWithoutAKeywordIsRefused) {
+    for (const char* typed : {"", "#\r\n#"}) {
+        window.messages.clear();
+        window.texts[Control::编辑框_关键词] = typed;
+        front.ToggleMonitoring();
+        EXPECT_FALSE(front.Monitoring());
+        EXPECT_FALSE(Locked());
+        ASSERT_EQ(window.messages.size(), 1u);
+        EXPECT_NE(window.messages[0].find("关键词框里填写"), Text::npos) << window.messages[0];
+        EXPECT_NE(window.messages[0].find("监控没有开始"), Text::npos) << window.messages[0];
+    }
+    EXPECT_TRUE(transport.requests.empty());
 }
 
 TEST_F(WindowFrontTest, ATestPushLocksItsButtonUntilItsAnswersAreShown) {
