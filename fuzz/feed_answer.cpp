@@ -1,5 +1,5 @@
 // The list API's answer, from the bytes on the wire to FeedItem records.
-#include "config/paths.h"
+#include "config/services.h"
 #include "fuzz_support.h"
 #include "http/transport.h"
 #include "monitor/feed.h"
@@ -22,18 +22,13 @@ AnswerTransport transport;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The service bases come from config.ini beside the program: none here.
-    pelko::SetRunDirectoryForTesting(pelko::fuzz::ScratchFolder());
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     transport.answer.assign(reinterpret_cast<const char*>(data), size);
     pelko::FeedItemList items(1);
     items[0].article_id = "kept";
     // As a pass asks a keyword: prepared, exchanged, read.
-    const pelko::PreparedVisit visit = pelko::PrepareFeedQuery("鼠标", "20", {.transport = &transport});
+    const pelko::PreparedVisit visit =
+        pelko::PrepareFeedQuery(pelko::Services().feed, "鼠标", "20", {.transport = &transport});
     const pelko::FeedResult result = pelko::ReadFeedAnswer(visit, pelko::ExchangeVisit(visit), "20", items);
     if (result.failed() || result.rows == 0) {
         // Nothing usable: the caller's list stays as it was.

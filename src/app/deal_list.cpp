@@ -25,66 +25,42 @@ namespace {
 
 // A state, and for a delivery that waits or was given up what failed.
 Text StateCell(const PushTarget& target, DeliveryState state, ReportVerdict verdict, const Text& reason,
-               HostBook& hosts) {
+               const Services& services) {
     Text cell = words::State(state, verdict);
     const bool saysWhy = state == DeliveryState::Waiting || state == DeliveryState::GaveUp;
-    if (saysWhy && !reason.empty()) cell += ": " + ExplainFailure(target.kind, reason, hosts.Of(target));
+    if (saysWhy && !reason.empty()) cell += ": " + ExplainFailure(target.kind, reason, TargetHost(target, services));
     return cell;
 }
 
 }  // namespace
 
-Text HostBook::Of(const PushTarget& target) {
-    // A line naming a host of its own needs no look-up.
-    if (!target.host.empty()) return TargetHost(target);
-    const int kind = static_cast<int>(target.kind);
-    auto it = byKind_.find(kind);
-    if (it == byKind_.end()) it = byKind_.emplace(kind, TargetHost(target)).first;
-    return it->second;
-}
-
-Text TargetCell(const HistoryEntry& entry, const PushTarget& target, HostBook& hosts) {
+Text TargetCell(const HistoryEntry& entry, const PushTarget& target, const Services& services) {
     if (const int t = BoxIndex(target); t >= 0)
-        return StateCell(target, entry.state[t], entry.verdict, entry.reason[t], hosts);
+        return StateCell(target, entry.state[t], entry.verdict, entry.reason[t], services);
     for (const TargetRecord& r : entry.more)
         if (r.target == target)
-            return TargetName(r.target) + " " + StateCell(r.target, r.state, entry.verdict, r.reason, hosts);
+            return TargetName(r.target) + " " + StateCell(r.target, r.state, entry.verdict, r.reason, services);
     return {};
 }
 
-Text TargetCell(const HistoryEntry& entry, const PushTarget& target) {
-    HostBook hosts;
-    return TargetCell(entry, target, hosts);
-}
-
-Text MoreCell(const HistoryEntry& entry) {
-    HostBook hosts;
-    return MoreCell(entry, hosts);
-}
-
-TextArray DealRow(const HistoryEntry& e) {
-    HostBook hosts;
-    return DealRow(e, hosts);
-}
-
-Text MoreCell(const HistoryEntry& entry, HostBook& hosts) {
+Text MoreCell(const HistoryEntry& entry, const Services& services) {
     if (entry.more.empty()) return entry.verdict == ReportVerdict::Push ? Text() : words::State(DeliveryState::Filtered, entry.verdict);
     // Those that wait or were given up first: they are what a reader looks for.
     Text cell;
     for (const bool settled : {false, true}) {
         for (const TargetRecord& r : entry.more) {
             if ((r.state == DeliveryState::Accepted) != settled) continue;
-            cell += (cell.empty() ? "" : "; ") + TargetCell(entry, r.target, hosts);
+            cell += (cell.empty() ? "" : "; ") + TargetCell(entry, r.target, services);
         }
     }
     return cell;
 }
 
-TextArray DealRow(const HistoryEntry& e, HostBook& hosts) {
+TextArray DealRow(const HistoryEntry& e, const Services& services) {
     TextArray row = {FoundText(e.foundMs), e.keyword, e.item.article_mall, e.item.article_title,
                      e.item.article_price};
-    for (const PushTarget& t : kBoxes) row.push_back(TargetCell(e, t, hosts));
-    row.push_back(MoreCell(e, hosts));
+    for (const PushTarget& t : kBoxes) row.push_back(TargetCell(e, t, services));
+    row.push_back(MoreCell(e, services));
     // A cell is one line, whichever window shows it.
     for (Text& cell : row) cell = OneLineText(cell);
     return row;
@@ -99,6 +75,11 @@ void DealList::Load() {
     Show();
 }
 
+void DealList::SetServices(Services services) {
+    services_ = std::move(services);
+    changed_ = true;
+}
+
 void DealList::OnEvent(const MonitorEvent& event) {
     if (history_.Apply(event, clock_())) changed_ = true;
 }
@@ -109,8 +90,7 @@ void DealList::Show() {
     std::vector<TextArray> rows;
     const auto& entries = history_.entries();
     rows.reserve(entries.size());
-    HostBook hosts;
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) rows.push_back(DealRow(*it, hosts));
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) rows.push_back(DealRow(*it, services_));
     window_.SetListRows(Control::列表_爆料, rows);
 }
 

@@ -5,34 +5,21 @@
 #pragma once
 
 #include <functional>
-#include <map>
 
 #include "app/window.h"
+#include "config/services.h"
 #include "monitor/history.h"
 
 namespace pelko {
 
-// The host each failure names, looked up once per kind of service for all
-// the rows shown at one time: a host of the settings costs a look at
-// config.ini, which a list of many waiting cells must not pay per cell.
-class HostBook {
-public:
-    Text Of(const PushTarget& target);
-
-private:
-    std::map<int, Text> byKind_;
-};
-
-// One row's texts, in the columns of DealListColumns().
-TextArray DealRow(const HistoryEntry& entry, HostBook& hosts);
-TextArray DealRow(const HistoryEntry& entry);
+// One row's texts, in the columns of DealListColumns(); a failure names
+// the host of its target in `services` (a line's own, if it has one).
+TextArray DealRow(const HistoryEntry& entry, const Services& services);
 // A target's cell: its state, and what failed for a delivery that waits or
 // was given up, in words to act on ("待发: sctapi.ftqq.com 出错了: …").
-Text TargetCell(const HistoryEntry& entry, const PushTarget& target, HostBook& hosts);
-Text TargetCell(const HistoryEntry& entry, const PushTarget& target);
+Text TargetCell(const HistoryEntry& entry, const PushTarget& target, const Services& services);
 // The lines of 更多推送, each with its state: those still owed first.
-Text MoreCell(const HistoryEntry& entry, HostBook& hosts);
-Text MoreCell(const HistoryEntry& entry);
+Text MoreCell(const HistoryEntry& entry, const Services& services);
 
 class DealList : public MonitorObserver {
 public:
@@ -42,6 +29,9 @@ public:
 
     // Reads the history file and shows it.
     void Load();
+    // Where the services are reached, as the front read them: the hosts
+    // that failures name.
+    void SetServices(Services services);
     // Window thread: the monitor's events.  The rows are shown by Show.
     void OnEvent(const MonitorEvent& event) override;
     // Shows the rows when they changed since the last call.
@@ -58,6 +48,7 @@ private:
     std::function<bool(const Text&)> open_;
     std::function<int64_t()> clock_;
     History history_;
+    Services services_;
     bool changed_ = true;
 };
 

@@ -50,15 +50,15 @@ Text HostOf(const Text& base) {
 
 bool IsCancelled(const Text& reason) { return TrimText(reason) == "cancelled"; }
 
-Text ServiceHost(FailedService service) {
-    if (!service) return HostOf(FeedBase());
+Text ServiceHost(FailedService service, const Services& services) {
+    if (!service) return HostOf(services.feed);
     const TargetKindInfo& kind = KindInfo(*service);
     // A kind without a base of its own is always the user's server, named by the line.
-    return kind.base ? HostOf(kind.base()) : Text();
+    return kind.home ? HostOf(kind.home(services, {})) : Text();
 }
 
-Text TargetHost(const PushTarget& target) {
-    return target.host.empty() ? ServiceHost(target.kind) : HostOf(target.host);
+Text TargetHost(const PushTarget& target, const Services& services) {
+    return target.host.empty() ? ServiceHost(target.kind, services) : HostOf(target.host);
 }
 
 Text ExplainFailure(FailedService service, const Text& reason, const Text& host) {

@@ -4,9 +4,9 @@
 // service's error code); the window's status line and list show this.
 #pragma once
 
-#include "textutil/text.h"
-
+#include "config/services.h"
 #include "notify/report.h"
+#include "textutil/text.h"
 
 namespace pelko {
 
@@ -25,10 +25,9 @@ Text ExplainFailure(FailedService service, const Text& reason, const Text& host)
 // True for the reason of a request broken off by a stop: no failure at all.
 bool IsCancelled(const Text& reason);
 
-// The host a service is reached at now (config.ini's Services, else the
-// built-in address).
-Text ServiceHost(FailedService service);
+// The host a service is reached at.
+Text ServiceHost(FailedService service, const Services& services);
 // The host a push target is reached at: a line's own, else its service's.
-Text TargetHost(const PushTarget& target);
+Text TargetHost(const PushTarget& target, const Services& services);
 
 }  // namespace pelko

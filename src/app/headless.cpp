@@ -9,7 +9,6 @@
 #include "app/stop_signal.h"
 #include "app/words.h"
 #include "config/paths.h"
-#include "config/services.h"
 #include "monitor/deliveries.h"
 #include "monitor/history.h"
 #include "monitor/monitor.h"
@@ -87,9 +86,9 @@ public:
         // must not fill the log.
         if (!quiet_) PrintLine(Why(read) + ": keeping the settings read before", Severity::Warning);
         quiet_ = true;
-        // The time limits have a last good read of their own (a file with
-        // section Services but without Pelko still sets them).
-        last_.limits = ConfiguredLimits();
+        // The services and the time limits have a last good read of their
+        // own (a file with section Services but without Pelko still sets them).
+        ReadServiceSettings(last_);
         return last_;
     }
 

@@ -134,6 +134,14 @@ int RunWindow() {
     pelko::DealList deals(w, pelko::OpenLink, pelko::WallClockMs, pelko::HistoryPath(pelko::StateDirectory()));
     pelko::DealNotices dealNotices([&](const pelko::DesktopNotice& n) { notices->Show(n); }, pelko::WallClockMs);
     pelko::WindowFront front(w, thread, status, pelko::StateDirectory(), {&deals, &dealNotices});
+    // The hosts that failures name, from config.ini when the window opens
+    // and at each start (the last good read while the file is being replaced).
+    pelko::MonitorSettings services;
+    const auto readServices = [&] {
+        pelko::ReadServiceSettings(services);
+        status.SetServices(services.push.services);
+        deals.SetServices(services.push.services);
+    };
     // What config.ini and the system hold, as the boxes showed it after the
     // last load or save: closing asks before anything else is lost.
     pelko::TextArray saved;
@@ -159,6 +167,7 @@ int RunWindow() {
         .created =
             [&] {
                 pelko::LoadSettings(w);
+                readServices();
                 w.SetText(Control::选择框_开机启动, pelko::AutostartEnabled() ? "1" : "0");
                 w.SetText(Control::标签_状态, status.Current());
                 deals.Load();
@@ -166,7 +175,11 @@ int RunWindow() {
             },
         .restoreDefaults = [&] { pelko::RestoreDefaults(w); },
         .saveSettings = [&] { save(); },
-        .toggleMonitoring = [&] { front.ToggleMonitoring(); },
+        .toggleMonitoring =
+            [&] {
+                front.ToggleMonitoring();
+                if (front.Monitoring()) readServices();
+            },
         .testPush = [&] { front.TestPush(); },
         .everySecond =
             [&] {

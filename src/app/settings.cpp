@@ -67,8 +67,7 @@ MonitorSettings SettingsOf(const BoxReader& box) {
             .push = PushSettingsOf(box),
             .filters = {.leaveOut = SplitKeywords(box(Control::编辑框_排除词), separator),
                         .highestPrice = ReadHighestPrice(box(Control::编辑框_最高价格), priceOk),
-                        .firstPassSeen = TrimText(box(Control::选择框_首轮不推)) == "1"},
-            .limits = ConfiguredLimits()};
+                        .firstPassSeen = TrimText(box(Control::选择框_首轮不推)) == "1"}};
 }
 
 }  // namespace
@@ -80,12 +79,12 @@ std::vector<Text> Keys() {
 }
 
 Text ConfigValue(const char* key) {
-    const ConfigValues read = ReadConfigValues(kSection, {key});
+    const ConfigValues read = ReadConfigValues(ConfigPath(), kSection, {key});
     return read.values.front().value_or(Text());
 }
 
 bool LoadSettings(Window& window) {
-    const ConfigValues read = ReadConfigValues(kSection, Keys());
+    const ConfigValues read = ReadConfigValues(ConfigPath(), kSection, Keys());
     if (read.state == ConfigState::Refused) {
         // The boxes keep what they hold: defaults in their place would look
         // like the user's settings, and a save would write them over the file.
@@ -119,7 +118,7 @@ bool SaveSettings(Window& window) {
     for (const Binding& b : kBindings) writes.push_back({kSection, b.key, FileFromBox(b, window.GetText(b.box))});
     ConfigRefusal refusal;
     const Text path = DisplayPath(ConfigPath());
-    switch (WriteConfigValues(writes, refusal)) {
+    switch (WriteConfigValues(ConfigPath(), writes, refusal)) {
         case ConfigWriteResult::Written:
             return true;
         case ConfigWriteResult::Refused:
@@ -181,25 +180,26 @@ Text ConfigTargetsProblem() {
     return problem.empty() ? problem : "config.ini: " + problem;
 }
 
-MonitorSettings SettingsFromBoxes(Window& window) {
-    return SettingsOf([&](Control c) { return window.GetText(c); });
+bool ReadServiceSettings(MonitorSettings& settings) {
+    return ReadServiceSection(ConfigPath(), settings.push.services, settings.limits);
 }
 
-PushSettings PushSettingsFromBoxes(Window& window) {
-    return PushSettingsOf([&](Control c) { return window.GetText(c); });
+MonitorSettings SettingsFromBoxes(Window& window) {
+    MonitorSettings settings = SettingsOf([&](Control c) { return window.GetText(c); });
+    ReadServiceSettings(settings);
+    return settings;
 }
 
 ConfigSettings ReadConfigSettings() {
-    const ConfigValues read = ReadConfigValues(kSection, Keys());
+    const ConfigValues read = ReadConfigValues(ConfigPath(), kSection, Keys());
     ConfigSettings out{read.state, read.hasSection, read.refusal, {}};
     out.settings = SettingsOf([&](Control c) {
         for (size_t i = 0; i < std::size(kBindings); ++i)
             if (kBindings[i].box == c) return read.values[i].value_or(Text(kBindings[i].defaultText));
         return Text();
     });
+    ReadServiceSettings(out.settings);
     return out;
 }
-
-MonitorSettings SettingsFromConfig() { return ReadConfigSettings().settings; }
 
 }  // namespace pelko

@@ -21,9 +21,13 @@ bool RestoreDefaults(Window& window);
 TextArray SavedForm(Window& window);
 
 // What a run takes, as the boxes hold it now (the window locks them while
-// it runs, so this is what each pass would read).
+// it runs, so this is what each pass would read), with the services and
+// time limits of config.ini.
 MonitorSettings SettingsFromBoxes(Window& window);
-PushSettings PushSettingsFromBoxes(Window& window);
+// Section "Services" of config.ini over the services and time limits of
+// `settings`: false, with both kept as they were, while the file is
+// missing, holds no section or is refused.
+bool ReadServiceSettings(MonitorSettings& settings);
 // What a windowless run takes: config.ini over the defaults of 恢复默认
 // (the defaults alone when the file is missing or refused), and how the
 // file was found.
@@ -34,7 +38,6 @@ struct ConfigSettings {
     MonitorSettings settings;
 };
 ConfigSettings ReadConfigSettings();
-MonitorSettings SettingsFromConfig();
 
 // Why monitoring cannot start on the boxes (no keyword, a highest price
 // that is no number, a line of 更多推送 that names no target), in words for

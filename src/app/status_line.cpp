@@ -158,14 +158,12 @@ void StatusLine::OnNoPushTarget() {
 }
 
 Text StatusLine::Explain(FailedService service, const Text& reason) const {
-    return ExplainFailure(service, reason, host_ ? host_(service) : Text());
+    return ExplainFailure(service, reason, ServiceHost(service, services_));
 }
 
 Text StatusLine::Explain(const PushTarget& target, const Text& reason) const {
-    // A line of 更多推送 may name a host of its own; the boxes' hosts go
-    // through the lookup, which tests replace.
-    if (!target.host.empty()) return ExplainFailure(target.kind, reason, TargetHost(target));
-    return Explain(target.kind, reason);
+    // A line of 更多推送 may name a host of its own.
+    return ExplainFailure(target.kind, reason, TargetHost(target, services_));
 }
 
 void StatusLine::OnKeywordFailed(const Text& keyword, const Text& reason) {

@@ -47,8 +47,9 @@ public:
     Text Details() const;
     // Nothing failed lately: the details hold no warning.
     bool AllWell() const;
-    // Where the hosts named in failures come from (ServiceHost by default).
-    void SetHostLookup(std::function<Text(FailedService)> host) { host_ = std::move(host); }
+    // Where the services are reached, as the front read them: the hosts
+    // that failures name.
+    void SetServices(Services services) { services_ = std::move(services); }
 
     // The monitor's events, on the window thread.
     void OnEvent(const MonitorEvent& event) override;
@@ -80,7 +81,7 @@ private:
     Text Explain(FailedService service, const Text& reason) const;
     Text Explain(const PushTarget& target, const Text& reason) const;
 
-    std::function<Text(FailedService)> host_ = ServiceHost;
+    Services services_;
     Text keywordFailure_, passKeywordFailure_;  // the last pass's, the running one's
     TextArray keywordFailures_, passKeywordFailures_;  // all of them, for the details
     std::map<PushTarget, Text> serviceFailure_;

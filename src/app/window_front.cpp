@@ -2,7 +2,6 @@
 
 #include "app/settings.h"
 #include "app/words.h"
-#include "config/services.h"
 
 namespace pelko {
 
@@ -41,9 +40,9 @@ void WindowFront::ToggleMonitoring() {
         window_.ShowMessage(problem + "\n\n" + words::MonitoringNotStarted());
     } else if (MonitorSettings settings = SettingsFromBoxes(window_);
                monitor_.Start(settings, {.reload = [settings]() mutable {
-                                  // The boxes stay locked while it runs; the time limits follow
-                                  // edits of config.ini from the next pass on.
-                                  settings.limits = ConfiguredLimits();
+                                  // The boxes stay locked while it runs; the services and the
+                                  // time limits follow edits of config.ini from the next pass on.
+                                  ReadServiceSettings(settings);
                                   return settings;
                               }})) {
         ShowMonitoring(true);
@@ -51,9 +50,9 @@ void WindowFront::ToggleMonitoring() {
 }
 
 void WindowFront::TestPush() {
-    const PushSettings push = PushSettingsFromBoxes(window_);
-    if (!monitor_.TestPush(push, ConfiguredLimits())) return;
-    if (push.any()) window_.SetEnabled(Control::按钮_测试推送, false);
+    const MonitorSettings settings = SettingsFromBoxes(window_);
+    if (!monitor_.TestPush(settings.push, settings.limits)) return;
+    if (settings.push.any()) window_.SetEnabled(Control::按钮_测试推送, false);
 }
 
 void WindowFront::Close() {

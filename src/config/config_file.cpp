@@ -12,9 +12,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
-#include <mutex>
 
-#include "config/paths.h"
 #include "textutil/codepage.h"
 #include "textutil/ini.h"
 #include "textutil/utf8.h"
@@ -102,8 +100,6 @@ struct Parsed {
         doc = std::make_unique<IniDocument>(std::move(gbk));
     }
 
-    bool Whole() const { return !refused && !doc->SectionNames().empty(); }
-
     // The line (from 0) of an offset into the converted text.
     size_t LineOf(size_t gbkOffset) const {
         auto it = std::upper_bound(lines.begin(), lines.end(), gbkOffset,
@@ -168,49 +164,20 @@ struct Parsed {
     }
 };
 
-// The file is one for the whole process, read by the window, headless
-// reloads and every request for its service bases: one parse serves them all
-// until the file's stamp changes, and the last whole read outlives any one
-// reader, so the state is process-wide, behind a lock.
-struct Cache {
-    std::mutex lock;
-    Text path;
+// The file as it is now; nullptr when it is missing.  Read whole at every
+// call: the fronts read it at a start and once a pass, and a file an editor
+// has just replaced is never mistaken for the one read before.
+std::unique_ptr<Parsed> Load(const Text& path) {
     os::FileStamp stamp;
-    std::shared_ptr<Parsed> now, lastWhole;
-};
-
-Cache& TheCache() {
-    static Cache cache;
-    return cache;
-}
-
-// Under the lock: the file as it is now; nullptr when it is missing.
-std::shared_ptr<Parsed> Load(Cache& c) {
-    const Text path = ConfigPath();
-    if (path != c.path) {
-        c.path = path;
-        c.now.reset();
-        c.lastWhole.reset();
-    }
-    os::FileStamp stamp;
-    if (!os::StatFile(path, stamp)) {
-        c.now.reset();
-        return nullptr;
-    }
-    if (c.now && c.stamp == stamp) return c.now;
-    auto parsed = std::make_shared<Parsed>();
+    if (!os::StatFile(path, stamp)) return nullptr;
+    auto parsed = std::make_unique<Parsed>();
     std::string bytes;
     if (!os::ReadWholeFile(path, bytes)) {
-        // Not kept: a file locked for a moment is read again next time.
-        c.now.reset();
         parsed->refused = true;
         parsed->refusal = {ConfigRefusal::Kind::Unreadable};
         return parsed;
     }
     parsed->Build(std::move(bytes));
-    c.now = parsed;
-    c.stamp = stamp;
-    if (parsed->Whole()) c.lastWhole = parsed;
     return parsed;
 }
 
@@ -293,12 +260,10 @@ Text RefusalInEnglish(const Text& path, const ConfigRefusal& r) {
     return {};
 }
 
-ConfigValues ReadConfigValues(const Text& section, const std::vector<Text>& keys) {
+ConfigValues ReadConfigValues(const Text& path, const Text& section, const std::vector<Text>& keys) {
     ConfigValues out;
     out.values.resize(keys.size());
-    Cache& c = TheCache();
-    std::lock_guard lock(c.lock);
-    const std::shared_ptr<Parsed> p = Load(c);
+    const std::unique_ptr<Parsed> p = Load(path);
     if (!p) return out;
     if (p->refused) {
         out.state = ConfigState::Refused;
@@ -319,25 +284,8 @@ ConfigValues ReadConfigValues(const Text& section, const std::vector<Text>& keys
     return out;
 }
 
-Opt<Text> ReadConfigValueOrLast(const Text& section, const Text& key) {
-    Cache& c = TheCache();
-    std::lock_guard lock(c.lock);
-    std::shared_ptr<Parsed> p = Load(c);
-    if (!p || !p->Whole()) p = c.lastWhole;
-    if (!p) return std::nullopt;
-    size_t at = std::string_view::npos;
-    Opt<Text> value = p->doc->Get(section, key, &at);
-    ConfigRefusal ignored;
-    if (value && p->Spoilt(at, key, ignored)) return std::nullopt;
-    return value;
-}
-
-ConfigWriteResult WriteConfigValues(const std::vector<ConfigWrite>& writes, ConfigRefusal& refusal) {
-    Cache& c = TheCache();
-    std::lock_guard lock(c.lock);
-    const Text path = ConfigPath();
-    // Parsed afresh rather than taken from the cache: the edits must not
-    // reach what readers see unless the file is replaced.
+ConfigWriteResult WriteConfigValues(const Text& path, const std::vector<ConfigWrite>& writes,
+                                     ConfigRefusal& refusal) {
     Parsed fresh;
     os::FileStamp stamp;
     if (os::StatFile(path, stamp)) {
@@ -373,9 +321,8 @@ ConfigWriteResult WriteConfigValues(const std::vector<ConfigWrite>& writes, Conf
         return ConfigWriteResult::Refused;
     }
     // It holds the tokens and the secret: a new file is for its owner's eyes only.
-    const bool written = os::ReplaceFile(path, pieces, os::NewFileAccess::OwnerOnly);
-    c.now.reset();  // read anew next time, whatever happened
-    return written ? ConfigWriteResult::Written : ConfigWriteResult::Failed;
+    return os::ReplaceFile(path, pieces, os::NewFileAccess::OwnerOnly) ? ConfigWriteResult::Written
+                                                                        : ConfigWriteResult::Failed;
 }
 
 }  // namespace pelko

@@ -54,14 +54,9 @@ struct ConfigValues {
     ConfigRefusal refusal;
 };
 
-// Keys of one section of ConfigPath(), in one look at the file.  A key whose
-// line holds a character the program cannot keep refuses the file.
-ConfigValues ReadConfigValues(const Text& section, const std::vector<Text>& keys);
-
-// The value of a key as the file has it; while the file is missing, holds
-// no section or is refused, the value read last time it was whole (an
-// editor or a deploy tool replacing the file leaves it so for a moment).
-Opt<Text> ReadConfigValueOrLast(const Text& section, const Text& key);
+// Keys of one section of the file at `path`, in one look at it.  A key
+// whose line holds a character the program cannot keep refuses the file.
+ConfigValues ReadConfigValues(const Text& path, const Text& section, const std::vector<Text>& keys);
 
 struct ConfigWrite {
     Text section, key, value;
@@ -70,6 +65,7 @@ enum class ConfigWriteResult { Written, Refused, Failed };
 // Writes the values in one replacement of the file, in the encoding it has
 // (a new file: code page 936, readable by its owner alone); lines not
 // written keep their bytes.  A file that cannot be read is left alone.
-ConfigWriteResult WriteConfigValues(const std::vector<ConfigWrite>& writes, ConfigRefusal& refusal);
+ConfigWriteResult WriteConfigValues(const Text& path, const std::vector<ConfigWrite>& writes,
+                                     ConfigRefusal& refusal);
 
 }  // namespace pelko

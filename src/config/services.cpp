@@ -2,36 +2,34 @@
 
 #include <cstdint>
 
-#include "config/limits.h"
-#include "config/paths.h"
 #include "config/config_file.h"
 
 namespace pelko {
 
 namespace {
 
-const char kSection[] = "Services";
+// Each base's key in section "Services".
+constexpr std::pair<const char*, Text Services::*> kBases[] = {
+    {"FeedBase", &Services::feed},         {"DingTalkBase", &Services::dingTalk},
+    {"ServerChanBase", &Services::serverChan}, {"ServerChan3Base", &Services::serverChan3},
+    {"WeComBase", &Services::weCom},       {"FeishuBase", &Services::feishu},
+    {"PushPlusBase", &Services::pushPlus}, {"BarkBase", &Services::bark},
+    {"TelegramBase", &Services::telegram}, {"NtfyBase", &Services::ntfy},
+};
 
-Text ServiceBase(const char* key, const char* builtIn) {
-    Text base = ReadConfigValueOrLast(kSection, key).value_or(Text());
-    if (base.empty()) base = builtIn;
-    // The paths that follow begin with "/".
+constexpr std::pair<const char*, std::chrono::milliseconds TransportLimits::*> kLimits[] = {
+    {"ConnectTimeoutMs", &TransportLimits::connect},
+    {"IdleTimeoutMs", &TransportLimits::idle},
+    {"TotalTimeoutMs", &TransportLimits::total},
+};
+
+// The paths that follow a base begin with "/".
+Text WithoutTrailingSlash(Text base) {
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base;
 }
 
 }  // namespace
-
-Text FeedBase() { return ServiceBase("FeedBase", PELKO_FEED_BASE); }
-Text DingTalkBase() { return ServiceBase("DingTalkBase", PELKO_DINGTALK_BASE); }
-Text ServerChanBase() { return ServiceBase("ServerChanBase", PELKO_SERVERCHAN_BASE); }
-Text ServerChan3Base() { return ServiceBase("ServerChan3Base", PELKO_SERVERCHAN3_BASE); }
-Text WeComBase() { return ServiceBase("WeComBase", PELKO_WECOM_BASE); }
-Text FeishuBase() { return ServiceBase("FeishuBase", PELKO_FEISHU_BASE); }
-Text PushPlusBase() { return ServiceBase("PushPlusBase", PELKO_PUSHPLUS_BASE); }
-Text BarkBase() { return ServiceBase("BarkBase", PELKO_BARK_BASE); }
-Text TelegramBase() { return ServiceBase("TelegramBase", PELKO_TELEGRAM_BASE); }
-Text NtfyBase() { return ServiceBase("NtfyBase", PELKO_NTFY_BASE); }
 
 std::chrono::milliseconds LimitFromText(const Text& value, std::chrono::milliseconds builtIn) {
     // Both backends take the limit as a 32-bit count.
@@ -47,14 +45,24 @@ std::chrono::milliseconds LimitFromText(const Text& value, std::chrono::millisec
     return ms > 0 ? std::chrono::milliseconds(ms) : builtIn;
 }
 
-TransportLimits ConfiguredLimits() {
+bool ReadServiceSection(const Text& configPath, Services& services, TransportLimits& limits) {
+    std::vector<Text> keys;
+    for (const auto& [key, member] : kBases) keys.push_back(key);
+    for (const auto& [key, member] : kLimits) keys.push_back(key);
+    const ConfigValues read = ReadConfigValues(configPath, "Services", keys);
+    if (read.state != ConfigState::Read) return false;
+    Services readServices;
+    size_t i = 0;
+    for (const auto& [key, member] : kBases) {
+        const Text value = WithoutTrailingSlash(read.values[i++].value_or(Text()));
+        if (!value.empty()) readServices.*member = value;
+        else readServices.*member = WithoutTrailingSlash(readServices.*member);
+    }
     const TransportLimits builtIn;
-    TransportLimits limits;
-    const auto value = [](const char* key) { return ReadConfigValueOrLast(kSection, key).value_or(Text()); };
-    limits.connect = LimitFromText(value("ConnectTimeoutMs"), builtIn.connect);
-    limits.idle = LimitFromText(value("IdleTimeoutMs"), builtIn.idle);
-    limits.total = LimitFromText(value("TotalTimeoutMs"), builtIn.total);
-    return limits;
+    for (const auto& [key, member] : kLimits)
+        limits.*member = LimitFromText(read.values[i++].value_or(Text()), builtIn.*member);
+    services = std::move(readServices);
+    return true;
 }
 
 }  // namespace pelko

@@ -72,6 +72,7 @@ std::vector<TargetAddress> TargetsOf(const PushSettings& s) {
     if (!TrimText(s.dingTalkToken).empty()) targets.push_back(BoxAddress(TargetKind::DingTalk, s.dingTalkToken, s.dingTalkSecret));
     if (!TrimText(s.serverChanKey).empty()) targets.push_back(BoxAddress(TargetKind::ServerChan, s.serverChanKey, {}));
     for (TargetAddress& to : ReadTargetLines(s.more).targets) targets.push_back(std::move(to));
+    for (TargetAddress& to : targets) to = Reached(std::move(to), s.services);
     return targets;
 }
 

@@ -32,6 +32,7 @@
 
 #include "config/chrono.h"
 #include "config/limits.h"
+#include "config/services.h"
 #include "monitor/observer.h"
 #include "monitor/outbox.h"
 #include "notify/target_kind.h"
@@ -39,14 +40,17 @@
 namespace pelko {
 
 // The push settings of a run: the tokens, the secret and the key of the
-// boxes, and the lines of 更多推送.
+// boxes, the lines of 更多推送, and where each service is reached (the list
+// API's base travels here too: a run has one Services value).
 struct PushSettings {
     Text dingTalkToken, dingTalkSecret, serverChanKey;
     Text more;
+    Services services;
     bool any() const;
 };
 
-// Every target the settings name, the boxes first; lines that name none are left out.
+// Every target the settings name, the boxes first, each with the base its
+// requests go to; lines that name none are left out.
 std::vector<TargetAddress> TargetsOf(const PushSettings& settings);
 
 inline constexpr int64_t kGiveUpAfterMs = 24LL * 3600 * 1000;

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "config/services.h"
 #include "http/web_visit.h"
 #include "json/json_document.h"
 #include "textutil/codepage.h"
@@ -34,15 +33,16 @@ Text AnswerStart(const Bytes& answer) {
     return OneLineStart(IsValidUtf8(answer) ? Utf8ToAnsi(answer) : ToText(answer));
 }
 
-}  // namespace
-
-Text FeedUrl(const Text& keyword, const Text& scanCount) {
-    return ConcatText(FeedBase(), Text("/v1/list?f=wxapp&wxapp=pelkoapp&order=time&keyword="),
+Text FeedUrl(const Text& base, const Text& keyword, const Text& scanCount) {
+    return ConcatText(base, Text("/v1/list?f=wxapp&wxapp=pelkoapp&order=time&keyword="),
                       UrlEncode(keyword, {}, true), Text("&offset=0&limit="), scanCount, Text("&category_name="));
 }
 
-PreparedVisit PrepareFeedQuery(const Text& keyword, const Text& scanCount, const TransportLimits& limits) {
-    return PrepareVisit(FeedUrl(keyword, scanCount),
+}  // namespace
+
+PreparedVisit PrepareFeedQuery(const Text& base, const Text& keyword, const Text& scanCount,
+                               const TransportLimits& limits) {
+    return PrepareVisit(FeedUrl(base, keyword, scanCount),
                         {.method = HttpMethod::Get, .extraHeaders = Text(kFeedUserAgentLine), .limits = &limits});
 }
 

@@ -20,8 +20,6 @@ struct FeedResult {
 
 extern const char kFeedUserAgentLine[];
 
-Text FeedUrl(const Text& keyword, const Text& scanCount);
-
 // One keyword's query in two halves around ExchangeVisit (http/web_visit.h),
 // for a pass that asks several keywords at once: the request is prepared
 // and its answer read on the pass's thread, in keyword order.
@@ -31,7 +29,9 @@ Text FeedUrl(const Text& keyword, const Text& scanCount);
 // with a non-zero "error_code".  Otherwise it gives the number of rows, 0
 // when the list is empty, at most `scanCount` when that is a positive
 // number.  `items` is replaced only when there are rows.
-PreparedVisit PrepareFeedQuery(const Text& keyword, const Text& scanCount, const TransportLimits& limits = {});
+// `base` is the list API's (Services::feed).
+PreparedVisit PrepareFeedQuery(const Text& base, const Text& keyword, const Text& scanCount,
+                               const TransportLimits& limits = {});
 FeedResult ReadFeedAnswer(const PreparedVisit& visit, VisitAnswer exchanged, const Text& scanCount,
                           FeedItemList& items);
 

@@ -107,7 +107,7 @@ PassSummary MonitorRun::RunMonitorPass() {
         if (keywordRest_[keyword].untilMs <= passStart) asked.push_back(keyword);
         else ++summary.restingKeywords;
     std::vector<PreparedVisit> queries;
-    for (const Text& keyword : asked) queries.push_back(PrepareFeedQuery(keyword, s.scanCount, limits_));
+    for (const Text& keyword : asked) queries.push_back(PrepareFeedQuery(s.push.services.feed, keyword, s.scanCount, limits_));
     VisitPool pool(std::move(queries), kQueriesAtOnce);
     FeedItemList items;
     for (size_t k = 0; k < asked.size(); ++k) {

@@ -47,17 +47,17 @@ Text DingTalkSignQuery(int64_t timestampMs, const Text& secret) {
     return "&timestamp=" + ms + "&sign=" + UrlEncode(target_parts::Base64(digest), true);
 }
 
-Text ServerChanUrl(const Text& boxKey, const Text& serverChanBase, const Text& serverChan3Base) {
+Text ServerChanHome(const Text& boxKey, const Text& serverChanBase, const Text& serverChan3Base) {
     const Text key = Trimmed(boxKey);
     size_t end = 4;
     if (key.compare(0, 4, "sctp") == 0) {
         while (end < key.size() && key[end] >= '0' && key[end] <= '9') ++end;
         if (end > 4 && end < key.size() && key[end] == 't') {
             const Text uid = key.substr(4, end - 4);
-            return WithoutTrailingSlashes(ReplaceText(serverChan3Base, "{uid}", uid)) + "/send/" + key + ".send";
+            return WithoutTrailingSlashes(ReplaceText(serverChan3Base, "{uid}", uid)) + "/send";
         }
     }
-    return WithoutTrailingSlashes(serverChanBase) + "/" + key + ".send";
+    return WithoutTrailingSlashes(serverChanBase);
 }
 
 Text KeyPrint(const Text& secret) {

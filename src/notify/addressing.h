@@ -19,11 +19,11 @@ Text DingTalkToken(const Text& boxText);
 // secret, both in UTF-8.  Empty too when the platform cannot hash.
 Text DingTalkSignQuery(int64_t timestampMs, const Text& secret);
 
-// The ServerChan send address for a key.  Keys of the form sctp<digits>t...
-// belong to a per-user host: serverChan3Base with "{uid}" replaced by the
-// digits, then "/send/<key>.send"; any other key is serverChanBase + "/" +
-// key + ".send".  The key is trimmed of surrounding blanks first.
-Text ServerChanUrl(const Text& boxKey, const Text& serverChanBase, const Text& serverChan3Base);
+// Where a ServerChan key's "/<key>.send" goes.  Keys of the form
+// sctp<digits>t... belong to a per-user host: serverChan3Base with "{uid}"
+// replaced by the digits, then "/send"; any other key goes to
+// serverChanBase.  The key is trimmed of surrounding blanks first.
+Text ServerChanHome(const Text& boxKey, const Text& serverChanBase, const Text& serverChan3Base);
 
 // A short fingerprint of a token or key: the outbox keeps per-token pace
 // and tells targets apart without keeping the token.

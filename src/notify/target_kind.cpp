@@ -83,6 +83,12 @@ Text MaskCredentials(const Text& text, std::span<const TargetAddress> targets) {
     return out;
 }
 
+TargetAddress Reached(TargetAddress to, const Services& services) {
+    const TargetKindInfo& kind = KindInfo(to.target.kind);
+    if (to.base.empty() && kind.home) to.base = kind.home(services, to.token);
+    return to;
+}
+
 PushAnswer SendToTarget(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs,
                         const TransportLimits& limits, std::span<const TargetAddress> others) {
     const TargetKindInfo& kind = KindInfo(to.target.kind);
@@ -276,9 +282,9 @@ Text QueryValue(std::string_view query, std::string_view name) {
     return {};
 }
 
-Text BaseFor(const Text& origin, const char* builtIn, const Text& configured) {
+Text BaseFor(const Text& origin, const char* builtIn) {
     Text own, path;
-    if (SplitUrl(builtIn, own, path) && own == origin) return configured;
+    if (SplitUrl(builtIn, own, path) && own == origin) return {};
     return origin;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/limits.h"
+#include "config/services.h"
 #include "notify/push.h"
 #include "notify/report.h"
 
@@ -23,7 +24,9 @@ namespace pelko {
 // secrets.  Lives only in memory, for the time of a run.
 struct TargetAddress {
     PushTarget target;
-    Text base;    // scheme, host and port (and a path prefix) the requests go to
+    // Scheme, host and port (and a path prefix) the requests go to: the
+    // line's own, else, once Reached, the service's in the settings.
+    Text base;
     Text token;   // what identifies the user to the service; shown masked
     Text secret;  // a signing secret; empty: unsigned
     Text extra;   // a second part of the address: Telegram's chat id
@@ -66,14 +69,21 @@ struct TargetKindInfo {
     // What to do when the service answers HTTP 401 or 403 and `advice` knows
     // nothing better; null: the general words for any refused request.
     const char* deniedAdvice = nullptr;
-    // The service's base address as configured now, for naming its host;
-    // null for a kind that has none of its own (every line names its server).
-    Text (*base)() = nullptr;
+    // Where the service is reached for a target that names no host of its
+    // own (a box, a short form): its base in `services`, which may depend on
+    // the token; null for a kind every line names its server for.
+    Text (*home)(const Services& services, const Text& token) = nullptr;
 };
+
+// A kind's home that is one base of Services whatever the token.
+template <Text Services::*base> Text HomeIn(const Services& services, const Text&) { return services.*base; }
 
 // Every kind, in the order a line of 更多推送 is offered to them.
 std::span<const TargetKindInfo* const> TargetKinds();
 const TargetKindInfo& KindInfo(TargetKind kind);
+
+// `to` with the base its requests go to: its own, else its kind's home in `services`.
+TargetAddress Reached(TargetAddress to, const Services& services);
 
 // One message to one target: a single report, or a digest of several.  The
 // request never follows a redirect away from the target's own origin (that
@@ -141,9 +151,10 @@ Text PlainDigest(const std::vector<FeedItem>& reports);
 // The first value of `name` in a query ("a=1&b=2") that is not empty;
 // empty when there is none.  Anything after a "#" is no part of the query.
 Text QueryValue(std::string_view query, std::string_view name);
-// The configured base when `origin` is the service's own built-in host
-// (so tests and proxies can move it), else `origin`.
-Text BaseFor(const Text& origin, const char* builtIn, const Text& configured);
+// Empty when `origin` is the service's own built-in host, so that the
+// target goes to its kind's home in the settings (tests and proxies move
+// it); else `origin`.
+Text BaseFor(const Text& origin, const char* builtIn);
 // A placeholder of a message's fixed form and the value it stands for.
 struct Slot {
     Text placeholder, value;

@@ -1,6 +1,5 @@
 // Bark (iPhone): the address the app shows (https://api.day.app/<key>/…),
 // "bark:<key>" on the public server, or "bark:<server>/<key>" on one's own.
-#include "config/services.h"
 #include "http/web_visit.h"
 #include "notify/target_kind.h"
 
@@ -45,7 +44,7 @@ PushRequest Message(const TargetAddress& to, const Text& title, const Text& text
                 "\",\"group\":\"Pelko爆料监控\"";
     if (!url.empty()) json += ",\"url\":\"" + Json(url) + "\"";
     json += "}";
-    return {(to.base.empty() ? BarkBase() : to.base) + "/push", Utf8Json(json), "Content-Type: application/json"};
+    return {to.base + "/push", Utf8Json(json), "Content-Type: application/json"};
 }
 
 PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
@@ -90,7 +89,7 @@ extern const TargetKindInfo kBarkKind{
     .digest = Digest,
     .answer = Answer,
     .advice = Advice,
-    .base = BarkBase,
+    .home = HomeIn<&Services::bark>,
 };
 
 }  // namespace pelko

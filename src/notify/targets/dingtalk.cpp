@@ -1,7 +1,6 @@
 // DingTalk group robots: the 钉钉推送 box, and lines of 更多推送 holding a
 // robot's webhook address or "dingtalk:<token>", either with "#<secret>"
 // after it for a robot created with signing.
-#include "config/services.h"
 #include "http/web_visit.h"
 #include "notify/addressing.h"
 #include "notify/target_kind.h"
@@ -23,7 +22,7 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
         out.token = rest.substr(9);
     } else if (SplitUrl(rest, origin, path) && (path.starts_with("/robot/send?") || path.starts_with("/robot/send/?"))) {
         out.token = QueryValue(std::string_view(path).substr(path.find('?') + 1), "access_token");
-        out.base = BaseFor(origin, PELKO_DINGTALK_BASE, {});
+        out.base = BaseFor(origin, PELKO_DINGTALK_BASE);
     } else {
         return false;
     }
@@ -40,8 +39,7 @@ void Box(const Text& text, const Text& secret, TargetAddress& out) {
 }
 
 Text UrlOf(const TargetAddress& to, int64_t nowMs) {
-    const Text base = to.base.empty() ? DingTalkBase() : to.base;
-    return base + "/robot/send?access_token=" + to.token + DingTalkSignQuery(nowMs, to.secret);
+    return to.base + "/robot/send?access_token=" + to.token + DingTalkSignQuery(nowMs, to.secret);
 }
 
 Text JoinLines(std::initializer_list<const char*> lines) {
@@ -162,7 +160,7 @@ extern const TargetKindInfo kDingTalkKind{
     .digest = Digest,
     .answer = Answer,
     .advice = Advice,
-    .base = DingTalkBase,
+    .home = HomeIn<&Services::dingTalk>,
 };
 
 }  // namespace pelko

@@ -1,6 +1,5 @@
 // Feishu (and Lark) robots: the webhook address (…/open-apis/bot/v2/hook/T)
 // or "feishu:<T>", either with "#<secret>" after it for a signed robot.
-#include "config/services.h"
 #include "http/web_visit.h"
 #include "notify/hmac_os.h"
 #include "notify/target_kind.h"
@@ -22,7 +21,7 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
     } else if (SplitUrl(rest, origin, path) && path.starts_with(kHookPath)) {
         out.token = path.substr(sizeof kHookPath - 1);
         out.token = out.token.substr(0, out.token.find_first_of("/?"));
-        out.base = BaseFor(origin, PELKO_FEISHU_BASE, {});
+        out.base = BaseFor(origin, PELKO_FEISHU_BASE);
     } else {
         return false;
     }
@@ -45,7 +44,7 @@ Text SignFields(const TargetAddress& to, int64_t nowMs) {
 PushRequest Post(const TargetAddress& to, int64_t nowMs, const Text& title, const Text& paragraphs) {
     const Text json = "{" + SignFields(to, nowMs) + "\"msg_type\":\"post\",\"content\":{\"post\":{\"zh_cn\":{\"title\":\"" +
                       Json(title) + "\",\"content\":[" + paragraphs + "]}}}}";
-    return {(to.base.empty() ? FeishuBase() : to.base) + kHookPath + to.token, Utf8Json(json),
+    return {to.base + kHookPath + to.token, Utf8Json(json),
             "Content-Type: application/json"};
 }
 
@@ -116,7 +115,7 @@ extern const TargetKindInfo kFeishuKind{
     .digest = Digest,
     .answer = Answer,
     .advice = Advice,
-    .base = FeishuBase,
+    .home = HomeIn<&Services::feishu>,
 };
 
 }  // namespace pelko

@@ -1,6 +1,5 @@
 // ntfy: "ntfy:<topic>" on the public server, "ntfy:<server>/<topic>" on
 // one's own, or the topic's address on the public server.
-#include "config/services.h"
 #include "http/web_visit.h"
 #include "notify/target_kind.h"
 #include "textutil/codepage.h"
@@ -46,7 +45,7 @@ Text HeaderValue(const Text& text) {
 PushRequest Message(const TargetAddress& to, const Text& title, const Text& text, const Text& click) {
     Text headers = "Title: " + HeaderValue(title) + "\r\nTags: shopping_cart";
     if (!click.empty()) headers += "\r\nClick: " + HeaderValue(click);
-    return {(to.base.empty() ? NtfyBase() : to.base) + "/" + to.token, AnsiToUtf8(text), headers};
+    return {to.base + "/" + to.token, AnsiToUtf8(text), headers};
 }
 
 PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
@@ -93,7 +92,7 @@ extern const TargetKindInfo kNtfyKind{
     .digest = Digest,
     .answer = Answer,
     .advice = Advice,
-    .base = NtfyBase,
+    .home = HomeIn<&Services::ntfy>,
 };
 
 }  // namespace pelko

@@ -1,6 +1,5 @@
 // PushPlus (to WeChat): "pushplus:<token>" or the send address with the
 // token in it (…/send?token=T, …/send/T).
-#include "config/services.h"
 #include "http/web_visit.h"
 #include "notify/push.h"
 #include "notify/target_kind.h"
@@ -18,7 +17,7 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
     } else if (SplitUrl(line, origin, path) && (path.starts_with("/send?") || path.starts_with("/send/"))) {
         out.token = path[5] == '?' ? QueryValue(std::string_view(path).substr(6), "token") : path.substr(6);
         out.token = out.token.substr(0, out.token.find_first_of("/?#"));
-        out.base = BaseFor(origin, PELKO_PUSHPLUS_BASE, {});
+        out.base = BaseFor(origin, PELKO_PUSHPLUS_BASE);
         // The service's older host is the same service.
         if (origin == "http://www.pushplus.plus" || origin == "http://pushplus.hxtrip.com") out.base.clear();
     } else {
@@ -31,7 +30,7 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
 PushRequest Message(const TargetAddress& to, const Text& title, const Text& markdown) {
     const Text json = "{\"token\":\"" + Json(to.token) + "\",\"title\":\"" + Json(title) + "\",\"content\":\"" +
                       Json(markdown) + "\",\"template\":\"markdown\"}";
-    return {(to.base.empty() ? PushPlusBase() : to.base) + "/send", Utf8Json(json), "Content-Type: application/json"};
+    return {to.base + "/send", Utf8Json(json), "Content-Type: application/json"};
 }
 
 PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
@@ -80,7 +79,7 @@ extern const TargetKindInfo kPushPlusKind{
     .digest = Digest,
     .answer = Answer,
     .advice = Advice,
-    .base = PushPlusBase,
+    .home = HomeIn<&Services::pushPlus>,
 };
 
 }  // namespace pelko

@@ -1,6 +1,5 @@
 // ServerChan: the Server酱 box, and lines of 更多推送 holding
 // "serverchan:<SendKey>" or the key's send address.
-#include "config/services.h"
 #include "http/web_visit.h"
 #include "notify/addressing.h"
 #include "notify/target_kind.h"
@@ -38,9 +37,10 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
 
 void Box(const Text& text, const Text&, TargetAddress& out) { out.token = Trimmed(text); }
 
-Text UrlOf(const TargetAddress& to) {
-    if (!to.base.empty()) return to.base + "/" + to.token + ".send";
-    return ServerChanUrl(to.token, ServerChanBase(), ServerChan3Base());
+Text UrlOf(const TargetAddress& to) { return to.base + "/" + to.token + ".send"; }
+
+Text Home(const Services& services, const Text& key) {
+    return ServerChanHome(key, services.serverChan, services.serverChan3);
 }
 
 // The message as ServerChan has always been sent it, CR LF and all.
@@ -137,7 +137,7 @@ extern const TargetKindInfo kServerChanKind{
     .answer = Answer,
     .advice = Advice,
     .deniedAdvice = "Server酱不认这个 SendKey: 请检查“Server酱”框",
-    .base = ServerChanBase,
+    .home = Home,
 };
 
 }  // namespace pelko

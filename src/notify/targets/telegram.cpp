@@ -1,6 +1,5 @@
 // Telegram bots: "telegram:<bot token>/<chat id>", or the sendMessage
 // address with the chat in it (…/bot<T>/sendMessage?chat_id=C).
-#include "config/services.h"
 #include "http/web_visit.h"
 #include "json/json_document.h"
 #include "notify/target_kind.h"
@@ -23,7 +22,7 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
         out.token = path.substr(4, path.find("/sendMessage") - 4);
         const size_t question = path.find('?');
         if (question != Text::npos) out.extra = QueryValue(std::string_view(path).substr(question + 1), "chat_id");
-        out.base = BaseFor(origin, PELKO_TELEGRAM_BASE, {});
+        out.base = BaseFor(origin, PELKO_TELEGRAM_BASE);
     } else {
         return false;
     }
@@ -36,7 +35,7 @@ PushRequest Message(const TargetAddress& to, const Text& html, bool preview) {
     Text json = "{\"chat_id\":\"" + Json(to.extra) + "\",\"text\":\"" + Json(html) + "\",\"parse_mode\":\"HTML\"";
     if (!preview) json += ",\"disable_web_page_preview\":true";
     json += "}";
-    return {(to.base.empty() ? TelegramBase() : to.base) + "/bot" + to.token + "/sendMessage", Utf8Json(json),
+    return {to.base + "/bot" + to.token + "/sendMessage", Utf8Json(json),
             "Content-Type: application/json"};
 }
 
@@ -102,7 +101,7 @@ extern const TargetKindInfo kTelegramKind{
     .digest = Digest,
     .answer = Answer,
     .advice = Advice,
-    .base = TelegramBase,
+    .home = HomeIn<&Services::telegram>,
 };
 
 }  // namespace pelko

@@ -1,6 +1,5 @@
 // WeCom group robots: the webhook address the robot shows
 // (…/cgi-bin/webhook/send?key=K) or "wecom:<key>".
-#include "config/services.h"
 #include "http/web_visit.h"
 #include "notify/target_kind.h"
 
@@ -16,7 +15,7 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
         out.token = line.substr(6);
     } else if (SplitUrl(line, origin, path) && path.starts_with("/cgi-bin/webhook/send?")) {
         out.token = QueryValue(std::string_view(path).substr(path.find('?') + 1), "key");
-        out.base = BaseFor(origin, PELKO_WECOM_BASE, {});
+        out.base = BaseFor(origin, PELKO_WECOM_BASE);
     } else {
         return false;
     }
@@ -25,7 +24,7 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
 }
 
 Text UrlOf(const TargetAddress& to) {
-    return (to.base.empty() ? WeComBase() : to.base) + "/cgi-bin/webhook/send?key=" + to.token;
+    return to.base + "/cgi-bin/webhook/send?key=" + to.token;
 }
 
 const char kJson[] = "Content-Type: application/json";
@@ -89,7 +88,7 @@ extern const TargetKindInfo kWeComKind{
     .digest = Digest,
     .answer = Answer,
     .advice = Advice,
-    .base = WeComBase,
+    .home = HomeIn<&Services::weCom>,
 };
 
 }  // namespace pelko

@@ -32,8 +32,10 @@ protected:
 
 // Newest first, one cell per column, and a target's cell says why it waits.
 TEST_F(DealListTest, ShowsTheNewestFirstWithEachTargetsState) {
-    dir.Write(u8"config.ini", "[Services]\r\nServerChanBase=https://sc.test/x\r\n");
     DealList list = MakeList();
+    Services services;
+    services.serverChan = "https://sc.test/x";
+    list.SetServices(services);
     list.Load();
     EXPECT_TRUE(Rows().empty());
     list.OnEvent(event::NewReport{Item("1", "https://a.example/1"), {kDingTalkBox, kServerChanBox}, "显卡"});
@@ -80,7 +82,7 @@ TEST_F(DealListTest, CellsHoldNoLineBreak) {
     e.state[1] = DeliveryState::Waiting;
     e.reason[1] = "HTTP 502\r\nbad gateway";
     e.more.push_back({PushTarget{TargetKind::Bark, "aaaa", "Bark\nbk"}, DeliveryState::Accepted, {}});
-    const TextArray row = DealRow(e);
+    const TextArray row = DealRow(e, Services());
     ASSERT_EQ(row.size(), DealListColumns().size());
     EXPECT_EQ(row[1], "显 卡 ");
     EXPECT_EQ(row[2], "京 东");

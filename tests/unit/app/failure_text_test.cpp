@@ -33,9 +33,12 @@ TEST(FailureText, EachSourceGetsItsOwnWords) {
 }
 
 TEST(FailureText, AServiceWithoutAHostOfItsOwnNamesNone) {
-    EXPECT_EQ(ServiceHost(TargetKind::Gotify), "");
-    EXPECT_NE(ServiceHost(TargetKind::DingTalk), "");
-    EXPECT_NE(ServiceHost(kListApi), "");
+    Services services;
+    services.dingTalk = "https://ding.test:8443/x";
+    services.feed = "http://feed.test";
+    EXPECT_EQ(ServiceHost(TargetKind::Gotify, services), "");
+    EXPECT_EQ(ServiceHost(TargetKind::DingTalk, services), "ding.test");
+    EXPECT_EQ(ServiceHost(kListApi, services), "feed.test");
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(SettingsTest, TheFilterBoxesBecomeTheRunsFilters) {
 
     // A config.ini of an older version, without the new keys: nothing is filtered.
     dir.Write(u8"config.ini", "[Pelko]\r\n关键词=a\r\n");
-    s = SettingsFromConfig();
+    s = ReadConfigSettings().settings;
     EXPECT_TRUE(s.filters.leaveOut.empty());
     EXPECT_FALSE(s.filters.highestPrice);
     EXPECT_FALSE(s.filters.firstPassSeen);
@@ -210,7 +210,7 @@ TEST_F(SettingsTest, LongValuesAreSavedAndLoadedWhole) {
     ASSERT_TRUE(LoadSettings(next));
     EXPECT_EQ(next.texts[Control::编辑框_更多推送], targets);
     EXPECT_EQ(next.texts[Control::编辑框_关键词], Text(12000, 'k'));
-    EXPECT_EQ(TargetsOf(SettingsFromConfig().push).size(), 1500u);
+    EXPECT_EQ(TargetsOf(ReadConfigSettings().settings.push).size(), 1500u);
     EXPECT_EQ(ConfigTargetsProblem(), "");
 }
 
@@ -223,7 +223,7 @@ TEST_F(SettingsTest, Utf8ConfigIsReadAndSavedInUtf8) {
     ASSERT_TRUE(LoadSettings(window));
     EXPECT_EQ(window.texts[Control::编辑框_关键词], "显卡");
     EXPECT_EQ(window.texts[Control::编辑框_推送], "before-推送") << "a missing key leaves its box";
-    EXPECT_EQ(SettingsFromConfig().keywords, TextArray{"显卡"});
+    EXPECT_EQ(ReadConfigSettings().settings.keywords, TextArray{"显卡"});
 
     window.texts[Control::编辑框_关键词] = "内存";
     ASSERT_TRUE(SaveSettings(window));
@@ -254,7 +254,7 @@ TEST_F(SettingsTest, RefusedConfigLeavesTheBoxesTellsTheUserAndIsNotSavedOver) {
     ASSERT_EQ(window.messages.size(), 2u);
     EXPECT_NE(FindText(window.messages[1], "设置没有保存"), -1) << AnsiToUtf8(window.messages[1]);
     EXPECT_NE(FindText(window.messages[1], "第3行"), -1);
-    EXPECT_EQ(SettingsFromConfig().keywords, (TextArray{"Drumvel", "绝对值"})) << "the defaults, and only here";
+    EXPECT_EQ(ReadConfigSettings().settings.keywords, (TextArray{"Drumvel", "绝对值"})) << "the defaults, and only here";
 }
 
 TEST_F(SettingsTest, SaveThatCannotWriteTellsTheUserWhereAndWhatToDo) {
@@ -315,7 +315,7 @@ TEST_F(SettingsTest, MoreTargetsAreLinesInTheBoxAndOneLineInTheFile) {
     dir.Write(u8"config.ini", "[Pelko]\r\n更多推送= wecom:k1  ntfy:t1\tbark:b1 \r\n");
     LoadSettings(window);
     EXPECT_EQ(window.texts[Control::编辑框_更多推送], "wecom:k1\nntfy:t1\nbark:b1");
-    EXPECT_EQ(TargetsOf(SettingsFromConfig().push).size(), 3u);
+    EXPECT_EQ(TargetsOf(ReadConfigSettings().settings.push).size(), 3u);
 
     window.texts[Control::编辑框_更多推送] = "wecom:k1\r\n\r\nnot a target\r\n";
     SaveSettings(window);

@@ -38,9 +38,11 @@ struct Fixture {
     StatusLine line{[this](const Text& t) { shown.push_back(t); }, [this] { return interval; },
                     [this] { return now; }};
     Fixture() {
-        line.SetHostLookup([](FailedService s) {
-            return !s ? "feed.test" : s == TargetKind::DingTalk ? "ding.test" : "sc.test";
-        });
+        Services services;
+        services.feed = "http://feed.test";
+        services.dingTalk = "http://ding.test";
+        services.serverChan = "http://sc.test";
+        line.SetServices(services);
     }
 };
 
@@ -318,19 +320,20 @@ TEST(FitColumnsTest, CutsWholeCharactersAndMarksTheCut) {
 // pasted webhook, the signing secret and the per-user address all apply,
 // and the answers are judged as the monitor judges them.
 TEST(TestPushTest, SendsToEachTargetSetAndReadsTheAnswers) {
-    testing::TempRunDirectory dir;
-    dir.Write(u8"config.ini", "[Services]\r\nDingTalkBase=http://ding.test\r\nServerChanBase=http://sc.test\r\n");
+    Services services;
+    services.dingTalk = "http://ding.test";
+    services.serverChan = "http://sc.test";
     testing::FakeTransport transport;
     transport.answer = [](const TransportRequest& r) -> std::string {
         if (r.host == "ding.test") return "{\"errcode\":310000,\"errmsg\":\"keywords not in content\"}";
         return "{\"code\":0}";
     };
-    EXPECT_TRUE(SendTestPush({" ", "SECRET", ""}, kT0, transport.Limits()).empty());
+    EXPECT_TRUE(SendTestPush({" ", "SECRET", "", {}, services}, kT0, transport.Limits()).empty());
     EXPECT_TRUE(transport.requests.empty());
 
     const auto answers =
-        SendTestPush({"https://oapi.example/robot/send?access_token=TOKEN123", "SECRET", " SCKEY99 "}, kT0,
-                     transport.Limits());
+        SendTestPush({"https://oapi.example/robot/send?access_token=TOKEN123", "SECRET", " SCKEY99 ", {}, services},
+                     kT0, transport.Limits());
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(AnsiToUtf8(answers[0].who), AnsiToUtf8("钉钉 TOKE…"));
     EXPECT_FALSE(answers[0].accepted);

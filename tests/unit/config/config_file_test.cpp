@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "config/paths.h"
-#include "config/services.h"
 #include "support/feed_answer.h"
 #include "support/temp_dir.h"
 #include "textutil/codepage.h"
@@ -70,6 +68,7 @@ class ConfigFileTest : public ::testing::Test {
 protected:
     std::string Disk() const { return dir.Read(u8"config.ini"); }
     testing::TempRunDirectory dir;
+    const Text path = dir.folder() + "/config.ini";
 };
 
 // 保存设置 writes two keys; everything else keeps its bytes, in the
@@ -100,11 +99,11 @@ TEST_F(ConfigFileTest, WritesKeepTheFilesEncodingAndTheBytesOfUntouchedLines) {
         std::filesystem::remove(dir.path() / "config.ini");
         if (c.before) dir.Write(u8"config.ini", *c.before);
         ConfigRefusal refusal;
-        ASSERT_EQ(WriteConfigValues({{"Pelko", "关键词", "显卡"}, {"Pelko", "推送", "令牌"}}, refusal),
+        ASSERT_EQ(WriteConfigValues(path, {{"Pelko", "关键词", "显卡"}, {"Pelko", "推送", "令牌"}}, refusal),
                   ConfigWriteResult::Written)
             << c.what;
         EXPECT_EQ(Disk(), *c.after) << c.what;
-        const ConfigValues read = ReadConfigValues("Pelko", {"关键词", "推送"});
+        const ConfigValues read = ReadConfigValues(path, "Pelko", {"关键词", "推送"});
         EXPECT_EQ(read.state, ConfigState::Read) << c.what;
         EXPECT_EQ(read.values, (std::vector<Opt<Text>>{Text("显卡"), Text("令牌")})) << c.what;
     }
@@ -112,7 +111,7 @@ TEST_F(ConfigFileTest, WritesKeepTheFilesEncodingAndTheBytesOfUntouchedLines) {
 
 TEST_F(ConfigFileTest, ReadsUtf8AsTheProgramsText) {
     dir.Write(u8"config.ini", kMark + U8(u8"[Pelko]\r\n关键词=显卡#内存\r\n分割符号=＃\r\n"));
-    const ConfigValues read = ReadConfigValues("pelko", {"关键词", "分割符号", "推送"});
+    const ConfigValues read = ReadConfigValues(path, "pelko", {"关键词", "分割符号", "推送"});
     EXPECT_EQ(read.state, ConfigState::Read);
     EXPECT_TRUE(read.hasSection);
     EXPECT_EQ(read.values, (std::vector<Opt<Text>>{Text("显卡#内存"), Text("＃"), std::nullopt}));
@@ -124,7 +123,7 @@ TEST_F(ConfigFileTest, ReadsUtf8AsTheProgramsText) {
 TEST_F(ConfigFileTest, AValueWithACharacterTheCodePageLacksRefusesTheFile) {
     const std::string file = U8(u8"[Pelko]\n排除词=二手\n关键词=显卡🎮\n[Notes]\nx=🎉\n");
     dir.Write(u8"config.ini", file);
-    ConfigValues read = ReadConfigValues("Pelko", {"排除词", "关键词"});
+    ConfigValues read = ReadConfigValues(path, "Pelko", {"排除词", "关键词"});
     EXPECT_EQ(read.state, ConfigState::Refused);
     EXPECT_EQ(read.refusal.kind, Kind::NotHeld);
     EXPECT_EQ(read.refusal.line, 3);
@@ -133,12 +132,12 @@ TEST_F(ConfigFileTest, AValueWithACharacterTheCodePageLacksRefusesTheFile) {
     EXPECT_NE(FindText(RefusalForUser("config.ini", read.refusal), "config.ini 第3行 (关键词)"), -1)
         << AnsiToUtf8(RefusalForUser("config.ini", read.refusal));
 
-    read = ReadConfigValues("Pelko", {"排除词"});
+    read = ReadConfigValues(path, "Pelko", {"排除词"});
     EXPECT_EQ(read.state, ConfigState::Read);
     EXPECT_EQ(read.values.front(), Text("二手"));
 
     ConfigRefusal refusal;
-    EXPECT_EQ(WriteConfigValues({{"Pelko", "关键词", "显卡"}}, refusal), ConfigWriteResult::Refused);
+    EXPECT_EQ(WriteConfigValues(path, {{"Pelko", "关键词", "显卡"}}, refusal), ConfigWriteResult::Refused);
     EXPECT_EQ(refusal.line, 3);
     EXPECT_EQ(Disk(), file) << "a value not read is not written over";
 }
@@ -146,11 +145,11 @@ TEST_F(ConfigFileTest, AValueWithACharacterTheCodePageLacksRefusesTheFile) {
 TEST_F(ConfigFileTest, ARefusedFileIsNeverWrittenOver) {
     const std::string mixed = "[Pelko]\r\n关键词=显卡\r\n" + U8(u8"排除词=二手") + "\r\n";
     dir.Write(u8"config.ini", mixed);
-    const ConfigValues read = ReadConfigValues("Pelko", {"关键词"});
+    const ConfigValues read = ReadConfigValues(path, "Pelko", {"关键词"});
     EXPECT_EQ(read.state, ConfigState::Refused);
     EXPECT_EQ(read.values.front(), std::nullopt);
     ConfigRefusal refusal;
-    EXPECT_EQ(WriteConfigValues({{"Pelko", "关键词", "显卡"}}, refusal), ConfigWriteResult::Refused);
+    EXPECT_EQ(WriteConfigValues(path, {{"Pelko", "关键词", "显卡"}}, refusal), ConfigWriteResult::Refused);
     EXPECT_EQ(refusal.kind, Kind::Mixed);
     EXPECT_EQ(refusal.line, 3);
     EXPECT_EQ(Disk(), mixed);
@@ -161,36 +160,9 @@ TEST_F(ConfigFileTest, ARefusedFileIsNeverWrittenOver) {
 }
 
 TEST_F(ConfigFileTest, AFolderThatCannotBeWrittenFailsTheWrite) {
-    SetRunDirectoryForTesting(dir.path().string() + "/missing-folder");
     ConfigRefusal refusal;
-    EXPECT_EQ(WriteConfigValues({{"Pelko", "关键词", "显卡"}}, refusal), ConfigWriteResult::Failed);
-    SetRunDirectoryForTesting(dir.path().string());
-}
-
-// The service bases are read for every request: a file being replaced, or
-// saved wrongly, leaves them as they were last read whole rather than
-// sending the next request to the built-in service.
-TEST_F(ConfigFileTest, ServiceBasesOutliveAFileBrieflyGoneEmptyOrRefused) {
-    const Text builtIn = FeedBase();
-    dir.Write(u8"config.ini", U8(u8"[Services]\nFeedBase=http://127.0.0.1:1/\n"));
-    EXPECT_EQ(FeedBase(), "http://127.0.0.1:1");
-    struct Case {
-        const char* what;
-        Opt<std::string> bytes;
-    } cases[] = {
-        {"missing", {}},
-        {"empty", ""},
-        {"blanks and comments", "; being written\r\n\r\n"},
-        {"neither encoding", "[Services]\r\nFeedBase=\xFF\r\n"},
-    };
-    for (const Case& c : cases) {
-        std::filesystem::remove(dir.path() / "config.ini");
-        if (c.bytes) dir.Write(u8"config.ini", *c.bytes);
-        EXPECT_EQ(FeedBase(), "http://127.0.0.1:1") << c.what;
-    }
-    // A whole file without the section means the built-in bases.
-    dir.Write(u8"config.ini", "[Pelko]\r\n关键词=x\r\n");
-    EXPECT_EQ(FeedBase(), builtIn);
+    EXPECT_EQ(WriteConfigValues(dir.folder() + "/missing-folder/config.ini", {{"Pelko", "关键词", "显卡"}}, refusal),
+              ConfigWriteResult::Failed);
 }
 
 }  // namespace

@@ -31,25 +31,66 @@ TEST(LimitFromText, DigitsOrTheBuiltInValue) {
     for (const Case& c : cases) EXPECT_EQ(LimitFromText(c.text, builtIn), c.expected) << "'" << c.text << "'";
 }
 
-TEST(ConfiguredLimits, KeysOfServicesReplaceTheBuiltInsAndEditsAreSeen) {
+TEST(ReadServiceSection, KeysOfServicesReplaceTheBuiltInsAndEditsAreSeen) {
     testing::TempRunDirectory dir;
+    const Text path = dir.folder() + "/config.ini";
     dir.Write(u8"config.ini",
               "[Services]\r\nConnectTimeoutMs=700\r\nIdleTimeoutMs=500\r\nTotalTimeoutMs=2000\r\n"
-              "[Pelko]\r\nIdleTimeoutMs=1\r\n");
+              "FeedBase=http://127.0.0.1:1/\r\nServerChan3Base=http://{uid}.sc3.test//\r\n"
+              "[Pelko]\r\nIdleTimeoutMs=1\r\nBarkBase=http://x\r\n");
     const TransportLimits builtIn;
-    TransportLimits limits = ConfiguredLimits();
+    const Services builtInBases;
+    Services services;
+    TransportLimits limits;
+    ASSERT_TRUE(ReadServiceSection(path, services, limits));
     EXPECT_EQ(limits.connect, milliseconds(700));
     EXPECT_EQ(limits.idle, milliseconds(500));
     EXPECT_EQ(limits.total, milliseconds(2000));
     EXPECT_EQ(limits.maxBody, builtIn.maxBody) << "only the three time limits come from the file";
     EXPECT_EQ(limits.stop, nullptr) << "the stop token is the caller's";
+    EXPECT_EQ(services.feed, "http://127.0.0.1:1") << "no \"/\" at the end";
+    EXPECT_EQ(services.serverChan3, "http://{uid}.sc3.test");
+    EXPECT_EQ(services.bark, builtInBases.bark) << "another section's key is none of these";
 
     // A key removed or spoilt later goes back to its built-in value.
     dir.Write(u8"config.ini", "[Services]\r\nIdleTimeoutMs=soon\r\nTotalTimeoutMs=9000\r\n");
-    limits = ConfiguredLimits();
+    ASSERT_TRUE(ReadServiceSection(path, services, limits));
     EXPECT_EQ(limits.connect, builtIn.connect);
     EXPECT_EQ(limits.idle, builtIn.idle);
     EXPECT_EQ(limits.total, milliseconds(9000));
+    EXPECT_EQ(services.feed, builtInBases.feed);
+}
+
+// A file being replaced, or saved wrongly, leaves the services and limits
+// as they were last read whole rather than sending the next request to the
+// built-in service; a whole file without the section means the built-ins.
+TEST(ReadServiceSection, KeepsTheLastWholeReadWhileTheFileIsGoneEmptyOrRefused) {
+    testing::TempRunDirectory dir;
+    const Text path = dir.folder() + "/config.ini";
+    Services services;
+    TransportLimits limits;
+    dir.Write(u8"config.ini", "[Services]\nFeedBase=http://127.0.0.1:1/\nIdleTimeoutMs=500\n");
+    ASSERT_TRUE(ReadServiceSection(path, services, limits));
+    struct Case {
+        const char* what;
+        Opt<std::string> bytes;
+    } cases[] = {
+        {"missing", {}},
+        {"empty", ""},
+        {"blanks and comments", "; being written\r\n\r\n"},
+        {"neither encoding", "[Services]\r\nFeedBase=\xFF\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir.path() / "config.ini");
+        if (c.bytes) dir.Write(u8"config.ini", *c.bytes);
+        EXPECT_FALSE(ReadServiceSection(path, services, limits)) << c.what;
+        EXPECT_EQ(services.feed, "http://127.0.0.1:1") << c.what;
+        EXPECT_EQ(limits.idle, milliseconds(500)) << c.what;
+    }
+    dir.Write(u8"config.ini", "[Pelko]\r\n关键词=x\r\n");
+    EXPECT_TRUE(ReadServiceSection(path, services, limits));
+    EXPECT_EQ(services.feed, Services().feed);
+    EXPECT_EQ(limits.idle, TransportLimits().idle);
 }
 
 }  // namespace

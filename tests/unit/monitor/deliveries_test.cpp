@@ -37,7 +37,7 @@ constexpr int64_t kMinute = 60000;
 
 // Answers by host with a whole status line and body; counts the messages
 // and the reports each carried.
-class Services : public Transport {
+class StandIns : public Transport {
 public:
     TransportResponse Execute(const TransportRequest& request, const TransportLimits& limits) override {
         std::lock_guard lock(mutex_);
@@ -64,6 +64,17 @@ private:
     std::mutex mutex_;
 };
 
+// Where the stand-ins answer.
+Services StandInBases() {
+    Services bases;
+    bases.feed = "http://feed.test";
+    bases.dingTalk = "http://ding.test";
+    bases.serverChan = "http://sc.test";
+    bases.weCom = "http://wecom.test";
+    bases.telegram = "http://tg.test";
+    return bases;
+}
+
 FeedItem Report(int n) {
     const Text id = ToText(n);
     return {.article_mall = "m", .article_url = "https://deal.example/p/" + id, .article_title = "T" + id,
@@ -87,7 +98,9 @@ struct Rig {
         TransportLimits limits;
         limits.stop = stop;
         limits.transport = &transport;
-        return deliveries.DeliverDue(kind, push, limits);
+        PushSettings reached = push;
+        reached.services = StandInBases();
+        return deliveries.DeliverDue(kind, reached, limits);
     }
     PaceRecord& PaceOf(TargetKind kind, const Text& token) { return outbox.Pace(kind, KeyPrint(token)); }
 
@@ -104,13 +117,10 @@ class DeliveriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fakeNow = kStart;
-        dir.Write(u8"config.ini",
-                  "[Services]\r\nDingTalkBase=http://ding.test\r\nServerChanBase=http://sc.test\r\n"
-                  "WeComBase=http://wecom.test\r\nTelegramBase=http://tg.test\r\n");
     }
 
     testing::TempRunDirectory dir;
-    Services services;
+    StandIns services;
 };
 
 // Singles while they fit what is left of the target's pace, digests past
@@ -254,14 +264,12 @@ TEST_F(DeliveriesTest, ThePauseDeliversKeepsItsLengthAndTellsAFailedWrite) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a slow service
         return {"200 OK", ""};
     };
-    dir.Write(u8"config.ini",
-              "[Services]\r\nFeedBase=http://feed.test\r\nTelegramBase=http://tg.test\r\n");
     EventLog events;
     MonitorRun run(dir.folder(), services,
                    {.keywords = {"a"},
                     .scanCount = "1",
                     .intervalSeconds = 3,
-                    .push = {.more = "telegram:1:K/5"},
+                    .push = {.more = "telegram:1:K/5", .services = StandInBases()},
                     .limits = {.total = std::chrono::seconds(10)}},
                    events);
     const PassSummary pass = run.RunMonitorPass();

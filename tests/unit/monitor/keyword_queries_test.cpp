@@ -89,7 +89,8 @@ struct Events : MonitorObserver {
 class KeywordQueriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir.Write(u8"config.ini", "[Services]\r\nFeedBase=http://feed.test\r\nDingTalkBase=http://ding.test\r\n");
+        settings.push.services.feed = "http://feed.test";
+        settings.push.services.dingTalk = "http://ding.test";
         settings.keywords = SplitKeywords("a#b#c#d#e#f#g#h#i#j", "#");
         settings.scanCount = "5";
         settings.push.dingTalkToken = "TOKEN";

@@ -24,8 +24,7 @@ protected:
     // The robot answers as `robot` says; no keyword, so a pass asks nothing.
     void Serve(LoopbackServer::Handler robot) {
         server.emplace(std::move(robot));
-        dir.Write(u8"config.ini",
-                  "[Services]\r\nDingTalkBase=http://127.0.0.1:" + std::to_string(server->port()) + "\r\n");
+        this->robot.services.dingTalk = "http://127.0.0.1:" + std::to_string(server->port());
     }
     static std::string Accepted(const testing::SeenRequest&, int) {
         return RawAnswer("200 OK", "{\"errcode\":0,\"errmsg\":\"ok\"}");
@@ -40,7 +39,7 @@ protected:
     testing::TempRunDirectory dir;
     std::optional<LoopbackServer> server;
     EventLog events;
-    const PushSettings robot{.dingTalkToken = "TOKEN"};
+    PushSettings robot{.dingTalkToken = "TOKEN"};
     const TransportLimits patient{.idle = std::chrono::seconds(60), .total = std::chrono::seconds(120)};
 };
 

@@ -28,9 +28,6 @@ using testing::U8;
 class PassTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir.Write(u8"config.ini",
-                  "[Services]\r\nFeedBase=http://feed.test\r\nDingTalkBase=http://ding.test\r\n"
-                  "ServerChanBase=http://sc.test\r\n");
         transport.answer = [this](const TransportRequest& r) -> std::string {
             if (r.host == "ding.test") return "{\"errcode\":0}";
             if (r.host == "sc.test") return "{\"code\":0}";
@@ -40,6 +37,9 @@ protected:
         };
         push.dingTalkToken = "TOKEN";
         push.serverChanKey = "SCKEY";
+        push.services.feed = "http://feed.test";
+        push.services.dingTalk = "http://ding.test";
+        push.services.serverChan = "http://sc.test";
     }
 
     // One pass of the fixture's run, with these keywords and push settings.

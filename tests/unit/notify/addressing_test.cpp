@@ -73,23 +73,23 @@ TEST(DingTalkToken, TakesTheTokenOutOfAPastedWebhookAddress) {
     for (const Case& c : cases) EXPECT_EQ(DingTalkToken(c.box), c.token) << c.box;
 }
 
-TEST(ServerChanUrl, SendsPerUserKeysToTheirOwnHost) {
+TEST(ServerChanHome, SendsPerUserKeysToTheirOwnHost) {
     const Text base = "https://sc.test", base3 = "https://{uid}.push.test";
     struct Case {
-        Text key, url;
+        Text key, home;
     } cases[] = {
-        {"SCT12345abc", "https://sc.test/SCT12345abc.send"},
-        {"  SCT12345abc\t", "https://sc.test/SCT12345abc.send"},
-        {"sctp1234tABCdef", "https://1234.push.test/send/sctp1234tABCdef.send"},
-        {" sctp7tX ", "https://7.push.test/send/sctp7tX.send"},
+        {"SCT12345abc", "https://sc.test"},
+        {"  SCT12345abc\t", "https://sc.test"},
+        {"sctp1234tABCdef", "https://1234.push.test/send"},
+        {" sctp7tX ", "https://7.push.test/send"},
         // Not of the form sctp<digits>t...: the classic host.
-        {"sctpt123", "https://sc.test/sctpt123.send"},
-        {"sctp123", "https://sc.test/sctp123.send"},
-        {"sctp12x3t", "https://sc.test/sctp12x3t.send"},
-        {"SCTP1234tA", "https://sc.test/SCTP1234tA.send"},
+        {"sctpt123", "https://sc.test"},
+        {"sctp123", "https://sc.test"},
+        {"sctp12x3t", "https://sc.test"},
+        {"SCTP1234tA", "https://sc.test"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ServerChanUrl(c.key, base, base3), c.url) << c.key;
-    EXPECT_EQ(ServerChanUrl("sctp9tK", base, "http://127.0.0.1:8080/{uid}/"), "http://127.0.0.1:8080/9/send/sctp9tK.send")
+    for (const Case& c : cases) EXPECT_EQ(ServerChanHome(c.key, base, base3), c.home) << c.key;
+    EXPECT_EQ(ServerChanHome("sctp9tK", base, "http://127.0.0.1:8080/{uid}/"), "http://127.0.0.1:8080/9/send")
         << "a base may hold the uid anywhere";
 }
 

@@ -22,7 +22,8 @@ using testing::U8;
 class PushTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir.Write(u8"config.ini", "[Services]\r\nDingTalkBase=http://ding.test\r\nServerChanBase=http://sc.test/\r\n");
+        services.dingTalk = "http://ding.test";
+        services.serverChan = "http://sc.test";
         transport.answer = [](const TransportRequest& r) -> std::string {
             return r.host == "ding.test" ? "{\"errcode\":0,\"errmsg\":\"ok\"}" : "{\"code\":0,\"message\":\"\"}";
         };
@@ -34,10 +35,11 @@ protected:
                               .publish_date_lt = "2020-09-13 20:26:40", .article_pic = "https://i/1.jpg"};
         int accepted = 0;
         for (const TargetAddress& to : {BoxAddress(TargetKind::DingTalk, "TOK", ""), BoxAddress(TargetKind::ServerChan, "SCT1", "")})
-            accepted += SendToTarget(to, {report}, 0, transport.Limits()).kind == PushAnswer::Kind::Accepted;
+            accepted += SendToTarget(Reached(to, services), {report}, 0, transport.Limits()).kind ==
+                        PushAnswer::Kind::Accepted;
         return accepted;
     }
-    testing::TempRunDirectory dir;
+    Services services;
     FakeTransport transport;
 };
 
