@@ -76,7 +76,7 @@ public:
     ConfigReload(MonitorSettings start, bool startWasRead) : last_(std::move(start)), quiet_(!startWasRead) {}
 
     MonitorSettings operator()() {
-        const ConfigSettings read = ReadConfigSettings();
+        const ConfigSettings read = ReadConfigSettings(ConfigPath());
         if (read.state == ConfigState::Read && read.hasSection) {
             last_ = read.settings;
             quiet_ = false;
@@ -88,7 +88,7 @@ public:
         quiet_ = true;
         // The services and the time limits have a last good read of their
         // own (a file with section Services but without Pelko still sets them).
-        ReadServiceSettings(last_);
+        ReadServiceSettings(ConfigPath(), last_);
         return last_;
     }
 
@@ -128,12 +128,12 @@ int PrintHistory(int count) {
 }
 
 int RunTestPush() {
-    const ConfigSettings read = ReadConfigSettings();
+    const ConfigSettings read = ReadConfigSettings(ConfigPath());
     if (read.state == ConfigState::Refused) {
         PrintLine(RefusalInEnglish(DisplayPath(ConfigPath()), read.refusal) + "; nothing sent", Severity::Error);
         return 5;
     }
-    if (const Text problem = ConfigTargetsProblem(); !problem.empty())
+    if (const Text problem = ConfigTargetsProblem(ConfigPath()); !problem.empty())
         PrintLine(problem + " (those lines are not sent to)", Severity::Warning);
     // The answers come on the test's own thread, which is joined before they are read.
     struct Answers : MonitorObserver {
@@ -169,7 +169,7 @@ int RunHeadless(const HeadlessOptions& options) {
     struct Drop {
         ~Drop() { DropStopHandler(); }
     } drop;  // before the monitor goes
-    const ConfigSettings start = ReadConfigSettings();
+    const ConfigSettings start = ReadConfigSettings(ConfigPath());
     // A run that would ask for nothing, or push nowhere, is no run: said in
     // the first line, with a status of its own that a service manager does
     // not restart on (an untouched config.ini names no target).
@@ -186,9 +186,9 @@ int RunHeadless(const HeadlessOptions& options) {
         PrintLine(RefusalInEnglish(DisplayPath(ConfigPath()), start.refusal) + "; not started", Severity::Error);
         return 5;
     }
-    if (const Text problem = ConfigProblem(); !problem.empty())
+    if (const Text problem = ConfigProblem(ConfigPath()); !problem.empty())
         PrintLine(problem + " (no highest price is applied)", Severity::Warning);
-    if (const Text problem = ConfigTargetsProblem(); !problem.empty())
+    if (const Text problem = ConfigTargetsProblem(ConfigPath()); !problem.empty())
         PrintLine(problem + " (those lines are not pushed to)", Severity::Warning);
     // config.ini is read again after every wait, so a running monitor picks up edits.
     ConfigReload reload(start.settings, start.state == ConfigState::Read && start.hasSection);

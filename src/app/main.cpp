@@ -133,12 +133,12 @@ int RunWindow() {
         [&] { return w.GetText(Control::编辑框_间隔时间); }, pelko::WallClockMs);
     pelko::DealList deals(w, pelko::OpenLink, pelko::WallClockMs, pelko::HistoryPath(pelko::StateDirectory()));
     pelko::DealNotices dealNotices([&](const pelko::DesktopNotice& n) { notices->Show(n); }, pelko::WallClockMs);
-    pelko::WindowFront front(w, thread, status, pelko::StateDirectory(), {&deals, &dealNotices});
+    pelko::WindowFront front(w, thread, status, pelko::StateDirectory(), pelko::ConfigPath(), {&deals, &dealNotices});
     // The hosts that failures name, from config.ini when the window opens
     // and at each start (the last good read while the file is being replaced).
     pelko::MonitorSettings services;
     const auto readServices = [&] {
-        pelko::ReadServiceSettings(services);
+        pelko::ReadServiceSettings(pelko::ConfigPath(), services);
         status.SetServices(services.push.services);
         deals.SetServices(services.push.services);
     };
@@ -151,7 +151,7 @@ int RunWindow() {
         return form;
     };
     const auto save = [&] {
-        if (!pelko::SaveSettings(w)) return false;
+        if (!pelko::SaveSettings(w, pelko::ConfigPath())) return false;
         // Saved as typed, so nothing is lost; the user is told what will not be used.
         if (const pelko::Text problem = pelko::TargetsProblem(w); !problem.empty()) w.ShowMessage(problem);
         const bool wanted = w.GetText(Control::选择框_开机启动) == "1";
@@ -166,7 +166,7 @@ int RunWindow() {
     pelko::WindowEvents events{
         .created =
             [&] {
-                pelko::LoadSettings(w);
+                pelko::LoadSettings(w, pelko::ConfigPath());
                 readServices();
                 w.SetText(Control::选择框_开机启动, pelko::AutostartEnabled() ? "1" : "0");
                 w.SetText(Control::标签_状态, status.Current());

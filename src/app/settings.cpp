@@ -78,17 +78,17 @@ std::vector<Text> Keys() {
     return keys;
 }
 
-Text ConfigValue(const char* key) {
-    const ConfigValues read = ReadConfigValues(ConfigPath(), kSection, {key});
+Text ConfigValue(const Text& configPath, const char* key) {
+    const ConfigValues read = ReadConfigValues(configPath, kSection, {key});
     return read.values.front().value_or(Text());
 }
 
-bool LoadSettings(Window& window) {
-    const ConfigValues read = ReadConfigValues(ConfigPath(), kSection, Keys());
+bool LoadSettings(Window& window, const Text& configPath) {
+    const ConfigValues read = ReadConfigValues(configPath, kSection, Keys());
     if (read.state == ConfigState::Refused) {
         // The boxes keep what they hold: defaults in their place would look
         // like the user's settings, and a save would write them over the file.
-        window.ShowMessage(RefusalForUser(DisplayPath(ConfigPath()), read.refusal) +
+        window.ShowMessage(RefusalForUser(DisplayPath(configPath), read.refusal) +
                            "\n\n设置没有从这个文件读入, 各框仍是原来的内容; 文件改好之前, 保存设置不会覆盖它。"
                            "改好后请重新启动本程序。");
         return false;
@@ -106,7 +106,7 @@ Text HighestPriceProblem(const Text& typed) {
     return "最高价格 \"" + TrimText(typed) + "\" 不是数字: 请填写一个价格 (如 199 或 99.5), 留空则不限价格。";
 }
 
-bool SaveSettings(Window& window) {
+bool SaveSettings(Window& window, const Text& configPath) {
     // Refused as at 开始监控: a price kept as typed would be no limit at every start.
     if (const Text price = HighestPriceProblem(window.GetText(Control::编辑框_最高价格)); !price.empty()) {
         window.ShowMessage(words::PriceNotSaved(price));
@@ -117,8 +117,8 @@ bool SaveSettings(Window& window) {
     std::vector<ConfigWrite> writes;
     for (const Binding& b : kBindings) writes.push_back({kSection, b.key, FileFromBox(b, window.GetText(b.box))});
     ConfigRefusal refusal;
-    const Text path = DisplayPath(ConfigPath());
-    switch (WriteConfigValues(ConfigPath(), writes, refusal)) {
+    const Text path = DisplayPath(configPath);
+    switch (WriteConfigValues(configPath, writes, refusal)) {
         case ConfigWriteResult::Written:
             return true;
         case ConfigWriteResult::Refused:
@@ -169,36 +169,36 @@ Text SettingsProblem(Window& window) {
 
 Text TargetsProblem(Window& window) { return TargetsProblem(window.GetText(Control::编辑框_更多推送)); }
 
-Text ConfigProblem() {
-    const Text typed = ConfigValue("最高价格");
+Text ConfigProblem(const Text& configPath) {
+    const Text typed = ConfigValue(configPath, "最高价格");
     const Text problem = HighestPriceProblem(typed);
     return problem.empty() ? problem : "config.ini: " + problem;
 }
 
-Text ConfigTargetsProblem() {
-    const Text problem = TargetsProblem(ConfigValue("更多推送"));
+Text ConfigTargetsProblem(const Text& configPath) {
+    const Text problem = TargetsProblem(ConfigValue(configPath, "更多推送"));
     return problem.empty() ? problem : "config.ini: " + problem;
 }
 
-bool ReadServiceSettings(MonitorSettings& settings) {
-    return ReadServiceSection(ConfigPath(), settings.push.services, settings.limits);
+bool ReadServiceSettings(const Text& configPath, MonitorSettings& settings) {
+    return ReadServiceSection(configPath, settings.push.services, settings.limits);
 }
 
-MonitorSettings SettingsFromBoxes(Window& window) {
+MonitorSettings SettingsFromBoxes(Window& window, const Text& configPath) {
     MonitorSettings settings = SettingsOf([&](Control c) { return window.GetText(c); });
-    ReadServiceSettings(settings);
+    ReadServiceSettings(configPath, settings);
     return settings;
 }
 
-ConfigSettings ReadConfigSettings() {
-    const ConfigValues read = ReadConfigValues(ConfigPath(), kSection, Keys());
+ConfigSettings ReadConfigSettings(const Text& configPath) {
+    const ConfigValues read = ReadConfigValues(configPath, kSection, Keys());
     ConfigSettings out{read.state, read.hasSection, read.refusal, {}};
     out.settings = SettingsOf([&](Control c) {
         for (size_t i = 0; i < std::size(kBindings); ++i)
             if (kBindings[i].box == c) return read.values[i].value_or(Text(kBindings[i].defaultText));
         return Text();
     });
-    ReadServiceSettings(out.settings);
+    ReadServiceSettings(configPath, out.settings);
     return out;
 }
 

@@ -1,5 +1,6 @@
-// The settings: the boxes of the window and section "Pelko" of ConfigPath(),
-// and the monitor's settings value built from either.
+// The settings: the boxes of the window and section "Pelko" of config.ini,
+// and the monitor's settings value built from either.  `configPath` is
+// where the front found config.ini (ConfigPath()).
 #pragma once
 
 #include "app/window.h"
@@ -11,8 +12,8 @@ namespace pelko {
 // Both tell the user in a message box when config.ini cannot be read or
 // written, and then give false; a file that cannot be read leaves the boxes
 // as they were and is not written over.
-bool LoadSettings(Window& window);
-bool SaveSettings(Window& window);
+bool LoadSettings(Window& window, const Text& configPath);
+bool SaveSettings(Window& window, const Text& configPath);
 // Puts the defaults in the boxes; a token, a key or a line of 更多推送 is
 // cleared only when the user says so.  False when nothing was changed.
 bool RestoreDefaults(Window& window);
@@ -23,11 +24,11 @@ TextArray SavedForm(Window& window);
 // What a run takes, as the boxes hold it now (the window locks them while
 // it runs, so this is what each pass would read), with the services and
 // time limits of config.ini.
-MonitorSettings SettingsFromBoxes(Window& window);
+MonitorSettings SettingsFromBoxes(Window& window, const Text& configPath);
 // Section "Services" of config.ini over the services and time limits of
 // `settings`: false, with both kept as they were, while the file is
 // missing, holds no section or is refused.
-bool ReadServiceSettings(MonitorSettings& settings);
+bool ReadServiceSettings(const Text& configPath, MonitorSettings& settings);
 // What a windowless run takes: config.ini over the defaults of 恢复默认
 // (the defaults alone when the file is missing or refused), and how the
 // file was found.
@@ -37,18 +38,18 @@ struct ConfigSettings {
     ConfigRefusal refusal;
     MonitorSettings settings;
 };
-ConfigSettings ReadConfigSettings();
+ConfigSettings ReadConfigSettings(const Text& configPath);
 
 // Why monitoring cannot start on the boxes (no keyword, a highest price
 // that is no number, a line of 更多推送 that names no target), in words for
 // the user; empty when it can.  ConfigProblem: the price alone, which a
 // headless run takes as no limit.
 Text SettingsProblem(Window& window);
-Text ConfigProblem();
+Text ConfigProblem(const Text& configPath);
 // The lines of 更多推送 that name no target (or name one wrongly), in words
 // for the user; empty when every line names one.  Such lines are kept as
 // typed but never sent to.
 Text TargetsProblem(Window& window);
-Text ConfigTargetsProblem();
+Text ConfigTargetsProblem(const Text& configPath);
 
 }  // namespace pelko

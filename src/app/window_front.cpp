@@ -21,8 +21,13 @@ constexpr Control kLockedControls[] = {
 }  // namespace
 
 WindowFront::WindowFront(Window& window, WindowThread& thread, StatusLine& status, const Text& folder,
-                         std::vector<MonitorObserver*> views, Transport* transport)
-    : window_(window), thread_(thread), status_(status), views_(std::move(views)), monitor_(hop_, folder, transport) {}
+                         Text configPath, std::vector<MonitorObserver*> views, Transport* transport)
+    : window_(window),
+      thread_(thread),
+      status_(status),
+      configPath_(std::move(configPath)),
+      views_(std::move(views)),
+      monitor_(hop_, folder, transport) {}
 
 void WindowFront::ShowMonitoring(bool monitoring) {
     window_.SetCaption(Control::按钮_开始监控, monitoring ? kBusyCaption : kIdleCaption);
@@ -38,11 +43,11 @@ void WindowFront::ToggleMonitoring() {
         ShowMonitoring(false);
     } else if (const Text problem = SettingsProblem(window_); !problem.empty()) {
         window_.ShowMessage(problem + "\n\n" + words::MonitoringNotStarted());
-    } else if (MonitorSettings settings = SettingsFromBoxes(window_);
-               monitor_.Start(settings, {.reload = [settings]() mutable {
+    } else if (MonitorSettings settings = SettingsFromBoxes(window_, configPath_);
+               monitor_.Start(settings, {.reload = [settings, path = configPath_]() mutable {
                                   // The boxes stay locked while it runs; the services and the
                                   // time limits follow edits of config.ini from the next pass on.
-                                  ReadServiceSettings(settings);
+                                  ReadServiceSettings(path, settings);
                                   return settings;
                               }})) {
         ShowMonitoring(true);
@@ -50,7 +55,7 @@ void WindowFront::ToggleMonitoring() {
 }
 
 void WindowFront::TestPush() {
-    const MonitorSettings settings = SettingsFromBoxes(window_);
+    const MonitorSettings settings = SettingsFromBoxes(window_, configPath_);
     if (!monitor_.TestPush(settings.push, settings.limits)) return;
     if (settings.push.any()) window_.SetEnabled(Control::按钮_测试推送, false);
 }

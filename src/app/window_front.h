@@ -16,8 +16,9 @@ public:
     // `thread` carries the monitor's events to the window thread; the
     // status line and then `views` (the list, the desktop notices) hear them.
     // The monitor works on the state folder `folder`, through `transport`
-    // (none: one of its own).
-    WindowFront(Window& window, WindowThread& thread, StatusLine& status, const Text& folder,
+    // (none: one of its own); its services and time limits come from the
+    // config.ini at `configPath`.
+    WindowFront(Window& window, WindowThread& thread, StatusLine& status, const Text& folder, Text configPath,
                 std::vector<MonitorObserver*> views = {}, Transport* transport = nullptr);
     ~WindowFront() override { Close(); }
 
@@ -42,6 +43,7 @@ private:
     Window& window_;
     WindowThread& thread_;
     StatusLine& status_;
+    const Text configPath_;
     FanOutObserver views_;
     WindowThreadObserver hop_{*this, thread_};
     Monitor monitor_;

@@ -16,7 +16,6 @@ const char kConfigName[] = "config.ini";
 // window, the run and the reader of config.ini never split the files.
 struct State {
     std::mutex mutex;
-    Text testOverride;
     Text option;
     std::optional<DataFolders> chosen;
 };
@@ -42,7 +41,6 @@ Text FolderOfExecutable() {
 DataFolders Folders() {
     State& s = Shared();
     std::lock_guard lock(s.mutex);
-    if (!s.testOverride.empty()) return DataFolders{s.testOverride, s.testOverride, FolderSource::Program};
     if (!s.chosen) {
         FolderFacts facts;
         facts.option = s.option;
@@ -74,15 +72,6 @@ const char* SourceText(FolderSource source) {
 }
 
 }  // namespace
-
-Text ProgramDirectory() {
-    {
-        State& s = Shared();
-        std::lock_guard lock(s.mutex);
-        if (!s.testOverride.empty()) return s.testOverride;
-    }
-    return FolderOfExecutable();
-}
 
 Text ConfigDirectory() { return Folders().config; }
 Text StateDirectory() { return Folders().state; }
@@ -118,12 +107,6 @@ Text DisplayPath(const Text& path) {
     for (size_t i = 0; i < out.size(); i += CharWidthAt(out, i))
         if (out[i] == '\\' || out[i] == '/') out[i] = separator;
     return out;
-}
-
-void SetRunDirectoryForTesting(const Text& directory) {
-    State& s = Shared();
-    std::lock_guard lock(s.mutex);
-    s.testOverride = directory;
 }
 
 }  // namespace pelko

@@ -1,7 +1,6 @@
-// Where the program's files live.  Every path is built anew on each call, so
-// a test that points the program's folder elsewhere is seen at once; the
-// choice of data folders itself is made once per run (folder_choice.h has
-// the rules).
+// Where the program's files live.  The choice of data folders is made once
+// per run (folder_choice.h has the rules); the fronts ask for the paths and
+// hand them to what opens the files.
 #pragma once
 
 #include "config/folder_choice.h"
@@ -9,8 +8,6 @@
 
 namespace pelko {
 
-// The folder that holds the program's file, without a trailing separator.
-Text ProgramDirectory();
 // The folder of config.ini.
 Text ConfigDirectory();
 // The folder of what the program remembers between runs: the store of
@@ -37,9 +34,5 @@ Text PrepareDataFolders();
 Text DescribeDataFolders();
 // A path as the user would write it: with the platform's own separator.
 Text DisplayPath(const Text& path);
-
-// Tests point the program's folder, and with it both data folders, at a
-// scratch folder; empty restores it.
-void SetRunDirectoryForTesting(const Text& directory);
 
 }  // namespace pelko

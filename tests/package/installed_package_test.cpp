@@ -239,14 +239,14 @@ TEST_P(InstalledPackage, SampleSettingsAreTheDefaultsInTheProgramsOwnForm) {
     EXPECT_EQ(std::regex_replace(sample, std::regex("\r\n"), "").find_first_of("\r\n"), std::string::npos)
         << "a line without CR LF";
 
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
     dir.Write(u8"config.ini", sample);
     testing::FakeWindow defaults, loaded;
     const auto before = defaults.texts;
     RestoreDefaults(defaults);
     for (auto& [box, text] : defaults.texts)
         if (!before.count(box)) loaded.texts[box] = "stale";
-    LoadSettings(loaded);
+    LoadSettings(loaded, dir.config());
     EXPECT_EQ(loaded.texts, defaults.texts);
 
     // Nothing outside a comment but the two sections and the keys of [Pelko]

@@ -1,4 +1,4 @@
-// A fresh folder that stands in for the program's own folder during a test.
+// A fresh folder of a test's own, removed with everything in it at the end.
 #pragma once
 
 #include <filesystem>
@@ -7,26 +7,26 @@
 #include <random>
 #include <string>
 
-#include "config/paths.h"
+#include "textutil/text.h"
 
 namespace pelko::testing {
 
-class TempRunDirectory {
+class TempDirectory {
 public:
-    TempRunDirectory() {
+    TempDirectory() {
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() / ("pelko-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path_);
-        SetRunDirectoryForTesting(path_.string());
     }
-    ~TempRunDirectory() {
-        SetRunDirectoryForTesting("");
+    ~TempDirectory() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
     const std::filesystem::path& path() const { return path_; }
     // The folder as the program names folders.
     Text folder() const { return path_.string(); }
+    // config.ini in the folder, as a front hands its path on.
+    Text config() const { return folder() + "/config.ini"; }
 
     // Raw bytes of a file in the folder; the name is given in UTF-8.
     std::string Read(const std::u8string& name) const {

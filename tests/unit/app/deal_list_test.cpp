@@ -23,7 +23,7 @@ protected:
     }
     std::vector<TextArray>& Rows() { return window.lists[Control::列表_爆料]; }
 
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
     testing::FakeWindow window;
     TextArray opened;
     bool opens = true;  // what the browser's opener answers

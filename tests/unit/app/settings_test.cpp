@@ -44,7 +44,7 @@ protected:
         w.texts[Control::编辑框_最高价格] = ToText(static_cast<int>(prefix.size()) + 99);
     }
 
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
     FakeWindow window;
 };
 
@@ -54,14 +54,14 @@ protected:
 TEST_F(SettingsTest, SaveCreatesConfigForTheUserAloneAndKeepsAnExistingMode) {
     const mode_t oldMask = ::umask(022);
     FillBoxes(window, "v-");
-    SaveSettings(window);
+    SaveSettings(window, dir.config());
     const std::string path = (dir.path() / u8"config.ini").string();
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     FillBoxes(window, "w-");
-    SaveSettings(window);
+    SaveSettings(window, dir.config());
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     ::umask(oldMask);
@@ -70,7 +70,7 @@ TEST_F(SettingsTest, SaveCreatesConfigForTheUserAloneAndKeepsAnExistingMode) {
 
 TEST_F(SettingsTest, LoadWithoutFileKeepsBoxesAndCreatesNothing) {
     FillBoxes(window, "before-");
-    LoadSettings(window);
+    LoadSettings(window, dir.config());
     FakeWindow before;
     FillBoxes(before, "before-");
     for (auto& [box, key] : kBoxes) EXPECT_EQ(window.texts[box], before.texts[box]) << key;
@@ -84,7 +84,7 @@ TEST_F(SettingsTest, LoadFillsOnlyTheKeysPresentInPelko) {
               "[Services]\r\n关键词=wrong\r\n推送=wrong\r\n"
               "[Pelko]\r\n扫描数量=5a\r\n推送=\r\nServer酱=SCKEY\r\n");
     FillBoxes(window, "before-");
-    LoadSettings(window);
+    LoadSettings(window, dir.config());
     EXPECT_EQ(window.texts[Control::编辑框_关键词], "before-关键词");
     EXPECT_EQ(window.texts[Control::编辑框_扫描数量], "5a");
     EXPECT_EQ(window.texts[Control::编辑框_间隔时间], "before-间隔时间");
@@ -102,7 +102,7 @@ TEST_F(SettingsTest, TheFilterBoxesBecomeTheRunsFilters) {
     window.texts[Control::编辑框_排除词] = "鼠标垫#二手\r\n翻新";
     window.texts[Control::编辑框_最高价格] = " 199.5 ";
     window.texts[Control::选择框_首轮不推] = "1";
-    MonitorSettings s = SettingsFromBoxes(window);
+    MonitorSettings s = SettingsFromBoxes(window, dir.config());
     EXPECT_EQ(s.filters.leaveOut, (TextArray{"鼠标垫", "二手", "翻新"}));
     ASSERT_TRUE(s.filters.highestPrice);
     EXPECT_DOUBLE_EQ(*s.filters.highestPrice, 199.5);
@@ -111,23 +111,23 @@ TEST_F(SettingsTest, TheFilterBoxesBecomeTheRunsFilters) {
 
     window.texts[Control::编辑框_最高价格] = "两百";
     window.texts[Control::选择框_首轮不推] = "0";
-    s = SettingsFromBoxes(window);
+    s = SettingsFromBoxes(window, dir.config());
     EXPECT_FALSE(s.filters.highestPrice);
     EXPECT_FALSE(s.filters.firstPassSeen);
     EXPECT_NE(SettingsProblem(window).find("两百"), Text::npos) << SettingsProblem(window);
 
     // A config.ini of an older version, without the new keys: nothing is filtered.
     dir.Write(u8"config.ini", "[Pelko]\r\n关键词=a\r\n");
-    s = ReadConfigSettings().settings;
+    s = ReadConfigSettings(dir.config()).settings;
     EXPECT_TRUE(s.filters.leaveOut.empty());
     EXPECT_FALSE(s.filters.highestPrice);
     EXPECT_FALSE(s.filters.firstPassSeen);
-    EXPECT_EQ(ConfigProblem(), "");
+    EXPECT_EQ(ConfigProblem(dir.config()), "");
 }
 
 TEST_F(SettingsTest, SaveWritesEveryKeyAsCodePage936WithEmptyValues) {
     RestoreDefaults(window);
-    SaveSettings(window);
+    SaveSettings(window, dir.config());
     EXPECT_EQ(dir.Read(u8"config.ini"),
               "[Pelko]\r\n关键词=Drumvel#绝对值\r\n扫描数量=1\r\n间隔时间=3\r\n分割符号=#\r\n推送=\r\nServer酱=\r\n钉钉加签=\r\n"
               "排除词=\r\n最高价格=\r\n新关键词首轮不推=0\r\n更多推送=\r\n");
@@ -139,11 +139,11 @@ TEST_F(SettingsTest, SaveThenLoadRestoresEveryBoxIncludingEmptyOnes) {
     FillBoxes(window, "v-");
     window.texts[Control::编辑框_推送] = "";
     window.texts[Control::编辑框_扫描数量] = "5a";  // saved as typed, not as a number
-    SaveSettings(window);
+    SaveSettings(window, dir.config());
 
     FakeWindow next;
     FillBoxes(next, "stale-");
-    LoadSettings(next);
+    LoadSettings(next, dir.config());
     for (auto& [box, key] : kBoxes) EXPECT_EQ(next.texts[box], window.texts[box]) << key;
 }
 
@@ -152,9 +152,9 @@ TEST_F(SettingsTest, SaveKeepsOtherSectionsAndReplacesOldValues) {
               "[Services]\r\nFeedBase=http://127.0.0.1:1\r\n"
               "[Pelko]\r\n关键词=old\r\n扫描数量=9\r\n");
     FillBoxes(window, "new-");
-    SaveSettings(window);
-    EXPECT_EQ(ReadIniValue(ConfigPath(), "Services", "FeedBase"), "http://127.0.0.1:1");
-    for (auto& [box, key] : kBoxes) EXPECT_EQ(ReadIniValue(ConfigPath(), "Pelko", key), window.texts[box]) << key;
+    SaveSettings(window, dir.config());
+    EXPECT_EQ(ReadIniValue(dir.config(), "Services", "FeedBase"), "http://127.0.0.1:1");
+    for (auto& [box, key] : kBoxes) EXPECT_EQ(ReadIniValue(dir.config(), "Pelko", key), window.texts[box]) << key;
 }
 
 // One replacement of the file must give exactly the bytes that writing the
@@ -188,7 +188,7 @@ TEST_F(SettingsTest, SaveInOneWriteGivesTheBytesOfSingleWrites) {
             dir.Write(u8"reference.ini", *c.before);
         }
         for (auto& [box, key] : kBoxes) WriteIniValue(reference, "Pelko", key, window.texts[box]);
-        SaveSettings(window);
+        SaveSettings(window, dir.config());
         std::string expected = dir.Read(u8"reference.ini");
         if (c.before && c.before->find('\n') != std::string::npos && c.before->find('\r') == std::string::npos)
             for (size_t at; (at = expected.find("\r\n")) != std::string::npos;) expected.erase(at, 1);
@@ -204,14 +204,14 @@ TEST_F(SettingsTest, LongValuesAreSavedAndLoadedWhole) {
     ASSERT_GT(targets.size(), 20000u);
     window.texts[Control::编辑框_更多推送] = targets;
     window.texts[Control::编辑框_关键词] = Text(12000, 'k');
-    ASSERT_TRUE(SaveSettings(window));
+    ASSERT_TRUE(SaveSettings(window, dir.config()));
 
     FakeWindow next;
-    ASSERT_TRUE(LoadSettings(next));
+    ASSERT_TRUE(LoadSettings(next, dir.config()));
     EXPECT_EQ(next.texts[Control::编辑框_更多推送], targets);
     EXPECT_EQ(next.texts[Control::编辑框_关键词], Text(12000, 'k'));
-    EXPECT_EQ(TargetsOf(ReadConfigSettings().settings.push).size(), 1500u);
-    EXPECT_EQ(ConfigTargetsProblem(), "");
+    EXPECT_EQ(TargetsOf(ReadConfigSettings(dir.config()).settings.push).size(), 1500u);
+    EXPECT_EQ(ConfigTargetsProblem(dir.config()), "");
 }
 
 // config.ini in UTF-8, as Notepad and Linux editors save it, is the user's
@@ -220,13 +220,13 @@ TEST_F(SettingsTest, Utf8ConfigIsReadAndSavedInUtf8) {
     const std::string before = U8(u8"\xEF\xBB\xBF[Pelko]\r\n关键词=显卡\r\n; 备注 🎮\r\n");
     dir.Write(u8"config.ini", before);
     FillBoxes(window, "before-");
-    ASSERT_TRUE(LoadSettings(window));
+    ASSERT_TRUE(LoadSettings(window, dir.config()));
     EXPECT_EQ(window.texts[Control::编辑框_关键词], "显卡");
     EXPECT_EQ(window.texts[Control::编辑框_推送], "before-推送") << "a missing key leaves its box";
-    EXPECT_EQ(ReadConfigSettings().settings.keywords, TextArray{"显卡"});
+    EXPECT_EQ(ReadConfigSettings(dir.config()).settings.keywords, TextArray{"显卡"});
 
     window.texts[Control::编辑框_关键词] = "内存";
-    ASSERT_TRUE(SaveSettings(window));
+    ASSERT_TRUE(SaveSettings(window, dir.config()));
     const std::string after = dir.Read(u8"config.ini");
     EXPECT_EQ(after.rfind(U8(u8"\xEF\xBB\xBF[Pelko]\r\n关键词=内存\r\n扫描数量=before-扫描数量\r\n"), 0), 0u) << after;
     const std::string note = U8(u8"\r\n; 备注 🎮\r\n");  // kept as it was: code page 936 has no emoji
@@ -240,32 +240,31 @@ TEST_F(SettingsTest, RefusedConfigLeavesTheBoxesTellsTheUserAndIsNotSavedOver) {
     const std::string mixed = "[Pelko]\r\n关键词=显卡\r\n" + U8(u8"推送=令牌") + "\r\n";
     dir.Write(u8"config.ini", mixed);
     FillBoxes(window, "before-");
-    EXPECT_FALSE(LoadSettings(window));
+    EXPECT_FALSE(LoadSettings(window, dir.config()));
     FakeWindow before;
     FillBoxes(before, "before-");
     for (auto& [box, key] : kBoxes) EXPECT_EQ(window.texts[box], before.texts[box]) << key;
     ASSERT_EQ(window.messages.size(), 1u);
     const Text& said = window.messages[0];
-    EXPECT_NE(FindText(said, DisplayPath(ConfigPath()) + " 第3行"), -1) << AnsiToUtf8(said);
+    EXPECT_NE(FindText(said, DisplayPath(dir.config()) + " 第3行"), -1) << AnsiToUtf8(said);
     EXPECT_NE(FindText(said, "UTF-8 或 GBK"), -1) << AnsiToUtf8(said);
 
-    EXPECT_FALSE(SaveSettings(window));
+    EXPECT_FALSE(SaveSettings(window, dir.config()));
     EXPECT_EQ(dir.Read(u8"config.ini"), mixed);
     ASSERT_EQ(window.messages.size(), 2u);
     EXPECT_NE(FindText(window.messages[1], "设置没有保存"), -1) << AnsiToUtf8(window.messages[1]);
     EXPECT_NE(FindText(window.messages[1], "第3行"), -1);
-    EXPECT_EQ(ReadConfigSettings().settings.keywords, (TextArray{"Drumvel", "绝对值"})) << "the defaults, and only here";
+    EXPECT_EQ(ReadConfigSettings(dir.config()).settings.keywords, (TextArray{"Drumvel", "绝对值"})) << "the defaults, and only here";
 }
 
 TEST_F(SettingsTest, SaveThatCannotWriteTellsTheUserWhereAndWhatToDo) {
-    SetRunDirectoryForTesting(dir.path().string() + "/missing-folder");
+    const Text nowhere = dir.folder() + "/missing-folder/config.ini";
     FillBoxes(window, "v-");
-    EXPECT_FALSE(SaveSettings(window));
+    EXPECT_FALSE(SaveSettings(window, nowhere));
     ASSERT_EQ(window.messages.size(), 1u);
     const Text& said = window.messages[0];
-    EXPECT_NE(FindText(said, "设置没有保存: 无法写入 " + DisplayPath(ConfigPath())), -1) << AnsiToUtf8(said);
+    EXPECT_NE(FindText(said, "设置没有保存: 无法写入 " + DisplayPath(nowhere)), -1) << AnsiToUtf8(said);
     EXPECT_NE(FindText(said, "编辑器"), -1) << AnsiToUtf8(said);
-    SetRunDirectoryForTesting(dir.path().string());
 }
 
 TEST_F(SettingsTest, RestoreDefaultsSetsEveryBoxAndSavesNothing) {
@@ -302,7 +301,7 @@ TEST_F(SettingsTest, RestoreDefaultsSetsEveryBoxAndSavesNothing) {
 TEST_F(SettingsTest, SaveRefusesAPriceThatIsNoNumber) {
     dir.Write(u8"config.ini", "[Pelko]\r\n最高价格=100\r\n");
     window.texts[Control::编辑框_最高价格] = "abc";
-    EXPECT_FALSE(SaveSettings(window));
+    EXPECT_FALSE(SaveSettings(window, dir.config()));
     EXPECT_EQ(dir.Read(u8"config.ini"), "[Pelko]\r\n最高价格=100\r\n");
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_NE(window.messages[0].find("\"abc\" 不是数字"), Text::npos) << window.messages[0];
@@ -313,18 +312,18 @@ TEST_F(SettingsTest, SaveRefusesAPriceThatIsNoNumber) {
 // separate targets, so a file edited by hand reads as the box would write it.
 TEST_F(SettingsTest, MoreTargetsAreLinesInTheBoxAndOneLineInTheFile) {
     dir.Write(u8"config.ini", "[Pelko]\r\n更多推送= wecom:k1  ntfy:t1\tbark:b1 \r\n");
-    LoadSettings(window);
+    LoadSettings(window, dir.config());
     EXPECT_EQ(window.texts[Control::编辑框_更多推送], "wecom:k1\nntfy:t1\nbark:b1");
-    EXPECT_EQ(TargetsOf(ReadConfigSettings().settings.push).size(), 3u);
+    EXPECT_EQ(TargetsOf(ReadConfigSettings(dir.config()).settings.push).size(), 3u);
 
     window.texts[Control::编辑框_更多推送] = "wecom:k1\r\n\r\nnot a target\r\n";
-    SaveSettings(window);
-    EXPECT_EQ(ReadIniValue(ConfigPath(), "Pelko", "更多推送"), "wecom:k1 not a target");
+    SaveSettings(window, dir.config());
+    EXPECT_EQ(ReadIniValue(dir.config(), "Pelko", "更多推送"), "wecom:k1 not a target");
     // Kept as typed, named when saved and when monitoring would start.
     EXPECT_NE(FindText(TargetsProblem(window), "第2行"), -1) << AnsiToUtf8(TargetsProblem(window));
     EXPECT_NE(FindText(SettingsProblem(window), "第3行"), -1);
-    EXPECT_NE(FindText(ConfigTargetsProblem(), "config.ini"), -1);
-    EXPECT_EQ(TargetsOf(SettingsFromBoxes(window).push).size(), 1u);
+    EXPECT_NE(FindText(ConfigTargetsProblem(dir.config()), "config.ini"), -1);
+    EXPECT_EQ(TargetsOf(SettingsFromBoxes(window, dir.config()).push).size(), 1u);
 }
 
 }  // namespace

@@ -52,13 +52,13 @@ protected:
         DrainUntil([&] { return status.Current().find(text) != Text::npos; });
     }
 
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
     testing::FakeTransport transport;
     FakeWindow window;
     WindowThread thread{[] {}};
     StatusLine status{[](const Text&) {}, [this] { return window.texts[Control::编辑框_间隔时间]; },
                       [] { return int64_t{0}; }};
-    WindowFront front{window, thread, status, dir.folder(), {}, &transport};
+    WindowFront front{window, thread, status, dir.folder(), dir.config(), {}, &transport};
 };
 
 TEST_F(WindowFrontTest, StartAndStopShowAtOnceAndTheRunEndsWithoutAnotherPass) {

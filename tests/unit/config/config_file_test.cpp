@@ -67,7 +67,7 @@ TEST(DetectConfigEncoding, TellsTheEncodingOrNamesTheOddLine) {
 class ConfigFileTest : public ::testing::Test {
 protected:
     std::string Disk() const { return dir.Read(u8"config.ini"); }
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
     const Text path = dir.folder() + "/config.ini";
 };
 

@@ -32,7 +32,7 @@ TEST(LimitFromText, DigitsOrTheBuiltInValue) {
 }
 
 TEST(ReadServiceSection, KeysOfServicesReplaceTheBuiltInsAndEditsAreSeen) {
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
     const Text path = dir.folder() + "/config.ini";
     dir.Write(u8"config.ini",
               "[Services]\r\nConnectTimeoutMs=700\r\nIdleTimeoutMs=500\r\nTotalTimeoutMs=2000\r\n"
@@ -65,7 +65,7 @@ TEST(ReadServiceSection, KeysOfServicesReplaceTheBuiltInsAndEditsAreSeen) {
 // as they were last read whole rather than sending the next request to the
 // built-in service; a whole file without the section means the built-ins.
 TEST(ReadServiceSection, KeepsTheLastWholeReadWhileTheFileIsGoneEmptyOrRefused) {
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
     const Text path = dir.folder() + "/config.ini";
     Services services;
     TransportLimits limits;

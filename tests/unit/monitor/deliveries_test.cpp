@@ -84,7 +84,7 @@ FeedItem Report(int n) {
 // One run's deliveries over the test's folder; a fresh one per case, on a
 // fresh outbox file.
 struct Rig {
-    Rig(const testing::TempRunDirectory& dir, Transport& services)
+    Rig(const testing::TempDirectory& dir, Transport& services)
         : store(StorePath(dir.folder())), transport(services) {
         std::error_code ec;
         std::filesystem::remove(dir.path() / u8"待推送.ini", ec);
@@ -119,7 +119,7 @@ protected:
         fakeNow = kStart;
     }
 
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
     StandIns services;
 };
 

@@ -23,7 +23,7 @@ DeliveryEvent For(PushTarget target, const FeedItem& item, const Text& reason = 
 
 class HistoryTest : public ::testing::Test {
 protected:
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
 };
 
 // What a report's deliveries do moves its two cells; a delivery of a report

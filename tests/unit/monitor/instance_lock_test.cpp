@@ -10,7 +10,7 @@ namespace pelko {
 namespace {
 
 TEST(InstanceLock, OneHolderPerFolderUntilReleased) {
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
     InstanceLock first(dir.folder()), second(dir.folder());
     ASSERT_TRUE(first.Acquire());
     EXPECT_TRUE(first.held());
@@ -20,14 +20,14 @@ TEST(InstanceLock, OneHolderPerFolderUntilReleased) {
     first.Release();
     EXPECT_TRUE(second.Acquire());
     {
-        testing::TempRunDirectory other;
+        testing::TempDirectory other;
         InstanceLock elsewhere(other.folder());
         EXPECT_TRUE(elsewhere.Acquire()) << "another folder, another lock";
     }
 }
 
 TEST(InstanceLock, MonitoringAnotherHoldsIsRefusedWithAMessageAndChangesNothing) {
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
     InstanceLock other(dir.folder());
     ASSERT_TRUE(other.Acquire());
     testing::FakeTransport transport;  // no keywords, so no request; none leaves the machine either way

@@ -111,7 +111,7 @@ protected:
         };
     }
 
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
     OutOfOrderFeed feed;
     MonitorSettings settings;
     Events events;

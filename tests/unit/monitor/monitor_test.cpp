@@ -36,7 +36,7 @@ protected:
         return done.at(0).answers.at(0);
     }
 
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
     std::optional<LoopbackServer> server;
     EventLog events;
     PushSettings robot{.dingTalkToken = "TOKEN"};

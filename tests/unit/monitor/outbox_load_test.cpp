@@ -67,7 +67,7 @@ protected:
         return e;
     }
 
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
     std::filesystem::path here;
     Outbox outbox;
     ReportStore store{StorePath(dir.folder())};

@@ -51,7 +51,7 @@ protected:
         return run->RunMonitorPass();
     }
 
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
     FakeTransport transport;
     PushSettings push;
     EventLog events;

@@ -21,7 +21,7 @@ FeedItem Report(const Text& mall, const Text& id, const Text& reporter) {
 // The marks of a pass live in memory until the flush; IsReported must see them.
 class StoreTest : public ::testing::Test {
 protected:
-    testing::TempRunDirectory dir;
+    testing::TempDirectory dir;
     ReportStore store{StorePath(dir.folder())};
 };
 

@@ -53,8 +53,8 @@ private:
 
 class PosixFiles : public ::testing::Test {
 protected:
-    testing::TempRunDirectory dir_;
-    const Text base_ = ProgramDirectory();
+    testing::TempDirectory dir_;
+    const Text base_ = dir_.folder();
 };
 
 TEST_F(PosixFiles, BackslashesAreFolderSeparatorsAfterConversion) {

@@ -18,9 +18,9 @@ namespace pelko {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempRunDirectory;
+using testing::TempDirectory;
 
-Text Folder(const TempRunDirectory& dir) { return dir.path().string(); }
+Text Folder(const TempDirectory& dir) { return dir.path().string(); }
 
 size_t EntriesIn(const fs::path& dir) {
     size_t n = 0;
@@ -29,7 +29,7 @@ size_t EntriesIn(const fs::path& dir) {
 }
 
 TEST(WinFiles, ChineseNamesReachTheDiskAsThemselves) {
-    TempRunDirectory dir;
+    TempDirectory dir;
     const Text name = Folder(dir) + "\\已爆料商品.ini";  // code page 936 bytes
     ASSERT_TRUE(os::ReplaceFile(name, std::string("a\0b", 3)));
     EXPECT_TRUE(dir.Exists(u8"已爆料商品.ini"));  // the wide name, not the bytes read as another code page
@@ -41,7 +41,7 @@ TEST(WinFiles, ChineseNamesReachTheDiskAsThemselves) {
 }
 
 TEST(WinFiles, ReplacingIsAllOrNothing) {
-    TempRunDirectory dir;
+    TempDirectory dir;
     const Text name = Folder(dir) + "\\config.ini";
     ASSERT_TRUE(os::ReplaceFile(name, "old"));
     ASSERT_TRUE(os::ReplaceFile(name, "new"));
@@ -65,7 +65,7 @@ TEST(WinFiles, ReplacingIsAllOrNothing) {
 // A writer killed before its rename leaves its temporary file; the next write
 // of the same file removes those whose process is gone, and nothing else.
 TEST(WinFiles, WriteRemovesTemporariesOfDeadWritersOnly) {
-    TempRunDirectory dir;
+    TempDirectory dir;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
@@ -95,7 +95,7 @@ TEST(WinFiles, WriteRemovesTemporariesOfDeadWritersOnly) {
 }
 
 TEST(WinFiles, StampsTellReplacedContentApart) {
-    TempRunDirectory dir;
+    TempDirectory dir;
     const Text name = Folder(dir) + "\\s.ini";
     os::FileStamp a, b;
     EXPECT_FALSE(os::StatFile(name, a));

@@ -14,8 +14,8 @@ protected:
         EXPECT_TRUE(ReadIniSectionNames(file_, names));
         return names;
     }
-    testing::TempRunDirectory dir_;
-    const Text file_ = ProgramDirectory() + "\\list.ini";
+    testing::TempDirectory dir_;
+    const Text file_ = dir_.folder() + "\\list.ini";
 };
 
 TEST_F(IniSections, AreListedOnceInFileOrderAsFirstSpelled) {

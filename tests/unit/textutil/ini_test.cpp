@@ -31,8 +31,8 @@ protected:
     void SetUp() override { dir_.Write(u8"config.ini", kFixture); }
     std::string Disk() const { return dir_.Read(u8"config.ini"); }
 
-    testing::TempRunDirectory dir_;
-    const Text file_ = ProgramDirectory() + "\\config.ini";
+    testing::TempDirectory dir_;
+    const Text file_ = dir_.folder() + "\\config.ini";
 };
 
 TEST_F(IniFile, ReadsTrimmedUnquotedValuesWithoutRegardToCase) {
@@ -53,7 +53,7 @@ TEST_F(IniFile, ReadsTrimmedUnquotedValuesWithoutRegardToCase) {
     for (const auto& c : cases) EXPECT_EQ(ReadIniValue(file_, c.section, c.key, Text("dflt")), c.expected) << c.key;
     EXPECT_EQ(ReadIniValue(file_, "Other", "b"), "");
     EXPECT_EQ(ReadIniValue(file_, "Other", "b", Text("")), "");
-    EXPECT_EQ(ReadIniValue(ProgramDirectory() + "\\missing.ini", "Other", "a", Text("dflt")), "dflt");
+    EXPECT_EQ(ReadIniValue(dir_.folder() + "\\missing.ini", "Other", "a", Text("dflt")), "dflt");
     // An empty name reads as empty text, the default unused.
     EXPECT_EQ(ReadIniValue(file_, "Other", " ", Text("dflt")), "");
     EXPECT_EQ(ReadIniValue(file_, "", "a", Text("dflt")), "");
@@ -174,7 +174,7 @@ TEST_F(IniFile, NewKeysLandAsInASectionSplitIntoLines) {
         for (bool lookedAt : {false, true}) {
             const std::u8string name = u8"case" + std::u8string(1, static_cast<char8_t>('0' + n++)) + u8".ini";
             dir_.Write(name, c.file);
-            const Text file = ProgramDirectory() + "\\" + Text(reinterpret_cast<const char*>(name.c_str()));
+            const Text file = dir_.folder() + "\\" + Text(reinterpret_cast<const char*>(name.c_str()));
             if (lookedAt)
                 for (const char* section : {"A", "B"})
                     for (int i = 0; i < 12; ++i) ReadIniValue(file, section, "missing");
@@ -187,7 +187,7 @@ TEST_F(IniFile, NewKeysLandAsInASectionSplitIntoLines) {
                 // tick could keep size, inode and time.
                 const std::string fresh = "fresh" + std::to_string(n) + "-" + *e.key + ".ini";
                 dir_.Write(std::u8string(fresh.begin(), fresh.end()), dir_.Read(name));
-                EXPECT_EQ(cached, ReadIniValue(ProgramDirectory() + "\\" + fresh, e.section, *e.key, Text("dflt")))
+                EXPECT_EQ(cached, ReadIniValue(dir_.folder() + "\\" + fresh, e.section, *e.key, Text("dflt")))
                     << c.file << " / " << *e.key;
             }
             // One more write to the same document keeps what the first added.
@@ -278,7 +278,7 @@ TEST_F(IniFile, ChangesMadeBehindTheCacheAreSeen) {
 }
 
 TEST_F(IniFile, StoreFileHasItsChineseNameOnDisk) {
-    const Text store = ProgramDirectory() + "\\已爆料商品.ini";
+    const Text store = dir_.folder() + "\\已爆料商品.ini";
     ASSERT_TRUE(WriteIniValue(store, "京东", Text("12345"), Text("张三")));
     EXPECT_TRUE(dir_.Exists(u8"已爆料商品.ini"));
     EXPECT_EQ(dir_.Read(u8"已爆料商品.ini"), "[京东]\r\n12345=张三\r\n");  // code page 936 inside
