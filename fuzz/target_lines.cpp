@@ -2,6 +2,7 @@
 // each line is a target or a named problem, never both and never lost; a
 // target's label never shows its whole token; and every kind builds its
 // messages for it.
+#include <algorithm>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -46,8 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         kind.digest(to, reports, 1700000000000);
     }
     // Each line named says which line it is, and a kind that reads it says why.
+    const size_t breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\n') +
+                                              std::count(text.begin(), text.end(), '\r'));
     for (const pelko::TargetLineProblem& p : read.problems) {
-        FUZZ_CHECK(p.number >= 1 && static_cast<size_t>(p.number) <= lines.size());
+        FUZZ_CHECK(p.number >= 1 && static_cast<size_t>(p.number) <= std::max(lines.size(), breaks + 1));
         FUZZ_CHECK(p.why != pelko::TargetLineProblem::Why::Kind || !p.kindSays.empty());
     }
     return 0;

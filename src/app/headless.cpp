@@ -48,6 +48,8 @@ public:
     // Every keyword asked in the last pass failed (the site down, or all
     // keywords refused).
     bool AllKeywordsFailed() const { return last_.keywords > 0 && last_.failedKeywords == last_.keywords; }
+    // The deliveries in the outbox, as the run last told.
+    int Waiting() const { return waiting_; }
 
     void OnEvent(const MonitorEvent& event) override {
         if (const auto* e = std::get_if<event::Refused>(&event)) {
@@ -56,7 +58,11 @@ public:
             std::fflush(stderr);
             return;
         }
-        if (const auto* e = std::get_if<event::PassDone>(&event)) last_ = e->summary;
+        if (const auto* e = std::get_if<event::PassDone>(&event)) {
+            last_ = e->summary;
+            waiting_ = e->summary.waiting;
+        }
+        if (const auto* e = std::get_if<event::OutboxChanged>(&event)) waiting_ = e->waiting;
         const words::Line line = words::HeadlessLine(event);
         if (line.text.empty()) return;
         PrintLine(Now() + " " + line.text, line.tone);
@@ -64,6 +70,7 @@ public:
 
 private:
     PassSummary last_;
+    int waiting_ = 0;
 };
 
 // The monitor's reload after each wait: a file that an editor or a deploy
@@ -188,6 +195,8 @@ int RunHeadless(const HeadlessOptions& options) {
     }
     if (const Text problem = ConfigProblem(ConfigPath()); !problem.empty())
         PrintLine(problem + " (no highest price is applied)", Severity::Warning);
+    if (const Text problem = ConfigScanCountProblem(ConfigPath()); !problem.empty())
+        PrintLine(problem, Severity::Warning);
     if (const Text problem = ConfigTargetsProblem(ConfigPath()); !problem.empty())
         PrintLine(problem + " (those lines are not pushed to)", Severity::Warning);
     // config.ini is read again after every wait, so a running monitor picks up edits.
@@ -197,6 +206,8 @@ int RunHeadless(const HeadlessOptions& options) {
     // A stop that came before the run began ends it at once.
     if (StopRequested()) monitor.Stop();
     monitor.Join();
+    // Whoever stopped it learns that it did, and what the next start owes.
+    if (StopRequested()) PrintLine(Now() + " " + words::StoppedOnRequest(printer.Waiting()));
     // A single pass that reached nothing is a failure a caller should see.
     return options.once && printer.AllKeywordsFailed() ? 4 : 0;
 }

@@ -106,6 +106,15 @@ Text HighestPriceProblem(const Text& typed) {
     return "最高价格 \"" + TrimText(typed) + "\" 不是数字: 请填写一个价格 (如 199 或 99.5), 留空则不限价格。";
 }
 
+// Sent as typed all the same: the list makes of it what it will.
+bool ScanCountReads(const Text& typed) {
+    const Text count = TrimText(typed);
+    if (count.empty() || count.size() > 9) return false;
+    for (char c : count)
+        if (c < '0' || c > '9') return false;
+    return TextToInt(count) >= 1;
+}
+
 bool SaveSettings(Window& window, const Text& configPath) {
     // Refused as at 开始监控: a price kept as typed would be no limit at every start.
     if (const Text price = HighestPriceProblem(window.GetText(Control::编辑框_最高价格)); !price.empty()) {
@@ -160,7 +169,10 @@ Text TargetsProblem(const Text& lines) { return words::TargetLinesProblem(ReadTa
 Text SettingsProblem(Window& window) {
     TextArray problems;
     // A run without a keyword would ask for nothing, pass after pass.
-    if (SplitKeywords(window.GetText(Control::编辑框_关键词), window.GetText(Control::编辑框_分割符号)).empty()) problems.push_back(words::NoKeyword());
+    if (SplitKeywords(window.GetText(Control::编辑框_关键词), window.GetText(Control::编辑框_分割符号)).empty())
+        problems.push_back(words::NoKeyword());
+    if (const Text count = window.GetText(Control::编辑框_扫描数量); !ScanCountReads(count))
+        problems.push_back(words::ScanCountProblem(TrimText(count)));
     for (const Text& p : {HighestPriceProblem(window.GetText(Control::编辑框_最高价格)),
                           TargetsProblem(window.GetText(Control::编辑框_更多推送))})
         if (!p.empty()) problems.push_back(p);
@@ -173,6 +185,13 @@ Text ConfigProblem(const Text& configPath) {
     const Text typed = ConfigValue(configPath, "最高价格");
     const Text problem = HighestPriceProblem(typed);
     return problem.empty() ? problem : "config.ini: " + problem;
+}
+
+Text ConfigScanCountProblem(const Text& configPath) {
+    const ConfigValues read = ReadConfigValues(configPath, kSection, {"扫描数量"});
+    // A missing key is the default, which reads.
+    if (!read.values.front() || ScanCountReads(*read.values.front())) return {};
+    return "config.ini: " + words::ScanCountWarning(TrimText(*read.values.front()));
 }
 
 Text ConfigTargetsProblem(const Text& configPath) {

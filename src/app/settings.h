@@ -51,5 +51,8 @@ Text ConfigProblem(const Text& configPath);
 // typed but never sent to.
 Text TargetsProblem(Window& window);
 Text ConfigTargetsProblem(const Text& configPath);
+// A scan count in config.ini that is no whole number from 1 up, as a warning;
+// empty when it reads or is not there.
+Text ConfigScanCountProblem(const Text& configPath);
 
 }  // namespace pelko

@@ -56,6 +56,20 @@ Text FitColumns(const Text& line, int columns) {
         used += static_cast<int>(w);
         cut += w;
     }
+    // A host, a code or a word cut in two reads as another one ("127.0.0…"):
+    // it goes whole to the ellipsis, unless it is too long to be one.
+    auto inWord = [&](size_t i) {
+        const char c = text[i];
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
+               c == '_';
+    };
+    constexpr size_t kLongestWord = 63;
+    if (cut < text.size() && cut > 0 && inWord(cut) && inWord(cut - 1)) {
+        size_t start = cut, end = cut;
+        while (start > 0 && inWord(start - 1)) --start;
+        while (end < text.size() && inWord(end)) ++end;
+        if (start > 0 && end - start <= kLongestWord) cut = start;
+    }
     return text.substr(0, cut) + ellipsis;
 }
 
@@ -129,6 +143,8 @@ void StatusLine::OnTestPushDone(const std::vector<TestPushAnswer>& answers) {
     // refused report ("it waits on its own") is not what it gets.
     testPush_.clear();
     testPushSummary_.clear();
+    // A target answered: whatever the last run met, there is one now.
+    if (!answers.empty()) noTarget_ = false;
     int failed = 0;
     for (bool accepted : {false, true}) {
         for (const TestPushAnswer& a : answers) {

@@ -123,7 +123,7 @@ Text FirstPassRunning() { return "监控中: 第一轮查询中…"; }
 Text PassFacts(bool monitoring, const Text& clock, const PassSummary& s, int waiting) {
     Text line = (monitoring ? Text() : Text("已停止 ")) + clock + " 关键词" + ToText(s.keywords);
     if (s.failedKeywords) line += "(失败" + ToText(s.failedKeywords) + ")";
-    return line + " 行" + ToText(s.rows) + " 新" + ToText(s.newReports) + " 送达" + ToText(s.accepted) + " 待发" +
+    return line + " 查到" + ToText(s.rows) + " 新" + ToText(s.newReports) + " 送达" + ToText(s.accepted) + " 待发" +
            ToText(waiting);
 }
 
@@ -166,6 +166,13 @@ Text AskRestoreDefaults(const TextArray& boxes) {
 TextArray RestoreDefaultsAnswers() { return {"恢复默认(&R)", "取消"}; }
 Text PriceNotSaved(const Text& problem) { return problem + "\n\n设置没有保存。"; }
 Text MonitoringNotStarted() { return "监控没有开始: 请先改好上面所说的, 再按开始监控。"; }
+Text ScanCountProblem(const Text& typed) {
+    return "扫描数量 \"" + typed + "\" 不是从 1 起的整数: 请填写每个关键词要查的爆料条数 (如 1 或 20)。";
+}
+Text ScanCountWarning(const Text& typed) {
+    return "扫描数量 \"" + typed + "\" is no whole number from 1 up: the list answers with as many reports as it "
+           "chooses";
+}
 Text NoKeyword() { return "关键词是空的: 请在关键词框里填写要监控的词, 几个词之间用分割符号隔开。"; }
 
 Text NoticeTitle(const FeedItem& item) {
@@ -254,6 +261,12 @@ std::vector<Line> TestPushLines(const std::vector<pelko::TestPushAnswer>& answer
 
 Text TestPushNoTargetLine(const Text& configPath) {
     return "test push: no push target set in " + configPath + " (推送, Server酱 or 更多推送)";
+}
+
+Text StoppedOnRequest(int waiting) {
+    if (waiting == 0) return "stopped on request; no delivery waits";
+    return "stopped on request; " + ToText(waiting) + (waiting == 1 ? " delivery waits" : " deliveries wait") + " in " +
+           kOutboxName + " for the next start";
 }
 
 Text NothingToDo(const Text& path, bool missing, bool noKeyword, bool noTarget) {

@@ -64,6 +64,11 @@ Text PriceNotSaved(const Text& problem);
 Text MonitoringNotStarted();
 // The keyword box holds no keyword: what to fill in.
 Text NoKeyword();
+// A scan count that is no whole number from 1 up: the list would answer
+// with a number of its own choosing.  For the window, and a headless run's
+// warning (which runs on).
+Text ScanCountProblem(const Text& typed);
+Text ScanCountWarning(const Text& typed);
 
 // Headless mode.  A line an event, after the time; empty text: the event is
 // not printed.  `tone` says how loud: a warning and an error go to stderr.
@@ -78,6 +83,9 @@ Line HeadlessLine(const MonitorEvent& event);
 // address and token are good) a warning.
 std::vector<Line> TestPushLines(const std::vector<pelko::TestPushAnswer>& answers);
 Text TestPushNoTargetLine(const Text& configPath);
+// A headless run ended by a stop request (Ctrl-C, a service stop): the
+// deliveries left in the outbox go at the next start.
+Text StoppedOnRequest(int waiting);
 // Why a headless run has nothing to do and does not start: config.ini at
 // `path` is missing, or names no keyword or no push target (or neither).
 Text NothingToDo(const Text& path, bool missing, bool noKeyword, bool noTarget);

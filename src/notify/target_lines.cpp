@@ -23,16 +23,22 @@ Text Shown(const Text& line) {
     return MaskSecret(line);
 }
 
-}  // namespace
+struct Piece {
+    Text text;
+    int line;  // the typed line it stands on, from 1
+};
 
-TextArray TargetLineList(const Text& text) {
-    TextArray lines;
+std::vector<Piece> Pieces(const Text& text) {
+    std::vector<Piece> pieces;
     Text current;
+    int line = 1;
     for (size_t i = 0; i < text.size();) {
         size_t width;
         if (IsSeparator(text, i, width)) {
-            if (!current.empty()) lines.push_back(std::move(current));
+            if (!current.empty()) pieces.push_back({std::move(current), line});
             current.clear();
+            // CR LF is one line break.
+            if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++line;
             i += width;
             continue;
         }
@@ -40,15 +46,28 @@ TextArray TargetLineList(const Text& text) {
         current.append(text, i, width);
         i += width;
     }
-    if (!current.empty()) lines.push_back(std::move(current));
+    if (!current.empty()) pieces.push_back({std::move(current), line});
+    return pieces;
+}
+
+}  // namespace
+
+TextArray TargetLineList(const Text& text) {
+    TextArray lines;
+    for (Piece& p : Pieces(text)) lines.push_back(std::move(p.text));
     return lines;
 }
 
 TargetLines ReadTargetLines(const Text& text) {
     TargetLines read;
-    int number = 0;
-    for (const Text& line : TargetLineList(text)) {
-        ++number;
+    const std::vector<Piece> pieces = Pieces(text);
+    // Text of one line is config.ini's form, where the blanks stand for the
+    // box's line breaks: its pieces are the lines the box shows once loaded.
+    const bool oneLine = pieces.empty() || pieces.back().line == 1;
+    int index = 0;
+    for (const Piece& piece : pieces) {
+        const Text& line = piece.text;
+        const int number = oneLine ? ++index : piece.line;
         TargetAddress address;
         Text problem;
         const TargetKindInfo* taken = nullptr;

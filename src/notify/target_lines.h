@@ -8,8 +8,10 @@
 
 namespace pelko {
 
-// A line that could not be taken: its number (from 1), the line as output
-// may show it (its secret parts cut off) and why.
+// A line that could not be taken: its number (from 1) as the user typed it
+// (a piece of config.ini's one line counts as a line, as the box shows it
+// once loaded), the line as output may show it (its secret parts cut off)
+// and why.
 struct TargetLineProblem {
     enum class Why {
         Unknown,  // no kind reads it

@@ -638,6 +638,21 @@ TEST_F(Deliveries, ThePauseEndsEarlyForADueDelivery) {
     else p.Kill();
 }
 
+// A stop says that the run stopped and what the next start owes.
+TEST_F(Deliveries, AStopSaysWhatWaits) {
+    if (!Launcher().empty()) GTEST_SKIP() << "signals are a POSIX matter";
+    SetFeed(FeedAnswer(Reports(1, 2)));
+    SetDing([](int) { return Reply("502 Bad Gateway", "busy"); });
+    WriteConfig("k", "TOKEN", "", "600");
+    Program p(exe, {"--headless"});
+    ASSERT_TRUE(p.WaitForPasses(1, milliseconds(10000))) << p.Output();
+    const int status = p.Stop(SIGINT, milliseconds(5000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << p.Output();
+    EXPECT_NE(p.Output().find(U8(u8"stopped on request; 2 deliveries wait in 待推送.ini for the next start")),
+              std::string::npos)
+        << p.Output();
+}
+
 // A keyword whose query fails says why, and the pass line counts it.
 TEST_F(Deliveries, FailedKeywordsSayWhy) {
     RecordingServer keyed{[](const RecordedRequest& r) -> std::string {

@@ -348,6 +348,20 @@ TEST_F(HeadlessRun, Utf8ConfigIsUsed) {
     }
 }
 
+// A scan count that is no number is said, and sent as written: the list
+// makes of it what it will, as it always did.
+TEST_F(HeadlessRun, AScanCountThatIsNoNumberIsSaid) {
+    WriteConfig("Drumvel", "TOKEN", "");
+    std::string config = ReadFile(dir / "config.ini");
+    config.replace(config.find("扫描数量=5"), std::string("扫描数量=5").size(), "扫描数量=abc");
+    WriteFile(dir / "config.ini", config);
+    std::string out;
+    EXPECT_EQ(Run("--headless --once", &out), 0) << out;
+    EXPECT_NE(out.find(U8(u8"config.ini: 扫描数量 \"abc\" is no whole number from 1 up")), std::string::npos) << out;
+    ASSERT_EQ(feed.requests().size(), 1u) << out;
+    EXPECT_NE(feed.requests()[0].Target().find("&limit=abc&"), std::string::npos) << feed.requests()[0].Target();
+}
+
 // A file that is neither encoding, or mixes them, is no file of defaults:
 // the run does not start, and says which line to look at.
 TEST_F(HeadlessRun, RefusedConfigStopsTheStartNamingTheLine) {
@@ -591,6 +605,7 @@ TEST_F(HeadlessRun, InterruptBreaksOffAHungRequest) {
     EXPECT_EQ(said.find("keyword failed"), std::string::npos) << said;
     EXPECT_EQ(said.find("cancelled"), std::string::npos) << said;
     EXPECT_NE(said.find("pass: keywords 0 ()"), std::string::npos) << said;
+    EXPECT_NE(said.find("stopped on request; no delivery waits"), std::string::npos) << said;
     std::printf("stop during a hung request: ended after %lld ms\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }

@@ -74,7 +74,7 @@ sleep 1.5  # a second test push, had one started, would have been asked by now
 grep -q '^GET' "$REQUESTS" && fail "测试推送 asked the list API"
 
 click toggle
-expect_status "关键词1 行1 新1 送达1 待发1 下轮30秒"
+expect_status "关键词1 查到1 新1 送达1 待发1 下轮30秒"
 expect_status "钉钉: 消息缺机器人的自定义关键词: 把一个关键词加进消…"
 # The countdown moves once a second.
 expect_status "下轮27秒" 10
@@ -83,7 +83,7 @@ click toggle
 expect_status "已停止 "
 last=$(tail -n1 "$STATUS")
 case "$last" in
-  "已停止 "*"关键词1 行1 新1 送达1 待发1 | 钉钉: 消息缺机器人的自定义关键词: 把一个关键词加进消…") ;;
+  "已停止 "*"关键词1 查到1 新1 送达1 待发1 | 钉钉: 消息缺机器人的自定义关键词: 把一个关键词加进消…") ;;
   *) fail "after the stop the status line says '$last'" ;;
 esac
 if grep -q "TOKEN12345678\|SCKEY12345678" "$STATUS"; then fail "a token or key shown in full:"; fi

@@ -141,6 +141,8 @@ Text Advice(const Text& reason) {
     if (code("430101") || code("430102") || code("430103") || code("430104"))
         return "钉钉拒收这条消息的链接或内容: 这条单独等待, 其余照发";
     if (code("400402") || code("400105")) return "钉钉拒收这条消息的格式: 这条单独等待, 其余照发";
+    // The service's own trouble ("系统繁忙"), nothing the user set.
+    if (code("-1")) return "钉钉系统繁忙: 稍后会自动重试, 不用改设置";
     return {};
 }
 

@@ -319,8 +319,8 @@ TEST_F(SettingsTest, MoreTargetsAreLinesInTheBoxAndOneLineInTheFile) {
     window.texts[Control::编辑框_更多推送] = "wecom:k1\r\n\r\nnot a target\r\n";
     SaveSettings(window, dir.config());
     EXPECT_EQ(ReadIniValue(dir.config(), "Pelko", "更多推送"), "wecom:k1 not a target");
-    // Kept as typed, named when saved and when monitoring would start.
-    EXPECT_NE(FindText(TargetsProblem(window), "第2行"), -1) << AnsiToUtf8(TargetsProblem(window));
+    // Kept as typed, named by the line typed when saved and when monitoring would start.
+    EXPECT_NE(FindText(TargetsProblem(window), "第3行"), -1) << AnsiToUtf8(TargetsProblem(window));
     EXPECT_NE(FindText(SettingsProblem(window), "第3行"), -1);
     EXPECT_NE(FindText(ConfigTargetsProblem(dir.config()), "config.ini"), -1);
     EXPECT_EQ(TargetsOf(SettingsFromBoxes(window, dir.config()).push).size(), 1u);

@@ -78,7 +78,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.SetMonitoring(true);
              f.line.OnPassDone(Summary(2, 20, 3, 5, 1));
          },
-         done + " 关键词2 行20 新3 送达5 待发1 下轮25秒"},
+         done + " 关键词2 查到20 新3 送达5 待发1 下轮25秒"},
         {"the countdown moves with the clock",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -86,14 +86,14 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.now += 10400;
              f.line.Tick();
          },
-         done + " 关键词1 行0 新0 送达0 待发0 下轮15秒"},
+         done + " 关键词1 查到0 新0 送达0 待发0 下轮15秒"},
         {"a pause box below one second waits one",
          [](Fixture& f) {
              f.interval = "0";
              f.line.SetMonitoring(true);
              f.line.OnPassDone(Summary(1, 0, 0, 0, 0));
          },
-         done + " 关键词1 行0 新0 送达0 待发0 下轮1秒"},
+         done + " 关键词1 查到0 新0 送达0 待发0 下轮1秒"},
         {"long pauses in minutes and hours",
          [](Fixture& f) {
              f.interval = "7260";
@@ -102,28 +102,28 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.now += 3 * 60 * 1000;
              f.line.Tick();
          },
-         done + " 关键词1 行0 新0 送达0 待发0 下轮1时58分"},
+         done + " 关键词1 查到0 新0 送达0 待发0 下轮1时58分"},
         {"the next pass under way keeps the last numbers",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
              f.line.OnPassDone(Summary(2, 20, 3, 5, 1));
              f.line.OnPassStart({"a", "b"});
          },
-         done + " 关键词2 行20 新3 送达5 待发1 查询中…"},
+         done + " 关键词2 查到20 新3 送达5 待发1 查询中…"},
         {"the outbox count follows every change",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
              f.line.OnPassDone(Summary(2, 20, 3, 5, 1));
              f.line.OnOutboxChanged(0);
          },
-         done + " 关键词2 行20 新3 送达5 待发0 下轮25秒"},
+         done + " 关键词2 查到20 新3 送达5 待发0 下轮25秒"},
         {"a refused push, with what to do about it first",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
              f.line.OnDeliveryFailed(Delivery(kDingTalkBox, "310000 keywords not in content"));
              f.line.OnPassDone(Summary(1, 1, 1, 1, 1));
          },
-         done + " 关键词1 行1 新1 送达1 待发1 下轮25秒\n钉钉: 消息缺机器人的自定义关键词: 把一个关键词加进消…"},
+         done + " 关键词1 查到1 新1 送达1 待发1 下轮25秒\n钉钉: 消息缺机器人的自定义关键词: 把一个关键词加进消…"},
         {"a failure is over once that service takes the delivery",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -132,14 +132,14 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.OnPassDone(Summary(1, 1, 1, 0, 2));
              f.line.OnLateDelivery(Delivery(kDingTalkBox, ""));
          },
-         done + " 关键词1 行1 新1 送达0 待发2 下轮25秒\nServer酱: sc.test 出错了: 服务暂时有问题, 稍后会自动…"},
+         done + " 关键词1 查到1 新1 送达0 待发2 下轮25秒\nServer酱: sc.test 出错了: 服务暂时有问题, 稍后会自动…"},
         {"an empty outbox clears every failure",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
              f.line.OnDeliveryFailed(Delivery(kServerChanBox, "HTTP 502"));
              f.line.OnPassDone(Summary(1, 0, 0, 1, 0));
          },
-         done + " 关键词1 行0 新0 送达1 待发0 下轮25秒"},
+         done + " 关键词1 查到0 新0 送达1 待发0 下轮25秒"},
         {"failed keywords: counted, the first one named",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -148,7 +148,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.OnKeywordFailed("牛奶", "HTTP 502");
              f.line.OnPassDone(Summary(2, 0, 0, 0, 0, 2));
          },
-         done + " 关键词2(失败2) 行0 新0 送达0 待发0 下轮25秒\n列表 显卡: feed.test 出错了: 服务暂时有问题, 稍后会…"},
+         done + " 关键词2(失败2) 查到0 新0 送达0 待发0 下轮25秒\n列表 显卡: feed.test 出错了: 服务暂时有问题, 稍后会…"},
         {"a keyword broken off by a stop did not fail",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -156,7 +156,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.OnKeywordFailed("显卡", "cancelled");
              f.line.OnPassDone(Summary(1, 0, 0, 0, 0));
          },
-         done + " 关键词1 行0 新0 送达0 待发0 下轮25秒"},
+         done + " 关键词1 查到0 新0 送达0 待发0 下轮25秒"},
         {"a connection failure names the host",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -189,7 +189,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.now += 5000;
              f.line.SetMonitoring(false);
          },
-         "已停止 " + done + " 关键词2 行20 新3 送达5 待发1\n钉钉: 消息缺机器人的自定义关键词: 把一个关键词加进消…"},
+         "已停止 " + done + " 关键词2 查到20 新3 送达5 待发1\n钉钉: 消息缺机器人的自定义关键词: 把一个关键词加进消…"},
         {"a new start forgets the last run",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -221,7 +221,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.SetMonitoring(false);
              f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", false, "310000 keywords not in content"}});
          },
-         "已停止 " + done + " 关键词1 行0 新0 送达0 待发0\n测试推送 钉钉 abcd…: 消息缺机器人的自定义关键词: 把…"},
+         "已停止 " + done + " 关键词1 查到0 新0 送达0 待发0\n测试推送 钉钉 abcd…: 消息缺机器人的自定义关键词: 把…"},
         {"test push under way", [](Fixture& f) { f.line.OnTestPushStarted(); }, "未在监控\n测试推送: 发送中…"},
         {"test push without targets", [](Fixture& f) { f.line.OnTestPushDone({}); },
          "未在监控\n测试推送: 钉钉、Server酱和更多推送都未填写"},
@@ -297,6 +297,17 @@ TEST(StatusLineTest, DetailsHoldTheWholeTextOfEachFailure) {
     EXPECT_FALSE(test.line.AllWell());
     test.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""}});
     EXPECT_TRUE(test.line.AllWell());
+
+    // A run without a target, then a target set and tested: no longer "none".
+    Fixture later;
+    later.line.SetMonitoring(true);
+    later.line.OnNoPushTarget();
+    later.line.OnPassDone(Summary(1, 0, 0, 0, 0));
+    later.line.SetMonitoring(false);
+    EXPECT_NE(later.line.Details().find("未设推送目标"), Text::npos) << AnsiToUtf8(later.line.Details());
+    later.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""}});
+    EXPECT_EQ(later.line.Details().find("未设推送目标"), Text::npos) << AnsiToUtf8(later.line.Details());
+    EXPECT_TRUE(later.line.AllWell());
 }
 
 TEST(FitColumnsTest, CutsWholeCharactersAndMarksTheCut) {
@@ -311,6 +322,12 @@ TEST(FitColumnsTest, CutsWholeCharactersAndMarksTheCut) {
         {"钉钉推送", 7, "钉钉…"},
         {"a钉钉", 4, "a…"},
         {"", 0, ""},
+        // A host or a word goes whole, unless it is all there is or too long for one.
+        {"连不上 127.0.0.1: 请检查", 15, "连不上 …"},
+        {"连不上 127.0.0.1: 请检查", 18, "连不上 127.0.0.1…"},
+        {"Server酱: sc.test 出错了", 14, "Server酱: …"},
+        {"hostname.example", 10, "hostname…"},
+        {"x " + Text(100, 'y'), 10, "x yyyyyy…"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AnsiToUtf8(FitColumns(c.text, c.columns)), AnsiToUtf8(c.expected)) << AnsiToUtf8(c.text);

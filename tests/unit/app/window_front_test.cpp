@@ -109,16 +109,29 @@ TEST_F(WindowFrontTest, AStartRefusedForItsSettingsSaysMonitoringDidNotStart) {
 }
 
 // An empty keyword box (or one of separators alone) would ask for nothing,
-// pass after pass: the start is refused, saying what to fill in.
-TEST_F(WindowFrontTest, AStartWithoutAKeywordIsRefused) {
-    for (const char* typed : {"", "#\r\n#"}) {
+// pass after pass, and a scan count that is no number would leave the
+// number of reports to the list: the start is refused, saying what to fill in.
+TEST_F(WindowFrontTest, AStartWithoutAKeywordOrWithAScanCountThatIsNoNumberIsRefused) {
+    const struct {
+        Control box;
+        const char* typed;
+        const char* says;
+    } cases[] = {
+        {Control::编辑框_关键词, "", "关键词框里填写"},
+        {Control::编辑框_关键词, "#\r\n#", "关键词框里填写"},
+        {Control::编辑框_扫描数量, "abc", "扫描数量 \"abc\" 不是从 1 起的整数"},
+        {Control::编辑框_扫描数量, " 0 ", "扫描数量 \"0\""},
+    };
+    for (const auto& c : cases) {
         window.messages.clear();
-        window.texts[Control::编辑框_关键词] = typed;
+        const Text kept = window.texts[c.box];
+        window.texts[c.box] = c.typed;
         front.ToggleMonitoring();
-        EXPECT_FALSE(front.Monitoring());
+        window.texts[c.box] = kept;
+        EXPECT_FALSE(front.Monitoring()) << c.typed;
         EXPECT_FALSE(Locked());
-        ASSERT_EQ(window.messages.size(), 1u);
-        EXPECT_NE(window.messages[0].find("关键词框里填写"), Text::npos) << window.messages[0];
+        ASSERT_EQ(window.messages.size(), 1u) << c.typed;
+        EXPECT_NE(window.messages[0].find(c.says), Text::npos) << window.messages[0];
         EXPECT_NE(window.messages[0].find("监控没有开始"), Text::npos) << window.messages[0];
     }
     EXPECT_TRUE(transport.requests.empty());

@@ -77,8 +77,18 @@ TEST(TargetLines, WrongLinesAreNamedAndLeftOut) {
     EXPECT_EQ(read.targets[1].token, "ok1");
     ASSERT_EQ(read.problems.size(), 5u);
     const Text message = words::TargetLinesProblem(read.problems);
-    for (const char* piece : {"第2行 https://example.org/…", "第3行", "第4行", "第5行", "第6行", "同一个推送目标"})
+    // Counted as typed, the blank line too; two pieces of one line share its number.
+    for (const char* piece : {"第3行 https://example.org/…", "第4行 tele", "第4行 ntfy", "第5行", "第6行",
+                              "同一个推送目标"})
         EXPECT_NE(FindText(message, piece), -1) << piece << " in " << AnsiToUtf8(message);
+    EXPECT_EQ(FindText(message, "第2行"), -1) << AnsiToUtf8(message);
+    // config.ini's one line: each piece is a line of the box once loaded.
+    const TargetLines file = ReadTargetLines("wecom:k1 ntfy:my deals!");
+    ASSERT_EQ(file.problems.size(), 1u);
+    EXPECT_EQ(file.problems[0].number, 3);
+    const TargetLines box = ReadTargetLines("wecom:k1\nntfy:my deals!");
+    ASSERT_EQ(box.problems.size(), 1u);
+    EXPECT_EQ(box.problems[0].number, 2) << "on the second line as typed";
     for (const char* secret : {"secretpart123", "77:zz", "bad/topic"})
         EXPECT_EQ(FindText(message, secret), -1) << secret << " shown in " << AnsiToUtf8(message);
     EXPECT_EQ(words::TargetLinesProblem(ReadTargetLines("").problems), "");

@@ -255,6 +255,7 @@ TEST(PushAnswers, KnownRefusalsSayWhatToDo) {
         {TargetKind::DingTalk, "310000 description:ip 不在白名单中;solution:请检查", "IP"},
         {TargetKind::DingTalk, "300001 token is not exist", "access_token"},
         {TargetKind::DingTalk, "410100 send too fast", "限流"},
+        {TargetKind::DingTalk, "-1 系统繁忙", "自动重试"},
         {TargetKind::DingTalk, "HTTP 502", ""},  // the server's, not the robot's: the window names the host
         {TargetKind::ServerChan, "40001 [AUTH]超过当天的发送次数限制[5]", "明天"},
         {TargetKind::ServerChan, "40001 bad key", "SendKey"},
