@@ -328,6 +328,7 @@ private:
             const LayoutRect r = ClientRect(rows[i]);
             SetWindowPos(controls_[i], nullptr, Scaled(r.x), Scaled(r.y), Scaled(r.w), Scaled(r.h),
                          SWP_NOZORDER | SWP_NOACTIVATE);
+            if (controls_[i] == list_) listW_ = Scaled(r.w);
             SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), TRUE);
         }
         if (old) DeleteObject(old);
@@ -401,9 +402,11 @@ private:
             if (row.kind == ControlKind::NumberBox) SetWindowSubclass(h, NumberBoxProc, 1, 0);
             if (row.kind == ControlKind::List) {
                 list_ = h;
+                listW_ = Scaled(r.w);
                 SendMessageW(h, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
                 int at = 0;
                 for (const ListColumn& c : DealListColumns()) {
+                    if (c.takesRoom) stretch_ = at;
                     std::wstring caption = Wide(c.caption);
                     LVCOLUMNW col{};
                     col.mask = LVCF_TEXT | LVCF_WIDTH;
@@ -424,6 +427,19 @@ private:
         const int w = std::max(Scaled(r.w), clientW - Scaled(base.w - r.Right()) - Scaled(r.x));
         const int h = std::max(Scaled(r.h), clientH - Scaled(base.h - r.Bottom()) - Scaled(r.y));
         SetWindowPos(list_, nullptr, Scaled(r.x), Scaled(r.y), w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        StretchColumn(w - listW_);
+        listW_ = w;
+    }
+
+    // The title column takes what the list gains or gives back, as the Linux
+    // list's does; what it cannot give up below its least width is owed
+    // from the next growth.
+    void StretchColumn(int grow) {
+        if (grow == 0 || stretch_ < 0) return;
+        const int least = Scaled(kLeastColumn);
+        const int want = static_cast<int>(SendMessageW(list_, LVM_GETCOLUMNWIDTH, stretch_, 0)) + grow - owed_;
+        owed_ = std::max(0, least - want);
+        SendMessageW(list_, LVM_SETCOLUMNWIDTH, stretch_, MAKELPARAM(std::max(least, want), 0));
     }
 
     void OpenSelectedRow() {
@@ -569,6 +585,10 @@ private:
 
     HWND hwnd_ = nullptr;
     HWND list_ = nullptr;
+    int listW_ = 0;    // the list's width in pixels as last laid out
+    int stretch_ = -1;  // the column that takes the room the list gains
+    int owed_ = 0;
+    static constexpr int kLeastColumn = 20;
     std::vector<HWND> controls_;  // by row of the layout
     HFONT font_ = nullptr;
     int dpi_ = 96;
