@@ -199,6 +199,8 @@ int RunHeadless(const HeadlessOptions& options) {
         PrintLine(problem, Severity::Warning);
     if (const Text problem = ConfigTargetsProblem(ConfigPath()); !problem.empty())
         PrintLine(problem + " (those lines are not pushed to)", Severity::Warning);
+    if (const Text unwatched = UnwatchedKeywords(start.settings); !unwatched.empty())
+        PrintLine("config.ini: " + unwatched, Severity::Warning);
     // config.ini is read again after every wait, so a running monitor picks up edits.
     ConfigReload reload(start.settings, start.state == ConfigState::Read && start.hasSection);
     if (!monitor.Start(start.settings, {.once = options.once, .reload = std::ref(reload)}))

@@ -160,7 +160,9 @@ int RunWindow() {
             w.SetText(Control::选择框_开机启动, pelko::AutostartEnabled() ? "1" : "0");
         }
         saved = boxes();
-        status.Note(pelko::words::SettingsSaved(pelko::DisplayPath(pelko::ConfigPath())));
+        const pelko::Text unwatched = pelko::UnwatchedKeywords(w);
+        status.Note(pelko::words::SettingsSaved(pelko::DisplayPath(pelko::ConfigPath())) +
+                    (unwatched.empty() ? pelko::Text() : pelko::words::PieceSeparator() + unwatched));
         return true;
     };
     pelko::WindowEvents events{

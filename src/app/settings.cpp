@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "app/words.h"
@@ -14,11 +15,20 @@ namespace {
 
 const char kSection[] = "Pelko";
 
+// A box's text in the file: whole, or, for a push box, its token and the
+// options after a bar ("<token>|关键词=奶粉") under keys of their own, so
+// that the token's key holds the token alone as it always did.
+enum class Part { Whole, Address, Options };
+
 struct Binding {
     const char* key;
     Control box;
     const char* defaultText;  // what 恢复默认 puts in
     bool lines = false;       // one item a line in the box, separated by spaces in the file
+    Part part = Part::Whole;
+    // Written empty only when the file has it: a file saved without using
+    // it keeps the bytes it always had.
+    bool optional = false;
 };
 
 // File order; load and save both walk it.
@@ -27,14 +37,16 @@ constexpr Binding kBindings[] = {
     {"扫描数量", Control::编辑框_扫描数量, "1"},
     {"间隔时间", Control::编辑框_间隔时间, "3"},
     {"分割符号", Control::编辑框_分割符号, "#"},
-    {"推送", Control::编辑框_推送, ""},
-    {"Server酱", Control::编辑框_Server酱, ""},
+    {"推送", Control::编辑框_推送, "", false, Part::Address},
+    {"Server酱", Control::编辑框_Server酱, "", false, Part::Address},
     {"钉钉加签", Control::编辑框_钉钉加签, ""},
     // Added later: after the keys above, whose bytes stay as they were.
     {"排除词", Control::编辑框_排除词, ""},
     {"最高价格", Control::编辑框_最高价格, ""},
     {"新关键词首轮不推", Control::选择框_首轮不推, "0"},
     {"更多推送", Control::编辑框_更多推送, "", true},
+    {"钉钉推送选项", Control::编辑框_推送, "", false, Part::Options, true},
+    {"Server酱选项", Control::编辑框_Server酱, "", false, Part::Options, true},
 };
 
 Text Joined(const TextArray& items, const char* separator) {
@@ -43,19 +55,37 @@ Text Joined(const TextArray& items, const char* separator) {
     return out;
 }
 
-Text BoxFromFile(const Binding& b, const Text& value) {
+// The box's text once the file's `value` is in: a box of two keys keeps its
+// other part.
+Text BoxFromFile(const Binding& b, const Text& value, const Text& box) {
+    Text address, options;
+    SplitRoute(box, address, options);
+    switch (b.part) {
+        case Part::Address: return options.empty() ? value : value + "|" + options;
+        case Part::Options: return value.empty() ? address : address + "|" + value;
+        case Part::Whole: break;
+    }
     return b.lines ? Joined(TargetLineList(value), "\n") : value;
 }
 
 Text FileFromBox(const Binding& b, const Text& value) {
+    Text address, options;
+    SplitRoute(value, address, options);
+    switch (b.part) {
+        case Part::Address: return address;
+        case Part::Options: return options;
+        case Part::Whole: break;
+    }
     return b.lines ? Joined(TargetLineList(value), " ") : value;
 }
 
 using BoxReader = std::function<Text(Control)>;
 
 PushSettings PushSettingsOf(const BoxReader& box) {
-    return {box(Control::编辑框_推送), box(Control::编辑框_钉钉加签), box(Control::编辑框_Server酱),
-            box(Control::编辑框_更多推送)};
+    PushSettings push{.dingTalkSecret = box(Control::编辑框_钉钉加签), .more = box(Control::编辑框_更多推送)};
+    SplitRoute(box(Control::编辑框_推送), push.dingTalkToken, push.dingTalkRoute);
+    SplitRoute(box(Control::编辑框_Server酱), push.serverChanKey, push.serverChanRoute);
+    return push;
 }
 
 MonitorSettings SettingsOf(const BoxReader& box) {
@@ -95,7 +125,8 @@ bool LoadSettings(Window& window, const Text& configPath) {
     }
     // A missing key or file changes nothing: the box keeps its text.
     for (size_t i = 0; i < std::size(kBindings); ++i)
-        if (read.values[i]) window.SetText(kBindings[i].box, BoxFromFile(kBindings[i], *read.values[i]));
+        if (read.values[i])
+            window.SetText(kBindings[i].box, BoxFromFile(kBindings[i], *read.values[i], window.GetText(kBindings[i].box)));
     return true;
 }
 
@@ -123,8 +154,14 @@ bool SaveSettings(Window& window, const Text& configPath) {
     }
     // An empty box writes an empty value: an omitted value would delete the key.
     // One replacement of the file, so a crash never leaves old and new keys mixed.
+    const ConfigValues had = ReadConfigValues(configPath, kSection, Keys());
     std::vector<ConfigWrite> writes;
-    for (const Binding& b : kBindings) writes.push_back({kSection, b.key, FileFromBox(b, window.GetText(b.box))});
+    for (size_t i = 0; i < std::size(kBindings); ++i) {
+        const Binding& b = kBindings[i];
+        const Text value = FileFromBox(b, window.GetText(b.box));
+        if (b.optional && value.empty() && !(i < had.values.size() && had.values[i])) continue;
+        writes.push_back({kSection, b.key, value});
+    }
     ConfigRefusal refusal;
     const Text path = DisplayPath(configPath);
     switch (WriteConfigValues(configPath, writes, refusal)) {
@@ -164,7 +201,17 @@ TextArray SavedForm(Window& window) {
     return form;
 }
 
-Text TargetsProblem(const Text& lines) { return words::TargetLinesProblem(ReadTargetLines(lines).problems); }
+Text TargetsProblem(const PushSettings& push) {
+    Text text = words::TargetLinesProblem(ReadTargetLines(push.more).problems);
+    for (const auto& [name, box, options] : {std::tuple{"钉钉推送", &push.dingTalkToken, &push.dingTalkRoute},
+                                             {"Server酱", &push.serverChanKey, &push.serverChanRoute}}) {
+        TargetRoute route;
+        Text problem;
+        if (TrimText(*box).empty() || ReadRoute(*options, route, problem)) continue;
+        text += (text.empty() ? "" : "\n") + words::BoxOptionsProblem(name, problem);
+    }
+    return text;
+}
 
 Text SettingsProblem(Window& window) {
     TextArray problems;
@@ -173,13 +220,24 @@ Text SettingsProblem(Window& window) {
         problems.push_back(words::NoKeyword());
     if (const Text count = window.GetText(Control::编辑框_扫描数量); !ScanCountReads(count))
         problems.push_back(words::ScanCountProblem(TrimText(count)));
-    for (const Text& p : {HighestPriceProblem(window.GetText(Control::编辑框_最高价格)),
-                          TargetsProblem(window.GetText(Control::编辑框_更多推送))})
+    for (const Text& p : {HighestPriceProblem(window.GetText(Control::编辑框_最高价格)), TargetsProblem(window)})
         if (!p.empty()) problems.push_back(p);
     return Joined(problems, "\n");
 }
 
-Text TargetsProblem(Window& window) { return TargetsProblem(window.GetText(Control::编辑框_更多推送)); }
+// The boxes alone, without config.ini's services: what is wrong with them
+// does not depend on where the services are.
+MonitorSettings BoxSettings(Window& window) {
+    return SettingsOf([&](Control c) { return window.GetText(c); });
+}
+
+Text TargetsProblem(Window& window) { return TargetsProblem(BoxSettings(window).push); }
+
+Text UnwatchedKeywords(const MonitorSettings& settings) {
+    return words::UnwatchedKeywords(pelko::UnwatchedKeywords(TargetsOf(settings.push), settings.keywords));
+}
+
+Text UnwatchedKeywords(Window& window) { return UnwatchedKeywords(BoxSettings(window)); }
 
 Text ConfigProblem(const Text& configPath) {
     const Text typed = ConfigValue(configPath, "最高价格");
@@ -195,7 +253,7 @@ Text ConfigScanCountProblem(const Text& configPath) {
 }
 
 Text ConfigTargetsProblem(const Text& configPath) {
-    const Text problem = TargetsProblem(ConfigValue(configPath, "更多推送"));
+    const Text problem = TargetsProblem(ReadConfigSettings(configPath).settings.push);
     return problem.empty() ? problem : "config.ini: " + problem;
 }
 
@@ -213,9 +271,10 @@ ConfigSettings ReadConfigSettings(const Text& configPath) {
     const ConfigValues read = ReadConfigValues(configPath, kSection, Keys());
     ConfigSettings out{read.state, read.hasSection, read.refusal, {}};
     out.settings = SettingsOf([&](Control c) {
+        Text box;
         for (size_t i = 0; i < std::size(kBindings); ++i)
-            if (kBindings[i].box == c) return read.values[i].value_or(Text(kBindings[i].defaultText));
-        return Text();
+            if (kBindings[i].box == c) box = BoxFromFile(kBindings[i], read.values[i].value_or(Text(kBindings[i].defaultText)), box);
+        return box;
     });
     ReadServiceSettings(configPath, out.settings);
     return out;

@@ -54,5 +54,9 @@ Text ConfigTargetsProblem(const Text& configPath);
 // A scan count in config.ini that is no whole number from 1 up, as a warning;
 // empty when it reads or is not there.
 Text ConfigScanCountProblem(const Text& configPath);
+// The keywords push targets name that are not watched, in words for the
+// user; empty when there are none.
+Text UnwatchedKeywords(Window& window);
+Text UnwatchedKeywords(const MonitorSettings& settings);
 
 }  // namespace pelko

@@ -156,6 +156,15 @@ Text NoTargetDetails() { return "未设推送目标: 新爆料只记下, 不推�
 Text NothingFailed() { return "没有失败。"; }
 
 Text SettingsSaved(const Text& path) { return "设置已保存到 " + path; }
+Text UnwatchedKeywords(const TextArray& keywords) {
+    if (keywords.empty()) return {};
+    Text names;
+    for (const Text& k : keywords) names += (names.empty() ? "" : "、") + k;
+    return "推送目标所列的关键词 " + names + " 不在关键词里, 不会有爆料推送给它";
+}
+Text BoxOptionsProblem(const char* box, const Text& problem) {
+    return Text(box) + " \"|\" 后面的选项不能用, 不会推送: " + problem;
+}
 Text AskSaveOnClose() { return "设置改过了, 还没有保存。关闭前要保存吗?"; }
 TextArray SaveOnCloseAnswers() { return {"保存(&S)", "不保存(&N)", "取消"}; }
 Text AskRestoreDefaults(const TextArray& boxes) {

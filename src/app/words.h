@@ -54,6 +54,10 @@ Text NothingFailed();
 // The window's questions and what it says of the settings.  The answers
 // are button captions, "&" before a letter making it the key.
 Text SettingsSaved(const Text& path);
+// Keywords a push target names that are not watched; empty when there are none.
+Text UnwatchedKeywords(const TextArray& keywords);
+// A push box whose options after its bar cannot be read.
+Text BoxOptionsProblem(const char* box, const Text& problem);
 Text AskSaveOnClose();
 TextArray SaveOnCloseAnswers();  // save, do not save, cancel
 // `boxes`: the names of the boxes that hold something that would be cleared.

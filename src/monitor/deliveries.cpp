@@ -69,8 +69,14 @@ bool PushSettings::any() const { return !TargetsOf(*this).empty(); }
 
 std::vector<TargetAddress> TargetsOf(const PushSettings& s) {
     std::vector<TargetAddress> targets;
-    if (!TrimText(s.dingTalkToken).empty()) targets.push_back(BoxAddress(TargetKind::DingTalk, s.dingTalkToken, s.dingTalkSecret));
-    if (!TrimText(s.serverChanKey).empty()) targets.push_back(BoxAddress(TargetKind::ServerChan, s.serverChanKey, {}));
+    auto box = [&](TargetKind kind, const Text& text, const Text& secret, const Text& route) {
+        if (TrimText(text).empty()) return;
+        TargetAddress to = BoxAddress(kind, text, secret);
+        Text problem;
+        if (ReadRoute(route, to.route, problem)) targets.push_back(std::move(to));
+    };
+    box(TargetKind::DingTalk, s.dingTalkToken, s.dingTalkSecret, s.dingTalkRoute);
+    box(TargetKind::ServerChan, s.serverChanKey, {}, s.serverChanRoute);
     for (TargetAddress& to : ReadTargetLines(s.more).targets) targets.push_back(std::move(to));
     for (TargetAddress& to : targets) to = Reached(std::move(to), s.services);
     return targets;
@@ -83,9 +89,10 @@ int64_t RetryAt(int tries, int64_t nowMs) {
     return nowMs + std::min(delay, kMaxBackoffMs);
 }
 
-std::vector<PushTarget> Deliveries::Queue(const FeedItem& item, const PushSettings& settings, int64_t nowMs) {
+std::vector<PushTarget> Deliveries::Queue(const FeedItem& item, const std::vector<TargetAddress>& targets,
+                                          int64_t nowMs) {
     std::vector<PushTarget> queued;
-    for (const TargetAddress& to : TargetsOf(settings)) {
+    for (const TargetAddress& to : targets) {
         queued.push_back(to.target);
         // Queued already by a run that was killed before it marked the report.
         if (outbox_.Holds(item, to.target)) continue;

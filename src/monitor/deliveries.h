@@ -46,11 +46,14 @@ struct PushSettings {
     Text dingTalkToken, dingTalkSecret, serverChanKey;
     Text more;
     Services services;
+    // What each box takes, written as after a line's bar (notify/target_route.h).
+    Text dingTalkRoute, serverChanRoute;
     bool any() const;
 };
 
 // Every target the settings name, the boxes first, each with the base its
-// requests go to; lines that name none are left out.
+// requests go to; lines that name none, and a box or a line whose options
+// cannot be read, are left out.
 std::vector<TargetAddress> TargetsOf(const PushSettings& settings);
 
 inline constexpr int64_t kGiveUpAfterMs = 24LL * 3600 * 1000;
@@ -113,8 +116,8 @@ public:
     Deliveries(Outbox& outbox, MonitorObserver& observer, Clock clock = WallClockMs)
         : outbox_(outbox), observer_(observer), clock_(clock) {}
 
-    // Queues one new report for every target that is set; gives those targets.
-    std::vector<PushTarget> Queue(const FeedItem& item, const PushSettings& settings, int64_t nowMs);
+    // Queues one new report for each of `to` (filters.h: TakersOf); gives those targets.
+    std::vector<PushTarget> Queue(const FeedItem& item, const std::vector<TargetAddress>& to, int64_t nowMs);
     // Starts a pass: services that failed in the last one may be asked again.
     void BeginPass();
     // Delivers what is due, service by service in report order; stops early

@@ -1,5 +1,7 @@
 #include "monitor/filters.h"
 
+#include <algorithm>
+
 namespace pelko {
 
 namespace {
@@ -96,6 +98,35 @@ ReportVerdict JudgeReport(const FeedItem& item, const ReportFilters& filters, bo
         if (price && *price > *filters.highestPrice) return ReportVerdict::Expensive;
     }
     return ReportVerdict::Push;
+}
+
+TextArray UnwatchedKeywords(const std::vector<TargetAddress>& targets, const TextArray& keywords) {
+    TextArray unwatched;
+    const TargetRoute watched{keywords};
+    for (const TargetAddress& to : targets)
+        for (const Text& k : to.route.keywords)
+            if (!TakesKeyword(watched, k) && std::find(unwatched.begin(), unwatched.end(), k) == unwatched.end())
+                unwatched.push_back(k);
+    return unwatched;
+}
+
+Takers TakersOf(const std::vector<TargetAddress>& targets, const FeedItem& item, const Text& keyword,
+                Opt<double> highestPrice, ReportVerdict verdict) {
+    Takers takers{{}, verdict};
+    if (verdict != ReportVerdict::Push && verdict != ReportVerdict::Expensive) return takers;
+    const Opt<double> price = ReadPrice(item.article_price);
+    bool priced = verdict == ReportVerdict::Expensive;
+    for (const TargetAddress& to : targets) {
+        if (!TakesKeyword(to.route, keyword)) continue;
+        const Opt<double> highest = to.route.highestPrice ? to.route.highestPrice : highestPrice;
+        if (price && highest && *price > *highest) {
+            priced = true;
+            continue;
+        }
+        takers.targets.push_back(to);
+    }
+    takers.verdict = takers.targets.empty() && priced ? ReportVerdict::Expensive : ReportVerdict::Push;
+    return takers;
 }
 
 }  // namespace pelko

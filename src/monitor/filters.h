@@ -4,7 +4,10 @@
 // why it was not pushed.
 #pragma once
 
+#include <vector>
+
 #include "notify/report.h"
+#include "notify/target_kind.h"
 #include "textutil/text.h"
 
 namespace pelko {
@@ -37,5 +40,21 @@ Opt<double> ReadHighestPrice(const Text& typed, bool& ok);
 // it was never asked before (with `filters.firstPassSeen`, nothing of that
 // pass is pushed).  Words match without regard to ASCII case.
 ReportVerdict JudgeReport(const FeedItem& item, const ReportFilters& filters, bool firstPassOfKeyword);
+
+// The targets a report found by `keyword` goes to: those that take the
+// keyword, unless its price is above the target's own highest price (or,
+// when it has none, `highestPrice`).  `verdict` is JudgeReport's; it comes
+// back Expensive when no target takes the report for its price, and Push
+// when a target's own highest price lets through what the settings' keep.
+// The keywords the targets name that are not among `keywords`: nothing
+// comes for them.  Each once, in the order the targets name them.
+TextArray UnwatchedKeywords(const std::vector<TargetAddress>& targets, const TextArray& keywords);
+
+struct Takers {
+    std::vector<TargetAddress> targets;
+    ReportVerdict verdict = ReportVerdict::Push;
+};
+Takers TakersOf(const std::vector<TargetAddress>& targets, const FeedItem& item, const Text& keyword,
+                Opt<double> highestPrice, ReportVerdict verdict);
 
 }  // namespace pelko

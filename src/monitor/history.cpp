@@ -280,6 +280,19 @@ bool History::Apply(const MonitorEvent& event, int64_t nowMs) {
                 while (entries_.size() > limit_) entries_.pop_front();
                 return true;
             },
+            [&](const event::AlsoQueued& q) {
+                HistoryEntry* e = Newest(q.item);
+                if (!e) return false;
+                // Kept back for the keyword that found it first, pushed for this one.
+                if (e->verdict != ReportVerdict::Push)
+                    for (DeliveryState& state : e->state) state = DeliveryState::None;
+                e->verdict = ReportVerdict::Push;
+                for (const PushTarget& t : q.queuedFor) {
+                    if (const int b = BoxIndex(t); b >= 0) e->state[b] = DeliveryState::Waiting;
+                    else e->more.push_back({t, DeliveryState::Waiting, {}});
+                }
+                return true;
+            },
             [&](const event::Delivered& d) { return set(d, DeliveryState::Accepted); },
             [&](const event::DeliveryFailed& d) { return set(d, DeliveryState::Waiting); },
             [&](const event::GaveUp& d) { return set(d, DeliveryState::GaveUp); },

@@ -110,6 +110,8 @@ PassSummary MonitorRun::RunMonitorPass() {
     for (const Text& keyword : asked) queries.push_back(PrepareFeedQuery(s.push.services.feed, keyword, s.scanCount, limits_));
     VisitPool pool(std::move(queries), kQueriesAtOnce);
     FeedItemList items;
+    const std::vector<TargetAddress> targets = TargetsOf(s.push);
+    FeedItemList foundInPass;
     for (size_t k = 0; k < asked.size(); ++k) {
         const Text& keyword = asked[k];
         // A stop ends the pass between keywords; what was found is kept.
@@ -134,15 +136,27 @@ PassSummary MonitorRun::RunMonitorPass() {
         if (!result.failed()) asked_.Add(keyword);
         bool found = false;
         for (const FeedItem& item : items) {
-            if (store_.IsReported(item)) continue;
+            const bool again = std::any_of(foundInPass.begin(), foundInPass.end(),
+                                           [&](const FeedItem& f) { return SameStoreKey(f, item); });
+            if (store_.IsReported(item) && !again) continue;
+            Takers takers = TakersOf(targets, item, keyword, s.filters.highestPrice,
+                                     JudgeReport(item, s.filters, firstPass));
+            if (again) {
+                // Found by an earlier keyword of this pass too: the targets that
+                // take this one and did not take that get it as well, each once.
+                std::erase_if(takers.targets, [&](const TargetAddress& to) { return outbox_.Holds(item, to.target); });
+                if (takers.targets.empty()) continue;
+                found = true;
+                observer_.OnEvent(event::AlsoQueued{item, deliveries_.Queue(item, takers.targets, now), keyword});
+                continue;
+            }
             // A report kept back is marked all the same: it is seen.
-            const ReportVerdict verdict = JudgeReport(item, s.filters, firstPass);
-            std::vector<PushTarget> queued;
-            if (verdict == ReportVerdict::Push) queued = deliveries_.Queue(item, s.push, now);
+            std::vector<PushTarget> queued = deliveries_.Queue(item, takers.targets, now);
             store_.Mark(item);
+            foundInPass.push_back(item);
             ++summary.newReports;
             found = true;
-            observer_.OnEvent(event::NewReport{item, std::move(queued), keyword, verdict});
+            observer_.OnEvent(event::NewReport{item, std::move(queued), keyword, takers.verdict});
         }
         if (!found) continue;
         SaveOutboxThenMarks();

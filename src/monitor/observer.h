@@ -72,6 +72,13 @@ struct NewReport {
     Text keyword;                       // the keyword that found it
     ReportVerdict verdict = ReportVerdict::Push;  // not Push: a filter kept it back, nothing is queued
 };
+// A report found earlier in the pass is found by `keyword` too, and now
+// waits for these targets as well: those that take that keyword alone.
+struct AlsoQueued {
+    FeedItem item;
+    std::vector<PushTarget> queuedFor;
+    Text keyword;
+};
 struct DeliveryFailed : DeliveryEvent {};
 // A service accepted the delivery.
 struct Delivered : DeliveryEvent {
@@ -118,7 +125,7 @@ struct TestPushDone {
 
 using MonitorEvent =
     std::variant<event::Refused, event::RunEnded, event::PassStarted, event::NoPushTarget, event::KeywordFailed,
-                 event::NewReport, event::DeliveryFailed, event::Delivered, event::GaveUp, event::Retargeted,
+                 event::NewReport, event::AlsoQueued, event::DeliveryFailed, event::Delivered, event::GaveUp, event::Retargeted,
                  event::Held,
                  event::PassDone, event::OutboxChanged, event::TestPushStarted, event::TestPushDone,
                  event::Trouble>;

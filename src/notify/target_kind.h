@@ -17,6 +17,7 @@
 #include "config/services.h"
 #include "notify/push.h"
 #include "notify/report.h"
+#include "notify/target_route.h"
 
 namespace pelko {
 
@@ -30,6 +31,7 @@ struct TargetAddress {
     Text token;   // what identifies the user to the service; shown masked
     Text secret;  // a signing secret; empty: unsigned
     Text extra;   // a second part of the address: Telegram's chat id
+    TargetRoute route;  // what it takes; no part of what identifies it
 };
 
 // One request as it goes on the wire: the body in the bytes sent, the

@@ -66,10 +66,11 @@ TargetLines ReadTargetLines(const Text& text) {
     const bool oneLine = pieces.empty() || pieces.back().line == 1;
     int index = 0;
     for (const Piece& piece : pieces) {
-        const Text& line = piece.text;
+        const Text& typed = piece.text;
         const int number = oneLine ? ++index : piece.line;
         TargetAddress address;
-        Text problem;
+        Text line, options, problem;
+        SplitRoute(typed, line, options);
         const TargetKindInfo* taken = nullptr;
         for (const TargetKindInfo* kind : TargetKinds()) {
             address = {};
@@ -83,6 +84,7 @@ TargetLines ReadTargetLines(const Text& text) {
             read.problems.push_back({number, Shown(line), TargetLineProblem::Why::Unknown, {}});
             continue;
         }
+        if (problem.empty()) ReadRoute(options, address.route, problem);
         if (!problem.empty()) {
             read.problems.push_back({number, Shown(line), TargetLineProblem::Why::Kind, problem});
             continue;

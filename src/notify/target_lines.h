@@ -30,7 +30,9 @@ struct TargetLines {
 };
 
 // The lines of 更多推送: one target per line; blanks of any kind separate
-// them too, so config.ini holds them on one line, separated by spaces.
+// them too, so config.ini holds them on one line, separated by spaces.  A
+// line may end in options after a bar (notify/target_route.h); a line whose
+// options cannot be read is a problem of its kind's sort.
 TargetLines ReadTargetLines(const Text& text);
 // The box's text in lines, and back: what the window shows and config.ini keeps.
 TextArray TargetLineList(const Text& text);

@@ -326,5 +326,39 @@ TEST_F(SettingsTest, MoreTargetsAreLinesInTheBoxAndOneLineInTheFile) {
     EXPECT_EQ(TargetsOf(SettingsFromBoxes(window, dir.config()).push).size(), 1u);
 }
 
+// A push box's options after its bar go under a key of their own, so the
+// token's key keeps the token alone; a file that never had them gets none.
+TEST_F(SettingsTest, ABoxsOptionsHaveTheirOwnKeyAndComeBackIntoTheBox) {
+    dir.Write(u8"config.ini", "[Pelko]\r\n关键词=奶粉#显卡\r\n分割符号=#\r\n推送=TOK\r\n");
+    LoadSettings(window, dir.config());
+    SaveSettings(window, dir.config());
+    EXPECT_EQ(dir.Read(u8"config.ini").find("选项"), std::string::npos);
+
+    window.texts[Control::编辑框_推送] = "TOK|关键词=奶粉";
+    window.texts[Control::编辑框_Server酱] = "SCK｜关键词=尿布|最高价格=x";
+    SaveSettings(window, dir.config());
+    EXPECT_EQ(ReadIniValue(dir.config(), "Pelko", "推送"), "TOK");
+    EXPECT_EQ(ReadIniValue(dir.config(), "Pelko", "钉钉推送选项"), "关键词=奶粉");
+    EXPECT_EQ(ReadIniValue(dir.config(), "Pelko", "Server酱"), "SCK");
+    const PushSettings push = ReadConfigSettings(dir.config()).settings.push;
+    EXPECT_EQ(push.dingTalkToken, "TOK");
+    EXPECT_EQ(push.dingTalkRoute, "关键词=奶粉");
+    // Unreadable options keep that box out, and say so.
+    ASSERT_EQ(TargetsOf(push).size(), 1u);
+    EXPECT_EQ(TargetsOf(push)[0].route.keywords, TextArray{"奶粉"});
+    EXPECT_NE(FindText(TargetsProblem(window), "Server酱"), -1) << AnsiToUtf8(TargetsProblem(window));
+    // A keyword no one watches is said.
+    EXPECT_EQ(UnwatchedKeywords(window), "");
+    window.texts[Control::编辑框_Server酱] = "SCK|关键词=尿布";
+    EXPECT_NE(FindText(UnwatchedKeywords(window), "尿布"), -1);
+
+    window.texts[Control::编辑框_推送].clear();
+    LoadSettings(window, dir.config());
+    EXPECT_EQ(window.texts[Control::编辑框_推送], "TOK|关键词=奶粉");
+    window.texts[Control::编辑框_推送] = "TOK";
+    SaveSettings(window, dir.config());
+    EXPECT_EQ(ReadIniValue(dir.config(), "Pelko", "钉钉推送选项"), "");
+}
+
 }  // namespace
 }  // namespace pelko

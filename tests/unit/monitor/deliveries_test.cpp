@@ -91,7 +91,7 @@ struct Rig {
         outbox.Load(OutboxPath(dir.folder()), store, fakeNow);
     }
     void Queue(const PushSettings& push, int from, int to) {
-        for (int n = from; n <= to; ++n) deliveries.Queue(Report(n), push, fakeNow);
+        for (int n = from; n <= to; ++n) deliveries.Queue(Report(n), TargetsOf(push), fakeNow);
         outbox.Save();
     }
     int Round(const PushSettings& push, RoundKind kind = RoundKind::Pass) {

@@ -132,5 +132,44 @@ TEST(JudgeReport, WordsMatchWholeCharactersOnly) {
     EXPECT_EQ(JudgeReport({.article_title = "a\xA1\xA1"}, filters, false), ReportVerdict::LeftOut);
 }
 
+// A target's own highest price stands in for the settings' one; the
+// verdict says Expensive only when the price kept the report from every
+// target that takes its keyword.
+TEST(TakersOf, KeywordsAndOwnPricesChooseTheTargetsAndTheVerdict) {
+    auto target = [](const char* token, TextArray keywords, Opt<double> price) {
+        TargetAddress to{.target = {TargetKind::Bark, token}, .token = token};
+        to.route = {std::move(keywords), price, {}};
+        return to;
+    };
+    const std::vector<TargetAddress> targets = {target("all", {}, {}), target("milk", {"奶粉"}, 500),
+                                                target("gpu", {"显卡", "rtx"}, {})};
+    struct Case {
+        const char* keyword;
+        const char* price;
+        Opt<double> highest;
+        ReportVerdict judged;
+        Text takers;
+        ReportVerdict verdict;
+    } cases[] = {
+        {"奶粉", "100", {}, ReportVerdict::Push, "all milk", ReportVerdict::Push},
+        {"RTX", "100", {}, ReportVerdict::Push, "all gpu", ReportVerdict::Push},
+        {"奶粉", "300", 200, ReportVerdict::Expensive, "milk", ReportVerdict::Push},
+        {"奶粉", "600", {}, ReportVerdict::Push, "all", ReportVerdict::Push},
+        {"显卡", "300", 200, ReportVerdict::Expensive, "", ReportVerdict::Expensive},
+        {"其他", "1", {}, ReportVerdict::Push, "all", ReportVerdict::Push},
+        {"奶粉", "1", {}, ReportVerdict::LeftOut, "", ReportVerdict::LeftOut},
+        {"奶粉", "1", {}, ReportVerdict::FirstPass, "", ReportVerdict::FirstPass},
+    };
+    for (const Case& c : cases) {
+        const Takers t = TakersOf(targets, {.article_price = c.price}, c.keyword, c.highest, c.judged);
+        Text names;
+        for (const TargetAddress& to : t.targets) names += (names.empty() ? "" : " ") + to.token;
+        EXPECT_EQ(names, c.takers) << c.keyword << " " << c.price;
+        EXPECT_EQ(t.verdict, c.verdict) << c.keyword << " " << c.price;
+    }
+    EXPECT_EQ(TakersOf({}, {.article_price = "9"}, "k", 5, ReportVerdict::Expensive).verdict, ReportVerdict::Expensive);
+    EXPECT_EQ(UnwatchedKeywords(targets, {"奶粉", "RTX"}), TextArray{"显卡"});
+}
+
 }  // namespace
 }  // namespace pelko

@@ -29,7 +29,7 @@ class PassTest : public ::testing::Test {
 protected:
     void SetUp() override {
         transport.answer = [this](const TransportRequest& r) -> std::string {
-            if (r.host == "ding.test") return "{\"errcode\":0}";
+            if (r.host == "ding.test" || r.host == "wecom.test") return "{\"errcode\":0}";
             if (r.host == "sc.test") return "{\"code\":0}";
             for (auto& [keyword, answer] : answers)
                 if (r.objectName.find("keyword=" + UrlEncode(keyword, {}, true) + "&") != Text::npos) return answer;
@@ -335,6 +335,39 @@ TEST_F(PassTest, FilteredReportsAreSeenButNotPushed) {
     transport.requests.clear();
     EXPECT_EQ(Pass("鼠标").newReports, 0);
     EXPECT_TRUE(transport.To("/SCKEY.send").empty());
+}
+
+// Each target gets the keywords it names (every keyword when it names none)
+// under its own highest price; a report that two keywords find reaches each
+// target once, and the one that takes only the second keyword gets it too.
+TEST_F(PassTest, TargetsTakeTheirOwnKeywordsAndPricesEachReportOnce) {
+    const Row both{.mall = "m", .id = "1", .referrals = "r", .url = "https://deal.example/p/1", .price = "100"};
+    answers["奶粉"] = FeedAnswer({both, {.mall = "m", .id = "2", .referrals = "r", .url = "https://deal.example/p/2", .price = "50"}});
+    answers["显卡"] = FeedAnswer({both, {.mall = "m", .id = "3", .referrals = "r", .url = "https://deal.example/p/3", .price = "500"}});
+    push.dingTalkRoute = "关键词=奶粉";
+    push.serverChanRoute = "关键词=显卡|最高价格=300";
+    push.more = "https://wecom.test/cgi-bin/webhook/send?key=W";
+    if (!run) run.emplace(dir.folder(), transport, MonitorSettings{}, events);
+    run->settings().filters.highestPrice = 200;  // the boxes' and lines' without one of their own
+    const PassSummary s = Pass("奶粉#显卡");
+    EXPECT_EQ(s.newReports, 3);
+
+    std::map<TargetKind, std::multiset<Text>> got;
+    for (const event::Delivered& d : events.Of<event::Delivered>()) got[d.target.kind].insert(d.item.article_id);
+    EXPECT_EQ(got[TargetKind::DingTalk], (std::multiset<Text>{"1", "2"}));
+    EXPECT_EQ(got[TargetKind::ServerChan], (std::multiset<Text>{"1"}));
+    EXPECT_EQ(got[TargetKind::WeCom], (std::multiset<Text>{"1", "2"})) << "3 costs more than the settings' 200";
+    EXPECT_EQ(transport.requests.size(), 2u + 2 + 1 + 2);
+
+    const auto reports = events.Of<event::NewReport>();
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[2].verdict, ReportVerdict::Expensive);
+    const auto also = events.Of<event::AlsoQueued>();
+    ASSERT_EQ(also.size(), 1u);
+    EXPECT_EQ(also[0].item.article_id, "1");
+    EXPECT_EQ(also[0].keyword, "显卡");
+    ASSERT_EQ(also[0].queuedFor.size(), 1u);
+    EXPECT_TRUE(also[0].queuedFor[0] == kServerChanBox);
 }
 
 // With the option, what a keyword never asked before finds on its first

@@ -108,6 +108,44 @@ TEST(TargetLines, LabelsMaskTheTokenAndPrintsIgnoreTheSecret) {
     EXPECT_EQ(TargetName(kDingTalkBox), "钉钉");
 }
 
+// Options after a bar say what a line takes; the address before it reads
+// as without them, its own "#", "?" and "&" included, and the options are
+// no part of what identifies the target.
+TEST(TargetLines, OptionsAfterABarRouteKeywordsPriceAndQuiet) {
+    struct Case {
+        const char* line;
+        Text token, secret;
+        TextArray keywords;
+        Opt<double> price;
+        Opt<bool> quiet;
+    } cases[] = {
+        {"bark:bk|关键词=奶粉,纸尿裤", "bk", "", {"奶粉", "纸尿裤"}, {}, {}},
+        {"https://oapi.dingtalk.com/robot/send?access_token=dt&x=1#SEC|最高价格=299.5|免打扰=是", "dt", "SEC", {}, 299.5, true},
+        {"ntfy:t1｜关键词＝显卡，RTX、ps5｜免打扰=否", "t1", "", {"显卡", "RTX", "ps5"}, {}, false},
+        // "|" is also the second byte of some Chinese characters.
+        {"wecom:w\x81\x7C|关键词=\x81\x7C", "w\x81\x7C", "", {"\x81\x7C"}, {}, {}},
+        {"pushplus:pp|", "pp", "", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const TargetLines read = ReadTargetLines(c.line);
+        ASSERT_EQ(read.targets.size(), 1u) << c.line << ": " << AnsiToUtf8(words::TargetLinesProblem(read.problems));
+        const TargetAddress& to = read.targets[0];
+        EXPECT_EQ(to.token, c.token) << c.line;
+        EXPECT_EQ(to.secret, c.secret) << c.line;
+        EXPECT_EQ(to.route.keywords, c.keywords) << c.line;
+        EXPECT_EQ(to.route.highestPrice, c.price) << c.line;
+        EXPECT_EQ(to.route.quiet, c.quiet) << c.line;
+    }
+    EXPECT_TRUE(ReadTargetLines("bark:bk|关键词=a").targets.at(0).target == ReadTargetLines("bark:bk").targets.at(0).target);
+
+    const TargetLines wrong = ReadTargetLines(
+        "bark:b1|关键词= bark:b2|价格=3 bark:b3|最高价格=三百 bark:b4|免打扰=也许 bark:b5|关键词 bark:b6|关键词=a");
+    ASSERT_EQ(wrong.targets.size(), 1u);
+    EXPECT_EQ(wrong.targets[0].token, "b6");
+    ASSERT_EQ(wrong.problems.size(), 5u);
+    for (const TargetLineProblem& p : wrong.problems) EXPECT_FALSE(p.kindSays.empty()) << p.number;
+}
+
 FeedItem Report(int n) {
     return {.article_mall = "京东", .article_url = "https://deal.example/p/" + ToText(n), .article_subtitle = "9.9元",
             .article_title = "好价 \"" + ToText(n) + "\" <b>&", .article_referrals = "小明",
