@@ -74,6 +74,14 @@ MonitorRun::MonitorRun(const Text& folder, Transport& transport, MonitorSettings
     }
 }
 
+MonitorRun::~MonitorRun() { Fold(true); }
+
+void MonitorRun::Fold(bool all) {
+    // A fold that fails leaves the journal as it is: it is tried again later.
+    if (all || store_.FoldDue()) store_.Fold();
+    if (all || outbox_.FoldDue()) outbox_.Fold();
+}
+
 void MonitorRun::Reload() {
     if (options_.reload) settings_ = options_.reload();
 }
@@ -159,12 +167,15 @@ PassSummary MonitorRun::RunMonitorPass() {
             observer_.OnEvent(event::NewReport{item, std::move(queued), keyword, takers.verdict});
         }
         if (!found) continue;
-        SaveOutboxThenMarks();
+        // Appended, not synced: until the synced save below nothing is
+        // sent, and a kill before it finds these reports again.
+        SaveOutboxThenMarks(false);
         observer_.OnEvent(event::OutboxChanged{deliveries_.Waiting()});
     }
     // Each target's messages are planned over everything the pass found:
     // a burst spread over many keywords goes as digests, not as singles
     // for the first keywords while the rest wait out the pace.
+    SaveOutboxThenMarks();
     if (!stop_.Stopped()) summary.accepted += deliveries_.DeliverDue(RoundKind::Pass, s.push, limits_);
     SaveOutboxThenMarks();
     // What is delivered from now on comes late.
@@ -181,15 +192,15 @@ int64_t RestAfterFailures(int failures) {
     return std::min(ms, kLongestRestMs);
 }
 
-void MonitorRun::SaveOutboxThenMarks() {
+void MonitorRun::SaveOutboxThenMarks(bool synced) {
     // The outbox first: once it holds the deliveries, the marks may go to
     // the store, and a kill between the two loses nothing.  While it cannot
     // be written the marks wait in memory too: a restart then finds those
     // reports again instead of losing their deliveries.
     using Problem = event::Trouble::Problem;
     event::Trouble trouble;
-    if (!outbox_.Save()) trouble = {Problem::Unwritable, RunFile::Outbox, {}};
-    else if (!store_.Flush()) trouble = {Problem::Unwritable, RunFile::Store, {}};
+    if (!outbox_.Save(synced)) trouble = {Problem::Unwritable, RunFile::Outbox, {}};
+    else if (synced && !store_.Flush()) trouble = {Problem::Unwritable, RunFile::Store, {}};
     // Said when it begins and when it is over (Problem::None).
     const bool same = trouble.problem == toldTrouble_.problem &&
                       (trouble.problem == Problem::None || trouble.file == toldTrouble_.file);
@@ -221,9 +232,11 @@ void MonitorRun::Loop() {
     while (!stop_.Stopped()) {
         observer_.OnEvent(event::PassDone{RunMonitorPass()});
         if (options_.once || stop_.Stopped()) break;
+        Fold(false);
         Pause();
     }
     deliveries_.CloseNotes();
+    Fold(true);
 }
 
 struct Monitor::Worker {
@@ -364,6 +377,7 @@ void Monitor::NoteTestSend(PaceNote note) {
     onFile.OpenForPace(OutboxPath(folder_));
     NotePaces(onFile, {note});
     onFile.Save();
+    onFile.Fold();
 }
 
 bool Monitor::TestPushRunning() const {

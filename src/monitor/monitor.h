@@ -61,6 +61,8 @@ class MonitorRun {
 public:
     MonitorRun(const Text& folder, Transport& transport, MonitorSettings settings, MonitorObserver& observer,
                RunOptions options = {});
+    // Folds what its files' journals hold into them.
+    ~MonitorRun();
 
     // One pass over the keywords: what waits goes first, then each keyword's
     // new reports are queued, marked and delivered, in keyword order.
@@ -80,7 +82,12 @@ private:
         int64_t untilMs = 0;  // not asked before this Unix time
     };
     void Reload();
-    void SaveOutboxThenMarks();
+    // With `synced` false the outbox's changes are appended unsynced and
+    // the store's marks wait: nothing may be sent before a synced save.
+    void SaveOutboxThenMarks(bool synced = true);
+    // The files' journals folded into them: all of them, or those grown
+    // past their share.
+    void Fold(bool all);
 
     MonitorSettings settings_;
     ReportStore store_;

@@ -92,22 +92,24 @@ Text OutboxPath(const Text& folder) { return JoinPath(folder, kOutboxName); }
 
 void Outbox::OpenForPace(const Text& path) {
     path_ = path;
+    file_ = JournaledIni(path);
+    file_.Open();
     entries_.clear();
     pace_.clear();
-    pending_.clear();
     aside_.clear();
 }
 
 void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
     path_ = path;
+    file_ = JournaledIni(path);
     entries_.clear();
     pace_.clear();
-    pending_.clear();
     aside_.clear();
     reserved_ = 0;
     const int64_t loadMs = nowMs ? *nowMs : WallClockMs();
-    TextArray sections;
-    if (!ReadIniSectionNames(path, sections)) aside_.push_back({Text(), Text("the file cannot be read")});
+    if (!file_.Open()) aside_.push_back({Text(), Text("the file cannot be read")});
+    const TextArray sections = file_.SectionNames();
+    auto read = [&](const Text& section, const char* key) { return file_.Get(section, key).value_or(Text()); };
     int64_t highest = 0;
     bool marked = false;
     for (const Text& section : sections) {
@@ -118,7 +120,7 @@ void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
             aside_.push_back({section, Text("not an entry's number")});
             continue;
         }
-        const Text target = ToLowerText(ReadIniValue(path, section, "target"));
+        const Text target = ToLowerText(read(section, "target"));
         const Opt<TargetKind> kind = KindOfKey(target);
         if (!kind) {
             aside_.push_back({section, target.empty() ? Text("no service") : "unknown service \"" + target + "\""});
@@ -128,15 +130,12 @@ void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
         OutboxEntry e;
         e.seq = seq;
         // A line of 更多推送 by its fingerprint; none: the service's box.
-        e.target = PushTarget{*kind, ReadIniValue(path, section, "to")};
+        e.target = PushTarget{*kind, read(section, "to")};
         std::vector<Text FeedItem::*> absent;
         for (const FeedField& f : kFeedFields) {
-            Text value = ReadIniValue(path, section, f.name, kIniMissing);
-            if (value == kIniMissing) {
-                absent.push_back(f.member);
-                value.clear();
-            }
-            e.item.*f.member = std::move(value);
+            Opt<Text> value = file_.Get(section, f.name);
+            if (!value) absent.push_back(f.member);
+            e.item.*f.member = value.value_or(Text());
         }
         // Without what the store files it by, marking it would make up a
         // key, and an accepted delivery could not be told from a new report.
@@ -148,18 +147,18 @@ void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
         }
         // Without its time (or with one yet to come) the entry would be
         // given up at once or never: it waits from now instead.
-        if (!ReadCount(ReadIniValue(path, section, "queued"), e.queuedMs) || e.queuedMs == 0 || e.queuedMs > loadMs)
+        if (!ReadCount(read(section, "queued"), e.queuedMs) || e.queuedMs == 0 || e.queuedMs > loadMs)
             e.queuedMs = loadMs;
         int64_t tries = 0;
-        ReadCount(ReadIniValue(path, section, "tries"), tries);
+        ReadCount(read(section, "tries"), tries);
         e.tries = static_cast<int>(std::min<int64_t>(tries, kMostTries));
-        if (!ReadCount(ReadIniValue(path, section, "next"), e.nextMs)) e.nextMs = 0;
-        e.reason = ReadIniValue(path, section, "reason");
-        e.keyPrint = ReadIniValue(path, section, "key");
-        e.refused = ReadIniValue(path, section, "refused") == "1";
+        if (!ReadCount(read(section, "next"), e.nextMs)) e.nextMs = 0;
+        e.reason = read(section, "reason");
+        e.keyPrint = read(section, "key");
+        e.refused = read(section, "refused") == "1";
         // Written before the store's mark: a kill between the two left the
         // report unmarked, and the next pass would queue it again.
-        if (ReadIniValue(store.path(), StoreSection(e.item), StoreKey(e.item), kIniMissing) == kIniMissing) {
+        if (!store.Knows(e.item)) {
             store.Mark(e.item);
             marked = true;
         }
@@ -187,7 +186,7 @@ bool Outbox::Holds(const FeedItem& item, PushTarget target) const {
 
 void Outbox::PutEntry(const OutboxEntry& e) {
     const Text section = ToText(e.seq);
-    auto put = [&](const char* key, const Text& value) { pending_.push_back(IniEdit{section, Text(key), value}); };
+    auto put = [&](const char* key, const Text& value) { Edit(IniEdit{section, Text(key), value}); };
     put("tries", ToText(e.tries));
     put("next", FromInt64(e.nextMs));
     put("reason", e.reason);
@@ -198,11 +197,11 @@ void Outbox::PutEntry(const OutboxEntry& e) {
 void Outbox::Add(OutboxEntry e) {
     e.seq = next_++;
     const Text section = ToText(e.seq);
-    pending_.push_back(IniEdit{kMeta, Text("Next"), ToText(next_)});
-    pending_.push_back(IniEdit{section, Text("target"), Text(KindKey(e.target.kind))});
-    if (!e.target.box()) pending_.push_back(IniEdit{section, Text("to"), e.target.print});
-    for (const FeedField& f : kFeedFields) pending_.push_back(IniEdit{section, Text(f.name), e.item.*f.member});
-    pending_.push_back(IniEdit{section, Text("queued"), FromInt64(e.queuedMs)});
+    Edit(IniEdit{kMeta, Text("Next"), ToText(next_)});
+    Edit(IniEdit{section, Text("target"), Text(KindKey(e.target.kind))});
+    if (!e.target.box()) Edit(IniEdit{section, Text("to"), e.target.print});
+    for (const FeedField& f : kFeedFields) Edit(IniEdit{section, Text(f.name), e.item.*f.member});
+    Edit(IniEdit{section, Text("queued"), FromInt64(e.queuedMs)});
     PutEntry(e);
     entries_.push_back(std::move(e));
 }
@@ -213,14 +212,14 @@ void Outbox::Retarget(int64_t seq, const PushTarget& target) {
     OutboxEntry* e = Find(seq);
     if (!e) return;
     e->target = PushTarget{target.kind, target.print};
-    pending_.push_back(IniEdit{ToText(seq), Text("target"), Text(KindKey(target.kind))});
-    pending_.push_back(IniEdit{ToText(seq), Text("to"), target.print});
+    Edit(IniEdit{ToText(seq), Text("target"), Text(KindKey(target.kind))});
+    Edit(IniEdit{ToText(seq), Text("to"), target.print});
 }
 
 bool Outbox::EverSent(TargetKind kind, const Text& print) {
     const auto known = pace_.find(std::make_pair(static_cast<int>(kind), print));
     if (known != pace_.end() && (known->second.heldUntilMs != 0 || !known->second.sentMs.empty())) return true;
-    return ReadIniValue(path_, kPaceSection, PaceKey(kind, print, "held"), kIniMissing) != kIniMissing;
+    return file_.Get(kPaceSection, PaceKey(kind, print, "held")).has_value();
 }
 
 void Outbox::Age() {
@@ -231,13 +230,13 @@ void Outbox::Remove(int64_t seq) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->seq != seq) continue;
         entries_.erase(it);
-        pending_.push_back(IniEdit{ToText(seq), {}, {}});
+        Edit(IniEdit{ToText(seq), {}, {}});
         break;
     }
     if (entries_.empty()) {
         // Numbers start again once nothing waits, above those kept aside.
         next_ = reserved_ + 1;
-        pending_.push_back(IniEdit{kMeta, Text("Next"), ToText(next_)});
+        Edit(IniEdit{kMeta, Text("Next"), ToText(next_)});
     }
 }
 
@@ -246,9 +245,10 @@ PaceRecord& Outbox::Pace(TargetKind target, const Text& print) {
     auto it = pace_.find(key);
     if (it != pace_.end()) return it->second;
     PaceRecord r;
-    r.heldUntilMs = ToInt64(ReadIniValue(path_, kPaceSection, PaceKey(target, print, "held")));
-    r.heldReason = ReadIniValue(path_, kPaceSection, PaceKey(target, print, "reason"));
-    for (const Text& t : SplitText(ReadIniValue(path_, kPaceSection, PaceKey(target, print, "sent")), " "))
+    auto read = [&](const char* what) { return file_.Get(kPaceSection, PaceKey(target, print, what)).value_or(Text()); };
+    r.heldUntilMs = ToInt64(read("held"));
+    r.heldReason = read("reason");
+    for (const Text& t : SplitText(read("sent"), " "))
         if (!t.empty()) r.sentMs.push_back(ToInt64(t));
     return pace_.emplace(key, std::move(r)).first->second;
 }
@@ -257,16 +257,11 @@ void Outbox::SavePace(TargetKind target, const Text& print) {
     const PaceRecord& r = Pace(target, print);
     Text sent;
     for (int64_t t : r.sentMs) sent += (sent.empty() ? "" : " ") + FromInt64(t);
-    pending_.push_back(IniEdit{kPaceSection, PaceKey(target, print, "held"), FromInt64(r.heldUntilMs)});
-    pending_.push_back(IniEdit{kPaceSection, PaceKey(target, print, "reason"), r.heldReason});
-    pending_.push_back(IniEdit{kPaceSection, PaceKey(target, print, "sent"), sent});
+    Edit(IniEdit{kPaceSection, PaceKey(target, print, "held"), FromInt64(r.heldUntilMs)});
+    Edit(IniEdit{kPaceSection, PaceKey(target, print, "reason"), r.heldReason});
+    Edit(IniEdit{kPaceSection, PaceKey(target, print, "sent"), sent});
 }
 
-bool Outbox::Save() {
-    if (pending_.empty()) return true;
-    if (!EditIniValues(path_, pending_)) return false;
-    pending_.clear();
-    return true;
-}
+bool Outbox::Save(bool sync) { return file_.Write(sync); }
 
 }  // namespace pelko

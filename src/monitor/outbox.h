@@ -1,9 +1,9 @@
 // Deliveries not yet accepted: "待推送.ini" beside the store.  Each entry
 // holds one report's fields and the service it is for, never a token or a
-// key: a retry uses what the boxes hold then.  The file is the journal that
-// makes a kill safe: an entry is written before its report is marked in the
-// store and removed once its service has accepted it, one file replacement
-// per delivery, so a kill repeats at most the one delivery in flight.
+// key: a retry uses what the boxes hold then.  The file is what makes a kill
+// safe: an entry is written before its report is marked in the store and
+// removed once its service has accepted it, one synced append to the file's
+// journal per delivery, so a kill repeats at most the one delivery in flight.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "notify/report.h"
 #include "monitor/observer.h"
 #include "monitor/store.h"
-#include "textutil/ini.h"
+#include "textutil/ini_journal.h"
 
 namespace pelko {
 
@@ -86,20 +86,27 @@ public:
     PaceRecord& Pace(TargetKind kind, const Text& print);
     void SavePace(TargetKind kind, const Text& print);
 
-    // Applies every change since the last save in one replacement of the
-    // file.  After a failed write the changes stay and go with the next save.
-    bool Save();
+    // Appends every change since the last save to the file's journal in
+    // one record, on the disk when it returns unless `sync` is false (the
+    // store's marks of those entries then wait for a synced save).  After
+    // a failed write the changes stay and go with the next save.
+    bool Save(bool sync = true);
+    // The journal folded into the file: when it has grown (FoldDue) and at
+    // the end of a run, never within a pass.
+    bool FoldDue() const { return file_.FoldDue(); }
+    bool Fold() { return file_.Fold(); }
 
 private:
     void PutEntry(const OutboxEntry& entry);
+    void Edit(IniEdit edit) { file_.Edit(edit); }
 
     Text path_;
+    JournaledIni file_;
     std::vector<OutboxEntry> entries_;
     int64_t next_ = 1;
     std::vector<OutboxAside> aside_;
     int64_t reserved_ = 0;  // the highest number of a section kept aside
     std::map<std::pair<int, Text>, PaceRecord> pace_;
-    std::vector<IniEdit> pending_;
 };
 
 }  // namespace pelko

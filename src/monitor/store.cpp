@@ -7,10 +7,6 @@ namespace {
 const Text kNoShopSection = "(无商城)";
 const Text kNoIdKey = "(无编号)";
 
-std::pair<Text, Text> Folded(const Text& section, const Text& key) {
-    return {ToLowerText(section), ToLowerText(key)};
-}
-
 }  // namespace
 
 Text StoreSection(const FeedItem& item) { return item.article_mall.empty() ? kNoShopSection : item.article_mall; }
@@ -25,35 +21,25 @@ bool SameStoreKey(const FeedItem& a, const FeedItem& b) {
     return StoreSection(a) == StoreSection(b) && StoreKey(a) == StoreKey(b);
 }
 
-bool ReportStore::IsReported(const FeedItem& item) const {
-    const Text section = StoreSection(item), key = StoreKey(item);
-    Text stored;
-    auto it = index_.find(Folded(section, key));
-    if (it != index_.end()) {
-        stored = writes_[it->second].value;
-    } else {
-        stored = ReadIniValue(path_, section, key, kIniMissing);
-        if (stored == kIniMissing) return false;
+JournaledIni& ReportStore::Open() {
+    if (!opened_) {
+        file_.Open();
+        opened_ = true;
     }
-    return CompareText(stored, item.article_referrals) == 0;
+    return file_;
 }
+
+bool ReportStore::IsReported(const FeedItem& item) {
+    const Opt<Text> stored = Open().Get(StoreSection(item), StoreKey(item));
+    return stored && CompareText(*stored, item.article_referrals) == 0;
+}
+
+bool ReportStore::Knows(const FeedItem& item) { return Open().Get(StoreSection(item), StoreKey(item)).has_value(); }
 
 void ReportStore::Mark(const FeedItem& item) {
-    IniWrite write{StoreSection(item), StoreKey(item), item.article_referrals};
-    auto [it, added] = index_.try_emplace(Folded(write.section, write.key), writes_.size());
-    if (added) writes_.push_back(std::move(write));
-    else writes_[it->second] = std::move(write);
+    Open().Edit(IniEdit{StoreSection(item), StoreKey(item), item.article_referrals});
 }
 
-bool ReportStore::Flush() {
-    if (writes_.empty()) return true;
-    // After a failed write (read-only folder, full disk) the marks stay in
-    // memory: this run does not push those reports again, and the next flush
-    // tries to write them once more.
-    if (!WriteIniValues(path_, writes_)) return false;
-    index_.clear();
-    writes_.clear();
-    return true;
-}
+bool ReportStore::Flush() { return Open().Write(true); }
 
 }  // namespace pelko

@@ -2,12 +2,10 @@
 // section per shop, one key per report id, the reporter as value.
 #pragma once
 
-#include <map>
 #include <utility>
-#include <vector>
 
 #include "monitor/feed.h"
-#include "textutil/ini.h"
+#include "textutil/ini_journal.h"
 
 namespace pelko {
 
@@ -17,26 +15,36 @@ Text StoreKey(const FeedItem& item);
 // True when both are filed under one section and key, whoever reported them.
 bool SameStoreKey(const FeedItem& a, const FeedItem& b);
 
-// One folder's store, with the marks not yet written; a run owns it, so two
-// folders open in one process never see each other's marks.
+// One folder's store; a run owns it, so two folders open in one process
+// never see each other's marks.  The file is read at the first look-up.
 class ReportStore {
 public:
-    explicit ReportStore(Text path) : path_(std::move(path)) {}
+    explicit ReportStore(Text path) : file_(std::move(path)) {}
 
     // True when the report's key exists and holds its current reporter.
-    bool IsReported(const FeedItem& item) const;
-    // Recorded at once for IsReported; written to the file by Flush, which
-    // the pass calls after each keyword, so a large store is rewritten once
-    // per keyword instead of once per report.
+    bool IsReported(const FeedItem& item);
+    // True when the report's key exists, whoever it names.
+    bool Knows(const FeedItem& item);
+    // Recorded at once for IsReported; on disk with the next Flush, which
+    // the pass calls once its deliveries are safe in the outbox.
     void Mark(const FeedItem& item);
+    // The marks since the last flush appended to the store's journal and
+    // synced: only then do they count.  After a failure (a read-only
+    // folder, a full disk) they stay in memory: this run does not push
+    // those reports again, and the next flush tries once more.
     bool Flush();
+    // The journal folded into the file: when it has grown (FoldDue) and at
+    // the end of a run, never within a pass.
+    bool FoldDue() { return Open().FoldDue(); }
+    bool Fold() { return Open().Fold(); }
 
-    const Text& path() const { return path_; }
+    const Text& path() const { return file_.path(); }
 
 private:
-    Text path_;
-    std::map<std::pair<Text, Text>, size_t> index_;  // folded names -> position in writes_
-    std::vector<IniWrite> writes_;
+    JournaledIni& Open();
+
+    JournaledIni file_;
+    bool opened_ = false;
 };
 
 }  // namespace pelko

@@ -31,6 +31,14 @@ bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces,
 inline bool ReplaceFile(const Text& path, std::string_view data, NewFileAccess access = NewFileAccess::Shared) {
     return ReplaceFile(path, std::vector<std::string_view>{data}, access);
 }
+// Writes `data` at byte `at` of `path` (created when missing), or at its
+// end when it is shorter, and cuts the file just after it, so that whatever
+// lay beyond (the torn end of a journal) is gone; `end` gets the new size.
+// With `sync`, on the disk before it returns.  Empty data at the file's end
+// only syncs it; at 0 it empties the file.
+bool WriteFileAt(const Text& path, uint64_t at, std::string_view data, bool sync, uint64_t& end);
+// True when anything (a file, a folder) has this name.
+bool PathExists(const Text& path);
 // Identity of the file's current content for caches: false when missing.
 struct FileStamp {
     uint64_t size = 0, mtimeNs = 0, inode = 0;

@@ -9,6 +9,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -218,6 +219,41 @@ bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces, 
     }
     ::unlink(temp.c_str());
     return false;
+}
+
+bool WriteFileAt(const Text& path, uint64_t at, std::string_view data, bool sync, uint64_t& end) {
+    const std::string target = NativePath(path);
+    if (target.empty()) return false;
+    bool created = false;
+    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        created = fd >= 0;
+    }
+    if (fd < 0) return false;
+    Fd f(fd);
+    struct stat st;
+    if (::fstat(f.get(), &st) != 0) return false;
+    // Shorter than it should be (emptied or removed meanwhile): no hole.
+    at = std::min<uint64_t>(at, static_cast<uint64_t>(st.st_size));
+    for (size_t done = 0; done < data.size();) {
+        const ssize_t n = ::pwrite(f.get(), data.data() + done, data.size() - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    end = at + data.size();
+    if (static_cast<uint64_t>(st.st_size) > end && ::ftruncate(f.get(), static_cast<off_t>(end)) != 0) return false;
+    if (sync && ::fdatasync(f.get()) != 0) return false;
+    if (!f.Close()) return false;
+    // A new file's name must outlive a power cut as its bytes do.
+    if (created) SyncFolderOf(target);
+    return true;
+}
+
+bool PathExists(const Text& path) {
+    struct stat st;
+    return ::stat(NativePath(path).c_str(), &st) == 0;
 }
 
 bool StatFile(const Text& path, FileStamp& out) {

@@ -196,6 +196,23 @@ bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces, 
     return false;
 }
 
+bool WriteFileAt(const Text& path, uint64_t at, std::string_view data, bool sync, uint64_t& end) {
+    Handle f(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f.ok()) return false;
+    LARGE_INTEGER size, to;
+    if (!GetFileSizeEx(f.get(), &size)) return false;
+    // Shorter than it should be (emptied or removed meanwhile): no hole.
+    to.QuadPart = static_cast<LONGLONG>(at) < size.QuadPart ? static_cast<LONGLONG>(at) : size.QuadPart;
+    bool ok = SetFilePointerEx(f.get(), to, nullptr, FILE_BEGIN) && WriteAll(f.get(), data) && SetEndOfFile(f.get());
+    ok = ok && (!sync || FlushFileBuffers(f.get()));
+    if (!f.Close() || !ok) return false;
+    end = static_cast<uint64_t>(to.QuadPart) + data.size();
+    return true;
+}
+
+bool PathExists(const Text& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 bool StatFile(const Text& path, FileStamp& out) {
     WIN32_FILE_ATTRIBUTE_DATA info;
     const std::wstring name = Wide(path);

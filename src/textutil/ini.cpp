@@ -761,6 +761,11 @@ bool IniDocument::Put(const Text& section, const Text& key, const Opt<Text>& val
     return true;
 }
 
+void IniDocument::RemoveSection(const Text& section) {
+    const Text sec(CallerName(section));
+    if (!sec.empty()) doc_->RemoveSection(sec);
+}
+
 TextArray IniDocument::SectionNames() const { return doc_->Names(); }
 
 std::string_view IniDocument::bytes() const { return doc_->bytes(); }

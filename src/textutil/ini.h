@@ -59,6 +59,8 @@ public:
     TextArray SectionNames() const;
     // An omitted value removes the key; false for an empty name.
     bool Put(const Text& section, const Text& key, const Opt<Text>& value);
+    // Every header and line of the section.
+    void RemoveSection(const Text& section);
     // The bytes the document was made from.
     std::string_view bytes() const;
     // The content now, as pieces to be written one after the other: each

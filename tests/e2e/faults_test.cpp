@@ -32,6 +32,7 @@
 #include "support/monitor_run.h"
 #include "support/program.h"
 #include "support/recording_server.h"
+#include "support/settled_file.h"
 
 namespace pelko {
 namespace {
@@ -154,7 +155,8 @@ TEST_F(FaultRun, KilledWhileWritingTheStoreLeavesOldOrOldPlusWholeMarks) {
     }
 
     // Five keywords, four new reports each: in an existing shop, in a new
-    // one, without a shop, and in 京东.  Every keyword's marks are one write.
+    // one, without a shop, and in 京东.  The run's marks are one append to the
+    // journal; the end of the run folds them into the file.
     const int kKeywords = 5;
     std::vector<std::string> keywords;
     std::map<std::string, std::string> answers;
@@ -212,7 +214,8 @@ TEST_F(FaultRun, KilledWhileWritingTheStoreLeavesOldOrOldPlusWholeMarks) {
     const long long spreadUs = std::max<long long>(Ms(fullRun) * 1100, 20000);
     std::uniform_int_distribution<long long> delay(0, spreadUs);
     std::vector<int> seen(kKeywords + 1);
-    int kills = 0, writing = 0;
+    int kills = 0, writing = 0, journaled = 0;
+    const fs::path journal = dir / U8(u8"已爆料商品.ini-journal");
     const auto budget = Clock::now() + std::chrono::seconds(25);
     while (kills < 12 || (Clock::now() < budget && kills < 150)) {
         WriteFile(store, old);
@@ -223,6 +226,13 @@ TEST_F(FaultRun, KilledWhileWritingTheStoreLeavesOldOrOldPlusWholeMarks) {
         }
         ++kills;
         writing += !Temporaries(dir, storeName).empty();
+        journaled += fs::exists(journal) && fs::file_size(journal) > 0;
+        // What the next start reads: the file with its journal replayed
+        // (killed during the append, or during the fold that empties it).
+        const std::string settled = testing::Settled(store);
+        EXPECT_NE(std::find(states.begin(), states.end(), settled), states.end())
+            << "after kill " << kills << " the file and its journal hold no state between whole writes";
+        fs::remove(journal);
         const std::string now = ReadFile(store);
         auto state = std::find(states.begin(), states.end(), now);
         if (state != states.end()) {
@@ -240,8 +250,9 @@ TEST_F(FaultRun, KilledWhileWritingTheStoreLeavesOldOrOldPlusWholeMarks) {
     }
     std::string spread;
     for (int n : seen) spread += " " + std::to_string(n);
-    std::printf("%d kills within %lld ms; store with the marks of 0..%d keywords:%s; %d left a temporary file\n",
-                kills, spreadUs / 1000, kKeywords, spread.c_str(), writing);
+    std::printf("%d kills within %lld ms; store with the marks of 0..%d keywords:%s; %d left a temporary file, "
+                "%d a journal\n",
+                kills, spreadUs / 1000, kKeywords, spread.c_str(), writing, journaled);
 
     // A normal run afterwards finishes the work and tidies up after the kills.
     WriteFile(store, states[2]);
@@ -329,11 +340,12 @@ TEST_F(FaultyFolder, MonitoringGoesOnWithoutPushingTwiceAndTheFilesStayWhole) {
         EXPECT_EQ(sc.requests().size(), 2u);
         EXPECT_EQ(p.Times("new reports 2,").size(), 1u) << p.Output();
 
-        // Once the folder can be written again, the marks kept in memory reach it.
+        // Once the folder can be written again, the marks kept in memory reach
+        // it (its journal first, the file itself at the end of the run).
         ASSERT_TRUE(fault.undo(dir, why)) << why;
-        auto written = [&] { return ReadFile(store).find("\r\n8=bob\r\n") != std::string::npos; };
+        auto written = [&] { return testing::Settled(store).find("\r\n8=bob\r\n") != std::string::npos; };
         for (auto due = Clock::now() + std::chrono::seconds(10); !written() && Clock::now() < due;) usleep(20000);
-        EXPECT_TRUE(written()) << ReadFile(store).substr(20000);
+        EXPECT_TRUE(written()) << testing::Settled(store).substr(20000);
         int status = p.Stop(SIGTERM, milliseconds(5000));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << p.Output();
         EXPECT_EQ(ding.requests().size(), 2u);

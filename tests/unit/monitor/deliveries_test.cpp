@@ -20,6 +20,7 @@
 #include "notify/addressing.h"
 #include "support/event_log.h"
 #include "support/feed_answer.h"
+#include "support/settled_file.h"
 #include "support/temp_dir.h"
 
 namespace pelko {
@@ -88,6 +89,7 @@ struct Rig {
         : store(StorePath(dir.folder())), transport(services) {
         std::error_code ec;
         std::filesystem::remove(dir.path() / u8"待推送.ini", ec);
+        std::filesystem::remove(dir.path() / u8"待推送.ini-journal", ec);
         outbox.Load(OutboxPath(dir.folder()), store, fakeNow);
     }
     void Queue(const PushSettings& push, int from, int to) {
@@ -236,7 +238,7 @@ TEST_F(DeliveriesTest, AKeyAnOlderVersionKeptInAReasonIsMasked) {
         rig.outbox.Update(e);
         ASSERT_TRUE(rig.outbox.Save());
     }
-    ASSERT_NE(dir.Read(u8"待推送.ini").find("SECRETTOKEN1"), std::string::npos);
+    ASSERT_NE(testing::Settled(dir.path() / u8"待推送.ini").find("SECRETTOKEN1"), std::string::npos);
     services.answer = [](const TransportRequest&) { return std::make_pair(std::string("503 Busy"), std::string("{}")); };
     EventLog events;
     Outbox outbox;
@@ -244,7 +246,7 @@ TEST_F(DeliveriesTest, AKeyAnOlderVersionKeptInAReasonIsMasked) {
     outbox.Load(OutboxPath(dir.folder()), store, fakeNow);
     Deliveries deliveries(outbox, events, FakeNow);
     deliveries.DeliverDue(RoundKind::Wait, push, {.transport = &services});
-    EXPECT_EQ(dir.Read(u8"待推送.ini").find("SECRETTOKEN1"), std::string::npos) << dir.Read(u8"待推送.ini");
+    EXPECT_EQ(testing::Settled(dir.path() / u8"待推送.ini").find("SECRETTOKEN1"), std::string::npos) << testing::Settled(dir.path() / u8"待推送.ini");
     EXPECT_NE(outbox.entries().at(0).reason.find("SECR"), Text::npos) << outbox.entries().at(0).reason;
 }
 
@@ -275,8 +277,8 @@ TEST_F(DeliveriesTest, ThePauseDeliversKeepsItsLengthAndTellsAFailedWrite) {
     const PassSummary pass = run.RunMonitorPass();
     ASSERT_EQ(pass.waiting, 1) << "held for a second by the service";
 
-    // The outbox cannot be replaced now: a folder stands where it was.
-    const auto outbox = dir.path() / u8"待推送.ini";
+    // The outbox cannot be written now: a folder stands where its journal was.
+    const auto outbox = dir.path() / u8"待推送.ini-journal";
     std::filesystem::remove(outbox);
     std::filesystem::create_directory(outbox);
     const auto started = Clock::now();
@@ -295,7 +297,7 @@ TEST_F(DeliveriesTest, ThePauseDeliversKeepsItsLengthAndTellsAFailedWrite) {
     std::filesystem::remove(outbox);
     run.RunMonitorPass();
     EXPECT_EQ(events.Of<event::Trouble>().back().problem, event::Trouble::Problem::None);
-    EXPECT_EQ(dir.Read(u8"待推送.ini").find("[1]"), std::string::npos) << dir.Read(u8"待推送.ini");
+    EXPECT_EQ(testing::Settled(dir.path() / u8"待推送.ini").find("[1]"), std::string::npos) << testing::Settled(dir.path() / u8"待推送.ini");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "config/paths.h"
 #include "monitor/store.h"
 #include "support/file_bytes.h"
+#include "support/settled_file.h"
 #include "support/temp_dir.h"
 
 namespace pelko {
@@ -46,8 +47,8 @@ protected:
         store = ReportStore(StorePath(here.string()));
     }
     void WriteOutbox(const Text& bytes) { testing::WriteFile(here / u8"待推送.ini", bytes); }
-    Text Disk() const { return testing::ReadFile(here / u8"待推送.ini"); }
-    Text Store() const { return testing::ReadFile(here / u8"已爆料商品.ini"); }
+    Text Disk() const { return testing::Settled(here / u8"待推送.ini"); }
+    Text Store() const { return testing::Settled(here / u8"已爆料商品.ini"); }
     std::vector<int64_t> Seqs() const {
         std::vector<int64_t> seqs;
         for (const OutboxEntry& e : outbox.entries()) seqs.push_back(e.seq);

@@ -12,6 +12,7 @@
 #include "support/fake_transport.h"
 #include "support/file_bytes.h"
 #include "support/feed_answer.h"
+#include "support/settled_file.h"
 #include "support/temp_dir.h"
 #include "textutil/codepage.h"
 
@@ -49,6 +50,13 @@ protected:
         run->settings().scanCount = scanCount;
         run->settings().push = push;
         return run->RunMonitorPass();
+    }
+
+    // A new run over a store with nothing in it: a run holds its store open.
+    void ForgetMarks() {
+        run.reset();
+        std::filesystem::remove(dir.path() / u8"已爆料商品.ini");
+        std::filesystem::remove(dir.path() / u8"已爆料商品.ini-journal");
     }
 
     testing::TempDirectory dir;
@@ -108,7 +116,7 @@ TEST_F(PassTest, QueriesEachKeywordOnceAndPushesNewReportsOnce) {
     PassSummary second = Pass("Drumvel#绝对值");
     EXPECT_EQ(transport.requests.size(), 2u) << "only the two feed queries";
     EXPECT_EQ(second.newReports, 0);
-    EXPECT_NE(dir.Read(u8"已爆料商品.ini").find("alice"), std::string::npos);
+    EXPECT_NE(testing::Settled(dir.path() / u8"已爆料商品.ini").find("alice"), std::string::npos);
 }
 
 TEST_F(PassTest, RowsBeyondTheScanCountAreLeftAlone) {
@@ -148,7 +156,7 @@ TEST_F(PassTest, TheSecretBoxSignsTheDingTalkPush) {
     Pass("k");
     ASSERT_EQ(transport.To("/robot/send").size(), 2u);
     EXPECT_EQ(transport.To("/robot/send")[0].objectName, "/robot/send?access_token=TOKEN");
-    std::filesystem::remove(dir.path() / u8"已爆料商品.ini");
+    ForgetMarks();
     transport.requests.clear();
     push.dingTalkSecret = " SEC ";
     Pass("k");
@@ -165,7 +173,7 @@ TEST_F(PassTest, ChannelsAreIndependent) {
         size_t ding, sc;
     } cases[] = {{"", "", 0, 0}, {"", "K", 0, 2}, {"T", "", 2, 0}, {"T", "K", 2, 2}};
     for (const Case& c : cases) {
-        std::filesystem::remove(dir.path() / u8"已爆料商品.ini");
+        ForgetMarks();
         transport.requests.clear();
         push.dingTalkToken = c.token;
         push.serverChanKey = c.key;
@@ -196,7 +204,7 @@ TEST_F(PassTest, StoreRecognisesEveryReportOnTheNextPass) {
     answers["k"] = FeedAnswer(rows);
     auto pass = [this] { return Pass("k", "20"); };
     EXPECT_EQ(pass().newReports, static_cast<int>(rows.size()));
-    EXPECT_EQ(pass().newReports, 0) << dir.Read(u8"已爆料商品.ini");
+    EXPECT_EQ(pass().newReports, 0) << testing::Settled(dir.path() / u8"已爆料商品.ini");
 
     rows[9].referrals = "changed";
     answers["k"] = FeedAnswer(rows);
@@ -219,9 +227,9 @@ TEST_F(PassTest, TwoFoldersNeverMixTheirMarksOrTheirOutboxes) {
 
     EXPECT_EQ(runA.RunMonitorPass().newReports, 1);
     EXPECT_EQ(runB.RunMonitorPass().newReports, 1);
-    EXPECT_EQ(testing::ReadFile(b / u8"已爆料商品.ini"), "[m]\r\n2=r\r\n") << "b's store holds b's mark alone";
-    const std::string outboxA = testing::ReadFile(a / u8"待推送.ini");
-    const std::string outboxB = testing::ReadFile(b / u8"待推送.ini");
+    EXPECT_EQ(testing::Settled(b / u8"已爆料商品.ini"), "[m]\r\n2=r\r\n") << "b's store holds b's mark alone";
+    const std::string outboxA = testing::Settled(a / u8"待推送.ini");
+    const std::string outboxB = testing::Settled(b / u8"待推送.ini");
     EXPECT_NE(outboxA.find("article_id=1\r\n"), std::string::npos) << outboxA;
     EXPECT_EQ(outboxA.find("article_id=2\r\n"), std::string::npos) << outboxA;
     EXPECT_NE(outboxB.find("article_id=2\r\n"), std::string::npos) << outboxB;
@@ -234,7 +242,7 @@ TEST_F(PassTest, StoreKeepsWhatElseTheFileHolds) {
     dir.Write(u8"已爆料商品.ini", before);
     answers["k"] = FeedAnswer({{.mall = "m", .id = "1", .referrals = "r"}});
     Pass("k");
-    std::string after = dir.Read(u8"已爆料商品.ini");
+    std::string after = testing::Settled(dir.path() / u8"已爆料商品.ini");
     EXPECT_EQ(after.substr(0, before.size()), before);
     EXPECT_NE(after.find("[m]\r\n1=r\r\n"), std::string::npos) << after;
 }

@@ -38,6 +38,7 @@ TEST_F(StoreTest, MarkIsSeenBeforeItIsWritten) {
     EXPECT_FALSE(store.IsReported(Report("天猫", "1", "小明")));
 
     ASSERT_TRUE(store.Flush());
+    ASSERT_TRUE(store.Fold());
     EXPECT_EQ(dir.Read(u8"已爆料商品.ini"), "[京东]\r\n1=小明\r\n");
     EXPECT_TRUE(store.IsReported(item));
 }
@@ -69,6 +70,7 @@ TEST_F(StoreTest, FailedFlushKeepsTheMarksForTheNextOne) {
 
     std::filesystem::create_directory(dir.path() / "later");
     ASSERT_TRUE(later.Flush());
+    ASSERT_TRUE(later.Fold());
     EXPECT_EQ(dir.Read(u8"later/已爆料商品.ini"), "[m]\r\n7=r\r\n");
 }
 

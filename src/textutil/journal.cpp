@@ -1,0 +1,89 @@
+#include "textutil/journal.h"
+
+#include <array>
+
+#include "textutil/files_os.h"
+
+namespace pelko {
+
+namespace {
+
+// Each record: its length and the checksum of its bytes, four bytes each,
+// least significant first, then the bytes.
+constexpr size_t kHead = 8;
+
+uint32_t Checksum(std::string_view data) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : data) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    // Not the plain sum: zeros (a file extended by a power cut) would
+    // read as a run of empty records.
+    return c ^ 0x5A5A5A5Au;
+}
+
+void PutWord(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint32_t GetWord(std::string_view in) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(in[static_cast<size_t>(i)]);
+    return v;
+}
+
+}  // namespace
+
+Text JournalPath(const Text& file) { return file + "-journal"; }
+
+std::vector<std::string> Journal::Read() {
+    std::vector<std::string> records;
+    std::string data;
+    size_ = 0;
+    if (!os::ReadWholeFile(path_, data)) return records;
+    std::string_view rest(data);
+    while (rest.size() >= kHead) {
+        const uint32_t length = GetWord(rest), sum = GetWord(rest.substr(4));
+        if (rest.size() - kHead < length) break;
+        const std::string_view body = rest.substr(kHead, length);
+        if (Checksum(body) != sum) break;
+        records.emplace_back(body);
+        rest.remove_prefix(kHead + length);
+        size_ += kHead + length;
+    }
+    return records;
+}
+
+bool Journal::Append(std::string_view record, bool sync) {
+    std::string framed;
+    framed.reserve(kHead + record.size());
+    PutWord(framed, static_cast<uint32_t>(record.size()));
+    PutWord(framed, Checksum(record));
+    framed += record;
+    if (!os::WriteFileAt(path_, size_, framed, sync, size_)) return false;
+    unsynced_ = !sync;
+    return true;
+}
+
+bool Journal::Sync() {
+    if (!unsynced_) return true;
+    if (!os::WriteFileAt(path_, size_, {}, true, size_)) return false;
+    unsynced_ = false;
+    return true;
+}
+
+bool Journal::Clear() {
+    if (size_ == 0) return true;
+    if (!os::WriteFileAt(path_, 0, {}, true, size_)) return false;
+    unsynced_ = false;
+    return true;
+}
+
+}  // namespace pelko
