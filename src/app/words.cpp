@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/failure_text.h"
 #include "config/paths.h"
 #include "monitor/deliveries.h"
 #include "monitor/outbox.h"
@@ -32,7 +33,12 @@ Text Ago(int64_t ms) {
 
 // What to do about a refusal, after the line's facts; empty when nothing is known.
 Text Advice(const PushTarget& target, const Text& reason) {
-    const Text advice = RefusalAdvice(target.kind, reason);
+    Text advice = RefusalAdvice(target.kind, reason);
+    // A server error is the service's own trouble, whichever the service,
+    // as the window says it (with the host, where the line names one).
+    if (advice.empty() && TextStartsWith(reason, "HTTP 5"))
+        advice = (target.host.empty() ? Text("the service") : HostOf(target.host)) +
+                 " had trouble on its side; it is tried again later";
     return advice.empty() ? Text() : " (" + advice + ")";
 }
 
