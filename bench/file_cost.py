@@ -67,10 +67,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def store_text(entries):
+def store_text(entries, waiting=0):
+    """`entries` marks, and those of the reports `waiting` in the outbox."""
     sections = {}
     for n in range(entries):
         sections.setdefault(n % SHOPS, []).append("%d=爆料人%d" % (n, n % 977))
+    for n in range(1, waiting + 1):
+        sections.setdefault(n % 50, []).append("w%d=爆料人%d" % (n, n))
     out = []
     for shop in sorted(sections):
         out.append("[商城%d]" % shop)
@@ -165,9 +168,10 @@ def run_time(exe, folder):
 
 
 def max_rss_kb(exe, folder):
-    p = subprocess.Popen([exe, "--headless", "--once"], stdout=subprocess.DEVNULL, cwd=folder)
-    _, _, usage = os.wait4(p.pid, 0)
-    return usage.ru_maxrss
+    # Measured by time(1): the fork of this interpreter would count its own size.
+    out = subprocess.run(["/usr/bin/time", "-f", "rss %M", exe, "--headless", "--once"], stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, cwd=folder).stderr.decode(errors="replace")
+    return int(re.findall(r"^rss (\d+)$", out, re.M)[-1])
 
 
 def main():
@@ -191,7 +195,7 @@ def main():
 
     work = tempfile.mkdtemp(prefix="pelko-file-cost-")
     folder = os.path.join(work, "run")
-    store, history = store_text(STORE), history_text(HISTORY)
+    store, history = store_text(STORE, WAITING), history_text(HISTORY)
     results = []
     try:
         def big(target):
@@ -220,7 +224,7 @@ def main():
         Handler.empty = True
         exe = prepare(folder, binary, config("", ""), {"已爆料商品.ini": store, "待推送.ini": outbox_text(WAITING, "serverchan")})
         full = statistics.median(run_time(exe, folder) for _ in range(args.runs))
-        exe = prepare(folder, binary, config("", ""), {"已爆料商品.ini": store})
+        exe = prepare(folder, binary, config("", ""), {"已爆料商品.ini": store_text(STORE)})
         rss = statistics.median(max_rss_kb(exe, folder) for _ in range(args.runs))
         exe = prepare(folder, binary, config("", ""), {})
         empty = statistics.median(run_time(exe, folder) for _ in range(args.runs))

@@ -148,34 +148,101 @@ std::vector<std::string_view> HistoryLines(std::string_view text) {
 
 Text HistoryPath(const Text& folder) { return JoinPath(folder, kHistoryName); }
 
-History::History(Text path, size_t limit) : path_(std::move(path)), limit_(std::max<size_t>(limit, 1)) {}
+History::History(Text path, size_t limit)
+    : path_(std::move(path)), limit_(std::max<size_t>(limit, 1)), journal_(JournalPath(path_)) {}
 
-void History::Load() {
+namespace {
+
+std::string EntryLine(const HistoryEntry& e) {
+    std::string out = "R\t" + ToText(e.foundMs) + "\t" + EscapeHistoryField(e.keyword) + "\t" +
+                      WordOf(kVerdicts, static_cast<int>(e.verdict));
+    for (size_t t = 0; t < std::size(kBoxes); ++t) out += Text("\t") + WordOf(kStates, static_cast<int>(e.state[t]));
+    for (size_t t = 0; t < std::size(kBoxes); ++t) out += "\t" + EscapeHistoryField(e.reason[t]);
+    for (const FeedField& f : kFeedFields) out += "\t" + EscapeHistoryField(e.item.*f.member);
+    for (const TargetRecord& t : e.more)
+        out += "\t" + Text(KindInfo(t.target.kind).key) + "." + t.target.print + "\t" + EscapeHistoryField(t.target.label) +
+               "\t" + WordOf(kStates, static_cast<int>(t.state)) + "\t" + EscapeHistoryField(t.reason);
+    return out + "\r\n";
+}
+
+size_t LineHash(const std::string& line) { return std::hash<std::string>{}(line); }
+
+}  // namespace
+
+void History::Load(AskedKeywords* asked) {
     std::string text;
     entries_.clear();
-    if (os::ReadWholeFile(path_, text)) Parse(text);
+    fileSize_ = 0;
+    if (os::ReadWholeFile(path_, text)) {
+        fileSize_ = text.size();
+        if (asked) asked->Read(text);
+        Parse(text);
+    }
+    for (const std::string& record : journal_.Read()) {
+        if (asked) asked->Read(record);
+        Merge(record);
+    }
+    NoteWritten();
+    writtenHead_ = asked ? asked->Lines() : std::string();
     dirty_ = false;
 }
 
+void History::NoteWritten() {
+    written_.clear();
+    for (const HistoryEntry& e : entries_) written_.insert(LineHash(EntryLine(e)));
+}
+
 bool History::Save(const std::string& head) {
-    if (!os::ReplaceFile(path_, Serialize(head))) return false;
+    std::string record = head == writtenHead_ ? std::string() : head;
+    std::unordered_set<size_t> now;
+    for (const HistoryEntry& e : entries_) {
+        std::string line = EntryLine(e);
+        const size_t hash = LineHash(line);
+        if (!written_.count(hash)) record += line;
+        now.insert(hash);
+    }
+    // Not synced: what it says is seen again in the outbox and the store,
+    // and a kill leaves what was written with the system all the same.
+    if (!record.empty() && !journal_.Append(record, false)) return false;
+    written_ = std::move(now);
+    writtenHead_ = head;
     dirty_ = false;
     return true;
 }
 
+bool History::FoldDue() const { return journal_.size() > std::max<uint64_t>(64 * 1024, fileSize_); }
+
+bool History::Fold(const std::string& head) {
+    if (journal_.size() == 0 && !dirty_ && head == writtenHead_) return true;
+    const std::string text = Serialize(head);
+    if (!os::ReplaceFile(path_, text)) return false;
+    fileSize_ = text.size();
+    NoteWritten();
+    writtenHead_ = head;
+    dirty_ = false;
+    return journal_.Clear();
+}
+
+void History::Merge(const std::string& record) {
+    std::deque<HistoryEntry> saved;
+    saved.swap(entries_);
+    Parse(record);
+    std::deque<HistoryEntry> added;
+    added.swap(entries_);
+    entries_.swap(saved);
+    for (HistoryEntry& e : added) {
+        auto same = std::find_if(entries_.rbegin(), entries_.rend(), [&](const HistoryEntry& o) {
+            return o.foundMs == e.foundMs && SameStoreKey(o.item, e.item);
+        });
+        if (same != entries_.rend()) *same = std::move(e);
+        else entries_.push_back(std::move(e));
+    }
+    while (entries_.size() > limit_) entries_.pop_front();
+}
+
 std::string History::Serialize(const std::string& head) const {
     std::string out = Text(kHeader) + "\r\n" + head;
-    for (const HistoryEntry& e : entries_) {
-        out += "R\t" + ToText(e.foundMs) + "\t" + EscapeHistoryField(e.keyword) + "\t" +
-               WordOf(kVerdicts, static_cast<int>(e.verdict));
-        for (size_t t = 0; t < std::size(kBoxes); ++t) out += Text("\t") + WordOf(kStates, static_cast<int>(e.state[t]));
-        for (size_t t = 0; t < std::size(kBoxes); ++t) out += "\t" + EscapeHistoryField(e.reason[t]);
-        for (const FeedField& f : kFeedFields) out += "\t" + EscapeHistoryField(e.item.*f.member);
-        for (const TargetRecord& t : e.more)
-            out += "\t" + Text(KindInfo(t.target.kind).key) + "." + t.target.print + "\t" + EscapeHistoryField(t.target.label) +
-                   "\t" + WordOf(kStates, static_cast<int>(t.state)) + "\t" + EscapeHistoryField(t.reason);
-        out += "\r\n";
-    }
+    for (const HistoryEntry& e : entries_) out += EntryLine(e);
     return out;
 }
 
@@ -321,17 +388,21 @@ const char* VerdictWord(ReportVerdict verdict) { return WordOf(kVerdicts, static
 
 HistoryRecorder::HistoryRecorder(MonitorObserver& next, AskedKeywords& asked, Text path)
     : next_(next), asked_(asked), history_(path) {
-    std::string text;
-    if (!os::ReadWholeFile(path, text)) return;
-    asked_.Read(text);
-    history_.Parse(text);
+    history_.Load(&asked_);
 }
 
-HistoryRecorder::~HistoryRecorder() { Save(); }
+HistoryRecorder::~HistoryRecorder() {
+    Save();
+    Fold(true);
+}
 
 void HistoryRecorder::Save() {
     if (!history_.Dirty() && !asked_.Changed()) return;
     if (history_.Save(asked_.Lines())) asked_.Written();
+}
+
+void HistoryRecorder::Fold(bool all) {
+    if (all || history_.FoldDue()) history_.Fold(asked_.Lines());
 }
 
 void HistoryRecorder::OnEvent(const MonitorEvent& event) {

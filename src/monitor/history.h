@@ -1,6 +1,8 @@
 // The reports found, newest last, with what became of each one's deliveries:
 // "爆料记录.txt" in the state folder, bounded to the last kHistoryLimit
-// reports and replaced whole on every write.  A run keeps it through
+// reports.  A write appends the lines that changed to a journal beside it;
+// the file is replaced whole only when that has grown past the file itself,
+// and at the end of a run.  A run keeps it through
 // HistoryRecorder, which also writes the run's asked keywords at its head
 // (asked_keywords.h); the window's list and `--history` read it and follow
 // the same events.
@@ -10,12 +12,14 @@
 #include <deque>
 #include <iterator>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "monitor/asked_keywords.h"
 #include "monitor/filters.h"
 #include "monitor/observer.h"
 #include "notify/report.h"
+#include "textutil/journal.h"
 
 namespace pelko {
 
@@ -57,14 +61,20 @@ class History {
 public:
     explicit History(Text path, size_t limit = kHistoryLimit);
 
-    // Reads the file; a missing or unreadable one is an empty history, lines
-    // that cannot be read are skipped.
-    void Load();
-    // Replaces the file whole, with `head` (lines of its own) after the
-    // heading; false when it could not be written (the changes stay and go
-    // with the next save).
+    // Reads the file and replays its journal; a missing or unreadable one
+    // is an empty history, lines that cannot be read are skipped.  `asked`
+    // takes the keywords both name.
+    void Load(AskedKeywords* asked = nullptr);
+    // Appends the entries that changed since the last write (and `head`,
+    // lines of its own, when it changed) to the journal; false when they
+    // could not be written (the changes stay and go with the next save).
     bool Save(const std::string& head = {});
     bool Dirty() const { return dirty_; }
+    // The file replaced whole, with `head` after the heading, and the
+    // journal emptied: when the journal has grown past the file (FoldDue)
+    // and at the end of a run.
+    bool FoldDue() const;
+    bool Fold(const std::string& head = {});
 
     // Oldest first.
     const std::deque<HistoryEntry>& entries() const { return entries_; }
@@ -76,17 +86,26 @@ public:
     // so that the newest is the last entry here too.
     bool Apply(const MonitorEvent& event, int64_t nowMs);
 
-    // The file's text, and reading it back: what Save and Load use.
+    // The file's text, and reading it back: what Fold and Load use.
     std::string Serialize(const std::string& head = {}) const;
     void Parse(const std::string& text);
 
 private:
     HistoryEntry* Newest(const FeedItem& item);
+    // A record of the journal: each entry it holds replaces the one found
+    // at the same time for the same report, or comes last.
+    void Merge(const std::string& record);
+    // The lines now on disk, file and journal, by their hash.
+    void NoteWritten();
 
     Text path_;
     size_t limit_;
     std::deque<HistoryEntry> entries_;
     bool dirty_ = false;
+    Journal journal_;
+    uint64_t fileSize_ = 0;
+    std::unordered_set<size_t> written_;
+    std::string writtenHead_;
     // The answer whose new reports are coming in: how many entries it added
     // (they are the last ones), its keyword and the time it was found.
     size_t answerEntries_ = 0;
@@ -117,6 +136,8 @@ public:
     ~HistoryRecorder() override;
 
     void OnEvent(const MonitorEvent& event) override;
+    // The journal folded into the file: all of it, or when it has grown.
+    void Fold(bool all);
 
 private:
     void Save();

@@ -80,6 +80,7 @@ void MonitorRun::Fold(bool all) {
     // A fold that fails leaves the journal as it is: it is tried again later.
     if (all || store_.FoldDue()) store_.Fold();
     if (all || outbox_.FoldDue()) outbox_.Fold();
+    history_.Fold(all);
 }
 
 void MonitorRun::Reload() {

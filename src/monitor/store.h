@@ -35,8 +35,9 @@ public:
     bool Flush();
     // The journal folded into the file: when it has grown (FoldDue) and at
     // the end of a run, never within a pass.
-    bool FoldDue() { return Open().FoldDue(); }
-    bool Fold() { return Open().Fold(); }
+    // A store never looked at has nothing to fold.
+    bool FoldDue() const { return opened_ && file_.FoldDue(); }
+    bool Fold() { return !opened_ || file_.Fold(); }
 
     const Text& path() const { return file_.path(); }
 

@@ -90,11 +90,6 @@ wait_for 'grep -qF "新3 送达1 待发0" "$STATUS" 2>/dev/null' 15 ||
   fail "no pass with three new reports and one delivery: $(cat "$STATUS" 2>/dev/null)"
 [ "$(grep -c '^POST' "$REQUESTS")" -eq 1 ] || fail "expected one push, saw: $(grep '^POST' "$REQUESTS")"
 grep '^POST' "$REQUESTS" | grep -q 'p/1' || fail "the push was not for the report within the filters"
-wait_for '[ -f "$HISTORY" ] && [ "$(grep -c "^R" "$HISTORY")" -eq 3 ]' 5 || fail "the history file does not hold three reports"
-iconv -f CP936 -t UTF-8 "$HISTORY" | grep -q "罗技鼠标.*" || fail "the history file is not code page 936 text"
-grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "push" && $5 == "accepted"' | grep -q . || fail "no accepted report in the history"
-grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "left-out" && $5 == "filtered"' | grep -q . || fail "no report left out in the history"
-grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "expensive"' | grep -q . || fail "no report above the price in the history"
 sleep 0.5
 keep_screenshot list
 if [ "$LAUNCHER" = native ]; then
@@ -130,6 +125,12 @@ wait_for '[ "$(wc -l <"$OPENED")" -ge 3 ]' 5 || fail "Up and Enter opened nothin
 [ "$(tail -n1 "$OPENED")" = "https://deal.example/p/2" ] || fail "Up and Enter opened $(tail -n1 "$OPENED")"
 
 click toggle
+# The end of monitoring folds the history's journal into the file.
+wait_for '[ -f "$HISTORY" ] && [ "$(grep -c "^R" "$HISTORY")" -eq 3 ]' 5 || fail "the history file does not hold three reports"
+iconv -f CP936 -t UTF-8 "$HISTORY" | grep -q "罗技鼠标.*" || fail "the history file is not code page 936 text"
+grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "push" && $5 == "accepted"' | grep -q . || fail "no accepted report in the history"
+grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "left-out" && $5 == "filtered"' | grep -q . || fail "no report left out in the history"
+grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "expensive"' | grep -q . || fail "no report above the price in the history"
 close_window
 expect_exit_ok 15
 

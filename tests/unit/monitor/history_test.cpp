@@ -73,7 +73,7 @@ TEST_F(HistoryTest, TheFileKeepsEveryFieldAndOnlyTheNewest) {
         h.Apply(event::NewReport{item, {kDingTalkBox}, text}, n * 1000);
         h.Apply(event::DeliveryFailed{For(kDingTalkBox, item, text)}, 0);
     }
-    ASSERT_TRUE(h.Save());
+    ASSERT_TRUE(h.Fold());
 
     History back(HistoryPath(dir.folder()), 8);
     back.Load();
@@ -115,7 +115,7 @@ TEST_F(HistoryTest, EachLineOfMoreTargetsKeepsItsOwnState) {
     EXPECT_TRUE(h.Apply(event::DeliveryFailed{For(ntfy, a, "HTTP 429 limit\treached")}, 0));
     // A line that was not there when the report was found has no cell to move.
     EXPECT_FALSE(h.Apply(event::Delivered{For(PushTarget{TargetKind::Bark, "1111"}, a)}, 0));
-    ASSERT_TRUE(h.Save());
+    ASSERT_TRUE(h.Fold());
 
     History back(HistoryPath(dir.folder()));
     back.Load();
