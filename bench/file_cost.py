@@ -222,11 +222,11 @@ def main():
                             first[0]["syncs"], first[1]["syncs"], first[0]["renames"] + first[1]["renames"])))
 
         Handler.empty = True
-        exe = prepare(folder, binary, config("", ""), {"已爆料商品.ini": store, "待推送.ini": outbox_text(WAITING, "serverchan")})
+        exe = prepare(folder, binary, config("TOKEN", ""), {"已爆料商品.ini": store, "待推送.ini": outbox_text(WAITING, "serverchan")})
         full = statistics.median(run_time(exe, folder) for _ in range(args.runs))
-        exe = prepare(folder, binary, config("", ""), {"已爆料商品.ini": store_text(STORE)})
+        exe = prepare(folder, binary, config("TOKEN", ""), {"已爆料商品.ini": store_text(STORE)})
         rss = statistics.median(max_rss_kb(exe, folder) for _ in range(args.runs))
-        exe = prepare(folder, binary, config("", ""), {})
+        exe = prepare(folder, binary, config("TOKEN", ""), {})
         empty = statistics.median(run_time(exe, folder) for _ in range(args.runs))
         results.append(("start with that store and outbox against none (%.0f ms / %.0f ms)" % (full * 1000, empty * 1000),
                         "<= 2x", "%.2fx" % (full / empty)))
