@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/failure_text.h"
+#include "app/hosts.h"
 #include "app/open_link.h"
 #include "app/words.h"
 #include "textutil/clock_os.h"
@@ -28,7 +28,7 @@ Text StateCell(const PushTarget& target, DeliveryState state, ReportVerdict verd
                const Services& services) {
     Text cell = words::State(state, verdict);
     const bool saysWhy = state == DeliveryState::Waiting || state == DeliveryState::GaveUp;
-    if (saysWhy && !reason.empty()) cell += ": " + ExplainFailure(target.kind, reason, TargetHost(target, services));
+    if (saysWhy && !reason.empty()) cell += ": " + words::ExplainFailure(target.kind, reason, TargetHost(target, services));
     return cell;
 }
 

@@ -174,17 +174,17 @@ void StatusLine::OnNoPushTarget() {
 }
 
 Text StatusLine::Explain(FailedService service, const Text& reason) const {
-    return ExplainFailure(service, reason, ServiceHost(service, services_));
+    return words::ExplainFailure(service, reason, ServiceHost(service, services_));
 }
 
 Text StatusLine::Explain(const PushTarget& target, const Text& reason) const {
     // A line of 更多推送 may name a host of its own.
-    return ExplainFailure(target.kind, reason, TargetHost(target, services_));
+    return words::ExplainFailure(target.kind, reason, TargetHost(target, services_));
 }
 
 void StatusLine::OnKeywordFailed(const Text& keyword, const Text& reason) {
     // A query broken off by a stop did not fail.
-    if (IsCancelled(reason)) return;
+    if (words::IsCancelled(reason)) return;
     const Text failure = words::KeywordFailure(keyword, Explain(kListApi, reason));
     // The first failed keyword of a pass stands for the others.
     if (passKeywordFailure_.empty()) passKeywordFailure_ = failure;

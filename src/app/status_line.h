@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/failure_text.h"
+#include "app/hosts.h"
 #include "monitor/observer.h"
 #include "textutil/text.h"
 

@@ -1,16 +1,25 @@
 // The sentences the fronts build from the facts the monitor's events carry:
 // the window's status line and list, the headless lines and the desktop
 // notices all take their words from here, so a second language is a second
-// table in this one place.  A failure's explanation is still failure_text's,
-// and a push service's advice on its own refusals is its kind's.
+// table in this one place.  A push service's advice on its own refusals is
+// its kind's (notify/targets/), which knows the codes it stands for.
 #pragma once
 
+#include "app/hosts.h"
 #include "monitor/history.h"
 #include "monitor/observer.h"
 #include "notify/target_lines.h"
 #include "textutil/text.h"
 
 namespace pelko::words {
+
+// A failure as the user reads it: what went wrong, naming `host` for a
+// failed connection, and what to do, the raw reason kept in brackets
+// ("连不上 api.example: 请检查网络、代理或防火墙 (Couldn't connect to
+// server)").  A push service's own refusals take its kind's advice first.
+Text ExplainFailure(FailedService service, const Text& reason, const Text& host);
+// True for the reason of a request broken off by a stop: no failure at all.
+bool IsCancelled(const Text& reason);
 
 // What a trouble with a run's file means and what to do; empty when it is over.
 Text Trouble(const event::Trouble& trouble);

@@ -48,9 +48,4 @@ int64_t NextServiceDayMs(int64_t nowMs) {
 
 Text RefusalAdvice(TargetKind kind, const Text& reason) { return KindInfo(kind).advice(reason); }
 
-Text ExplainedReason(TargetKind kind, const Text& reason) {
-    const Text advice = RefusalAdvice(kind, reason);
-    return advice.empty() ? reason : advice + " (" + reason + ")";
-}
-
 }  // namespace pelko

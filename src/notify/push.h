@@ -37,8 +37,6 @@ int64_t NextServiceDayMs(int64_t nowMs);
 // What a person should do about a refusal, in a few Chinese words; empty
 // when the reason is none the service is known to give.
 Text RefusalAdvice(TargetKind kind, const Text& reason);
-// The reason with its advice: "advice (reason)", or the reason alone.
-Text ExplainedReason(TargetKind kind, const Text& reason);
 
 // Escapes a code page 936 text for a place inside a JSON string literal.
 Text EscapeJsonText(const Text& text);

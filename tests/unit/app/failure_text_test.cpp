@@ -2,7 +2,8 @@
 // the words for any request, with the list API's own cases apart.
 #include <gtest/gtest.h>
 
-#include "app/failure_text.h"
+#include "app/hosts.h"
+#include "app/words.h"
 #include "textutil/codepage.h"
 
 namespace pelko {
@@ -26,7 +27,7 @@ TEST(FailureText, EachSourceGetsItsOwnWords) {
         {TargetKind::Gotify, "cancelled", "因停止而中断"},
     };
     for (const Case& c : cases) {
-        const Text shown = ExplainFailure(c.service, c.reason, "h.test");
+        const Text shown = words::ExplainFailure(c.service, c.reason, "h.test");
         if (c.explanation.empty()) EXPECT_EQ(shown, c.reason);
         else EXPECT_NE(FindText(shown, c.explanation), -1) << AnsiToUtf8(shown);
     }

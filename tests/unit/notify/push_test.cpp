@@ -268,7 +268,6 @@ TEST(PushAnswers, KnownRefusalsSayWhatToDo) {
         if (c.advice.empty()) EXPECT_EQ(advice, "") << AnsiToUtf8(c.reason);
         else EXPECT_NE(FindText(advice, c.advice), -1) << AnsiToUtf8(c.reason) << " -> " << AnsiToUtf8(advice);
     }
-    EXPECT_EQ(ExplainedReason(TargetKind::DingTalk, "x"), "x");
 }
 
 // The services' day is China's: it turns at 16:00 UTC.
