@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "notify/kind_list.h"
 #include "textutil/text.h"
 
 namespace pelko {
@@ -23,13 +24,16 @@ struct FeedItem {
 
 using FeedItemList = std::vector<FeedItem>;
 
-// The kinds of service a report can go to.  DingTalk and ServerChan have a
-// box of their own; every kind (those two included) may also be a line of
-// 更多推送.  A value names a kind in memory only: the files write a kind's
-// key, so the order here is free.  The enum stays for the seams that name a
-// kind without its row (a target, the boxes, an event, the tests' tables)
-// and compare or sort targets cheaply.
-enum class TargetKind { DingTalk, ServerChan, WeCom, Feishu, PushPlus, Bark, Telegram, Ntfy, Gotify };
+// The kinds of service a report can go to, one for each line of
+// notify/kind_list.h.  DingTalk and ServerChan have a box of their own;
+// every kind (those two included) may also be a line of 更多推送.  A value
+// names a kind in memory only: the files write a kind's key.  The seams that
+// name a kind without its row (a target, the boxes, an event, the tests'
+// tables) use the value, which compares and sorts targets cheaply; the rows
+// themselves stay private to their files.
+#define PELKO_KIND_VALUE(name) name,
+enum class TargetKind { PELKO_TARGET_KINDS(PELKO_KIND_VALUE) };
+#undef PELKO_KIND_VALUE
 
 // One place a report goes, as the outbox, the events and the list know it:
 // never a token or a key.  A box target (钉钉推送, Server酱) is the box,

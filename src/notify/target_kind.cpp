@@ -14,19 +14,17 @@
 namespace pelko {
 
 // One per file in notify/targets/.
-extern const TargetKindInfo kDingTalkKind, kServerChanKind, kWeComKind, kFeishuKind, kPushPlusKind, kBarkKind,
-    kTelegramKind, kNtfyKind, kGotifyKind;
+#define PELKO_KIND_ROW(name) extern const TargetKindInfo k##name##Kind;
+PELKO_TARGET_KINDS(PELKO_KIND_ROW)
+#undef PELKO_KIND_ROW
 
 namespace {
 
-// A line is offered to each in turn, so the kinds that know their addresses
-// by host come before those that take any host.  The order is that of the
-// lines only: a kind is found by its own `kind`, not by its place here, and
-// the program is linked from a static library, where a file that registered
-// itself would be dropped as unused.
-constexpr const TargetKindInfo* kKinds[] = {&kDingTalkKind, &kServerChanKind, &kWeComKind,
-                                            &kFeishuKind,   &kPushPlusKind,   &kBarkKind,
-                                            &kTelegramKind, &kNtfyKind,       &kGotifyKind};
+// In the order of notify/kind_list.h.  A kind is found by its own `kind`,
+// not by its place here.
+#define PELKO_KIND_ROW(name) &k##name##Kind,
+constexpr const TargetKindInfo* kKinds[] = {PELKO_TARGET_KINDS(PELKO_KIND_ROW)};
+#undef PELKO_KIND_ROW
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // What the delivery code knows of a kind of push service: how a line of
 // 更多推送 names one, how its message is built (one report, or a digest of
 // several), how its answer is judged, and its pace.  Every kind is one file
-// in notify/targets/ that fills one TargetKindInfo, listed once in
-// target_kind.cpp; the outbox, the retries, the digests, 测试推送, the
+// in notify/targets/ that fills one TargetKindInfo, registered by its
+// line in notify/kind_list.h; the outbox, the retries, the digests, 测试推送, the
 // status line and the list know the services only through this table.
 #pragma once
 
