@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/failure_text.h"
 #include "config/paths.h"
 #include "monitor/deliveries.h"
 #include "monitor/outbox.h"
