@@ -1,6 +1,7 @@
 #include "app/desktop_notices.h"
 
 #include "app/words.h"
+#include "monitor/test_push.h"
 
 namespace pelko {
 
@@ -17,6 +18,8 @@ void DealNotices::OnEvent(const MonitorEvent& event) {
         if (r->verdict != ReportVerdict::Push) return;
         if (pending_.empty()) firstMs_ = clock_();
         pending_.push_back(r->item);
+    } else if (const auto* c = std::get_if<event::ChannelFailing>(&event)) {
+        if (show_) show_({words::ChannelNoticeTitle(*c), ChannelText(*c), {}});
     } else if (std::holds_alternative<event::PassDone>(event) || std::holds_alternative<event::RunEnded>(event)) {
         Flush();
     }

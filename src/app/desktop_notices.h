@@ -41,7 +41,7 @@ inline constexpr size_t kNoticesOneByOne = 3;
 // pass found (those pushed; a report a filter kept back is not news) into
 // notices: up to kNoticesOneByOne one by one, more as one notice with the
 // count.  A pass's reports are told when it ends, or after `holdMs` of a
-// long pass.
+// long pass.  A target failing for an hour, or working again, is told at once.
 class DealNotices : public MonitorObserver {
 public:
     DealNotices(std::function<void(const DesktopNotice&)> show, std::function<int64_t()> clock,

@@ -197,6 +197,8 @@ Text NoticeTitle(const FeedItem& item) {
     return title;
 }
 
+Text ChannelNoticeTitle(const event::ChannelFailing& news) { return news.working ? "推送恢复" : "推送失败"; }
+
 Text BurstTitle(size_t count) { return "新爆料 " + ToText(static_cast<int>(count)) + " 条"; }
 
 Text LocalTime(int64_t unixSeconds, bool withDate) {
@@ -246,6 +248,12 @@ Line HeadlessLine(const MonitorEvent& event) {
                 return Line{"given up: " + TargetName(d.target) + " " + ReportText(d.item) +
                                 " not delivered within 24 h (tries: " + ToText(d.tries) + "; last: " + d.reason + ")" +
                                 Advice(d.target, d.reason),
+                            Tone::Error};
+            },
+            [](const event::ChannelFailing& e) {
+                if (e.working) return Line{TargetName(e.target) + " takes messages again"};
+                return Line{TargetName(e.target) + " has refused every message for an hour: " + e.reason +
+                                Advice(e.target, e.reason),
                             Tone::Error};
             },
             [](const event::Held& e) {

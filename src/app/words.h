@@ -107,6 +107,9 @@ Text HistoryLine(const HistoryEntry& entry);
 // "2026-12-13 14:20:54", or the time of day alone.
 Text LocalTime(int64_t unixSeconds, bool withDate);
 
+// A target failing for an hour, or working again: the desktop notice's title.
+Text ChannelNoticeTitle(const event::ChannelFailing& news);
+
 // The desktop notices: one report's title, and a burst's.
 Text NoticeTitle(const FeedItem& item);
 Text BurstTitle(size_t count);

@@ -1,6 +1,7 @@
 #include "monitor/deliveries.h"
 
 #include "config/chrono.h"
+#include "monitor/test_push.h"
 #include "notify/addressing.h"
 #include "notify/push.h"
 #include "notify/target_lines.h"
@@ -203,7 +204,49 @@ int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const T
         if (limits.stop && limits.stop->Stopped()) break;
         accepted += DeliverChannel(to, kind, limits);
     }
+    TellChannels(targets, limits);
     return accepted;
+}
+
+void Deliveries::NoteChannel(const PushTarget& target, const PushAnswer& answer, int64_t nowMs) {
+    // A message refused on its own was read by a channel that works, but
+    // says nothing of whether it takes the others.
+    if (answer.kind == PushAnswer::Kind::RefusedMessage) return;
+    ChannelFailure& f = outbox_.Failure(target);
+    if (answer.kind == PushAnswer::Kind::Accepted) {
+        if (f.sinceMs == 0) return;
+        if (f.told) channelNews_.push_back(event::ChannelFailing{target, f.reason, f.sinceMs, true});
+        f = {};
+    } else {
+        if (f.sinceMs == 0) f.sinceMs = nowMs;
+        f.reason = answer.reason;
+    }
+    outbox_.SaveFailure(target);
+}
+
+void Deliveries::TellChannels(const std::vector<TargetAddress>& targets, const TransportLimits& limits) {
+    std::vector<event::ChannelFailing> news = std::exchange(channelNews_, {});
+    const int64_t now = clock_();
+    for (const TargetAddress& to : targets) {
+        ChannelFailure& f = outbox_.Failure(to.target);
+        if (f.sinceMs == 0 || f.told || now - f.sinceMs < kFailingAfterMs) continue;
+        f.told = true;
+        outbox_.SaveFailure(to.target);
+        news.push_back(event::ChannelFailing{to.target, f.reason, f.sinceMs, false});
+    }
+    if (news.empty()) return;
+    outbox_.Save();
+    for (const event::ChannelFailing& n : news) {
+        observer_.OnEvent(n);
+        // Best effort, once: a target that cannot take it now is not waited for.
+        const TestPushPace pace{.read = [this](TargetKind kind, const Text& print) { return outbox_.Pace(kind, print); },
+                                .note = [this](PaceNote note) { NotePaces(outbox_, {note}); }};
+        std::vector<TargetAddress> working;
+        for (const TargetAddress& to : targets)
+            if (outbox_.Failure(to.target).sinceMs == 0) working.push_back(to);
+        SendOnce(working, ChannelReport(n, now), now, limits, &pace, targets);
+        outbox_.Save();
+    }
 }
 
 // A reason an older version kept may hold a key that a service echoed: it
@@ -328,6 +371,7 @@ Deliveries::Sent Deliveries::SendGroup(const TargetAddress& to, const std::vecto
     }
     now = clock_();
     if (PerMinute(to) > 0) pace.sentMs.push_back(now);
+    NoteChannel(to.target, answer, now);
 
     std::vector<MonitorEvent> events;
     for (int64_t seq : group) {

@@ -18,6 +18,10 @@
 // - When more reports are due for a target than it should take one by one
 //   now (what is left of its minute, or its kind's few singles), they go as
 //   digests of several reports each.
+// - A target that has refused as a channel for an hour is said once, and
+//   once more when it takes a message again, through the targets that work
+//   (a message of its own, in their paces) and to the observer.  Kept in the
+//   outbox, so a restart neither says it again nor forgets it was said.
 // - Each target is one box or one line of 更多推送 (notify/target_lines.h).
 //   What waits for a line no longer there goes to the line that mended it
 //   (the one line of that service, never sent to before); else it waits
@@ -57,6 +61,9 @@ struct PushSettings {
 std::vector<TargetAddress> TargetsOf(const PushSettings& settings);
 
 inline constexpr int64_t kGiveUpAfterMs = 24LL * 3600 * 1000;
+// A target refusing as a channel this long (no message taken since the first
+// refusal) is said to be failing, once, through the targets that work.
+inline constexpr int64_t kFailingAfterMs = 3600LL * 1000;
 inline constexpr int64_t kMaxBackoffMs = 3600LL * 1000;
 
 // When the try after `tries` failed ones is due; 0 for the next pass.
@@ -140,6 +147,11 @@ private:
     void GiveUpExpired(int64_t nowMs, const std::vector<TargetAddress>& targets);
     void AdoptMendedLines(const std::vector<TargetAddress>& targets);
     void MaskKeptReasons(const std::vector<TargetAddress>& targets);
+    // What an answer says of its target's channel.
+    void NoteChannel(const PushTarget& target, const PushAnswer& answer, int64_t nowMs);
+    // Says what NoteChannel found and the targets failing for an hour.
+    void TellChannels(const std::vector<TargetAddress>& targets, const TransportLimits& limits);
+    std::vector<event::ChannelFailing> channelNews_;
     bool maskedKept_ = false;
     int DeliverChannel(const TargetAddress& to, RoundKind kind, const TransportLimits& limits);
     std::vector<std::vector<int64_t>> Plan(const TargetAddress& to, const std::vector<int64_t>& due,

@@ -100,6 +100,15 @@ struct Held {
     Text reason;
     int64_t untilMs = 0;
 };
+// A target has refused as a channel for an hour (said once), or, when
+// `working`, took a message again after that was said.  The targets that
+// work were sent word of it.
+struct ChannelFailing {
+    PushTarget target;
+    Text reason;  // the last refusal, masked
+    int64_t sinceMs = 0;  // the first refusal
+    bool working = false;
+};
 struct PassDone {
     PassSummary summary;
 };
@@ -126,7 +135,7 @@ struct TestPushDone {
 using MonitorEvent =
     std::variant<event::Refused, event::RunEnded, event::PassStarted, event::NoPushTarget, event::KeywordFailed,
                  event::NewReport, event::AlsoQueued, event::DeliveryFailed, event::Delivered, event::GaveUp, event::Retargeted,
-                 event::Held,
+                 event::Held, event::ChannelFailing,
                  event::PassDone, event::OutboxChanged, event::TestPushStarted, event::TestPushDone,
                  event::Trouble>;
 

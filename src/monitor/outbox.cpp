@@ -15,6 +15,7 @@ namespace {
 
 const char kMeta[] = "Outbox";
 const char kPaceSection[] = "Pace";
+const char kFailingSection[] = "Failing";
 
 const char* KindKey(TargetKind kind) { return KindInfo(kind).key; }
 
@@ -86,6 +87,10 @@ Text PaceKey(TargetKind kind, const Text& print, const char* what) {
     return Text(KindKey(kind)) + "." + print + "." + what;
 }
 
+Text FailureKey(const PushTarget& target, const char* what) {
+    return Text(KindKey(target.kind)) + (target.box() ? Text() : "." + target.print) + "." + what;
+}
+
 }  // namespace
 
 Text OutboxPath(const Text& folder) { return JoinPath(folder, kOutboxName); }
@@ -96,6 +101,7 @@ void Outbox::OpenForPace(const Text& path) {
     file_.Open();
     entries_.clear();
     pace_.clear();
+    failures_.clear();
     aside_.clear();
 }
 
@@ -104,6 +110,7 @@ void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
     file_ = JournaledIni(path);
     entries_.clear();
     pace_.clear();
+    failures_.clear();
     aside_.clear();
     reserved_ = 0;
     const int64_t loadMs = nowMs ? *nowMs : WallClockMs();
@@ -114,7 +121,9 @@ void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
     bool marked = false;
     for (const Text& section : sections) {
         const Text folded = ToLowerText(section);
-        if (folded == ToLowerText(kMeta) || folded == ToLowerText(kPaceSection)) continue;
+        if (folded == ToLowerText(kMeta) || folded == ToLowerText(kPaceSection) ||
+            folded == ToLowerText(kFailingSection))
+            continue;
         int64_t seq = 0;
         if (!EntryNumber(section, seq)) {
             aside_.push_back({section, Text("not an entry's number")});
@@ -260,6 +269,32 @@ void Outbox::SavePace(TargetKind target, const Text& print) {
     Edit(IniEdit{kPaceSection, PaceKey(target, print, "held"), FromInt64(r.heldUntilMs)});
     Edit(IniEdit{kPaceSection, PaceKey(target, print, "reason"), r.heldReason});
     Edit(IniEdit{kPaceSection, PaceKey(target, print, "sent"), sent});
+}
+
+ChannelFailure& Outbox::Failure(const PushTarget& target) {
+    const PushTarget key{target.kind, target.print};
+    auto it = failures_.find(key);
+    if (it != failures_.end()) return it->second;
+    ChannelFailure f;
+    auto read = [&](const char* what) { return file_.Get(kFailingSection, FailureKey(key, what)).value_or(Text()); };
+    if (!ReadCount(read("since"), f.sinceMs)) f.sinceMs = 0;
+    if (f.sinceMs) {
+        f.reason = read("reason");
+        f.told = read("told") == "1";
+    }
+    return failures_.emplace(key, std::move(f)).first->second;
+}
+
+void Outbox::SaveFailure(const PushTarget& target) {
+    const ChannelFailure& f = Failure(target);
+    // A target that works leaves no keys.
+    auto put = [&](const char* what, const Text& value) {
+        Edit(IniEdit{kFailingSection, FailureKey(target, what),
+                                   f.sinceMs ? Opt<Text>(value) : std::nullopt});
+    };
+    put("since", FromInt64(f.sinceMs));
+    put("reason", f.reason);
+    put("told", f.told ? Text("1") : Text("0"));
 }
 
 bool Outbox::Save(bool sync) { return file_.Write(sync); }

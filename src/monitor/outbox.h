@@ -47,6 +47,14 @@ struct PaceRecord {
     std::vector<int64_t> sentMs;  // the requests of the last minute
 };
 
+// A target that refuses as a channel: since when (0: it works), its last
+// refusal, and whether the user was told of it.
+struct ChannelFailure {
+    int64_t sinceMs = 0;
+    Text reason;
+    bool told = false;
+};
+
 // The outbox's own name, in the state folder.
 inline constexpr char kOutboxName[] = "待推送.ini";
 // The outbox file of a state folder.
@@ -85,6 +93,10 @@ public:
     // By kind and fingerprint of the token: two lines for one robot share its pace.
     PaceRecord& Pace(TargetKind kind, const Text& print);
     void SavePace(TargetKind kind, const Text& print);
+    // By target: a box's failure is the box's, whatever token it holds, so
+    // a mended token is the same target working again.
+    ChannelFailure& Failure(const PushTarget& target);
+    void SaveFailure(const PushTarget& target);
 
     // Appends every change since the last save to the file's journal in
     // one record, on the disk when it returns unless `sync` is false (the
@@ -107,6 +119,7 @@ private:
     std::vector<OutboxAside> aside_;
     int64_t reserved_ = 0;  // the highest number of a section kept aside
     std::map<std::pair<int, Text>, PaceRecord> pace_;
+    std::map<PushTarget, ChannelFailure> failures_;
 };
 
 }  // namespace pelko

@@ -4,6 +4,7 @@
 
 #include "notify/addressing.h"
 #include "notify/push.h"
+#include "notify/report.h"
 #include "notify/target_kind.h"
 #include "http/cancel.h"
 #include "textutil/clock_os.h"
@@ -28,13 +29,12 @@ TestPushAnswer AnswerOf(const TargetAddress& to, const PushAnswer& answer) {
             answer.kind == PushAnswer::Kind::RefusedMessage};
 }
 
-}  // namespace
-
-FeedItem TestPushReport(int64_t nowMs) {
+// A message of the program's own, in the shape of a report.
+FeedItem OwnReport(const Text& subtitle, const Text& title, int64_t nowMs) {
     return {.article_mall = "Pelko爆料监控",
             .article_url = "",
-            .article_subtitle = "测试",
-            .article_title = "测试推送: 收到这条消息, 推送就设好了",
+            .article_subtitle = subtitle,
+            .article_title = title,
             .article_referrals = "Pelko爆料监控",
             .publish_date_lt = DateTimeText(nowMs),
             .article_pic = "",
@@ -42,11 +42,31 @@ FeedItem TestPushReport(int64_t nowMs) {
             .article_id = ""};
 }
 
+}  // namespace
+
+FeedItem TestPushReport(int64_t nowMs) { return OwnReport("测试", "测试推送: 收到这条消息, 推送就设好了", nowMs); }
+
+Text ChannelText(const event::ChannelFailing& news) {
+    const Text name = TargetName(news.target);
+    if (news.working) return name + "又能推送了: 拒收时没送到的爆料正在补发";
+    const Text advice = RefusalAdvice(news.target.kind, news.reason);
+    return name + "已一小时拒收: " + (advice.empty() ? news.reason : advice);
+}
+
+FeedItem ChannelReport(const event::ChannelFailing& news, int64_t nowMs) {
+    return OwnReport("推送目标", ChannelText(news), nowMs);
+}
+
 std::vector<TestPushAnswer> SendTestPush(const PushSettings& settings, int64_t nowMs, const TransportLimits& limits,
                                          const TestPushPace* pace) {
-    std::vector<TestPushAnswer> answers;
-    const FeedItem report = TestPushReport(nowMs);
     const std::vector<TargetAddress> targets = TargetsOf(settings);
+    return SendOnce(targets, TestPushReport(nowMs), nowMs, limits, pace, targets);
+}
+
+std::vector<TestPushAnswer> SendOnce(const std::vector<TargetAddress>& targets, const FeedItem& report, int64_t nowMs,
+                                     const TransportLimits& limits, const TestPushPace* pace,
+                                     const std::vector<TargetAddress>& everyTarget) {
+    std::vector<TestPushAnswer> answers;
     for (const TargetAddress& to : targets) {
         if (limits.stop && limits.stop->Stopped()) break;
         const TargetKind kind = to.target.kind;
@@ -59,7 +79,7 @@ std::vector<TestPushAnswer> SendTestPush(const PushSettings& settings, int64_t n
                                             "not sent: held until " + DateTimeText(untilMs) + " (" + why + ")"}));
             continue;
         }
-        const PushAnswer answer = SendToTarget(to, {report}, nowMs, limits, targets);
+        const PushAnswer answer = SendToTarget(to, {report}, nowMs, limits, everyTarget);
         // Broken off by a stop: no message went.
         const bool broken = answer.kind != PushAnswer::Kind::Accepted && limits.stop && limits.stop->Stopped();
         if (pace && pace->note && !broken) pace->note(PaceNote{kind, print, nowMs, answer});

@@ -1,8 +1,9 @@
-// 测试推送: one short message to each target set, through the same code the
-// monitor delivers with, so its answer says whether a real report would get
-// through.  Nothing of it goes to the outbox's deliveries, but its messages
-// count in the targets' paces as any other: a target whose pace or hold
-// takes nothing now is not sent to.
+// The program's own messages: 测试推送's, one short message to each target
+// set, through the same code the monitor delivers with, so its answer says
+// whether a real report would get through; and word of a target failing.
+// Nothing of them goes to the outbox's deliveries, but they count in the
+// targets' paces as any other: a target whose pace or hold takes nothing
+// now is not sent to.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +28,14 @@ struct TestPushPace {
 // Without `pace`, every target is sent to and nothing is noted.
 std::vector<TestPushAnswer> SendTestPush(const PushSettings& settings, int64_t nowMs,
                                          const TransportLimits& limits = {}, const TestPushPace* pace = nullptr);
+// Sends one message of the program's own to each of `targets`, never kept
+// to be sent again; an answer is masked for all of `everyTarget`.
+std::vector<TestPushAnswer> SendOnce(const std::vector<TargetAddress>& targets, const FeedItem& report, int64_t nowMs,
+                                     const TransportLimits& limits, const TestPushPace* pace,
+                                     const std::vector<TargetAddress>& everyTarget);
+
+// What is pushed of a target failing for an hour, or working again.
+Text ChannelText(const event::ChannelFailing& news);
+FeedItem ChannelReport(const event::ChannelFailing& news, int64_t nowMs);
 
 }  // namespace pelko

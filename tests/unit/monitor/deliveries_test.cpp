@@ -17,6 +17,8 @@
 #include "monitor/deliveries.h"
 #include "monitor/monitor.h"
 #include "monitor/outbox.h"
+#include "monitor/test_push.h"
+#include "textutil/codepage.h"
 #include "notify/addressing.h"
 #include "support/event_log.h"
 #include "support/feed_answer.h"
@@ -85,11 +87,14 @@ FeedItem Report(int n) {
 // One run's deliveries over the test's folder; a fresh one per case, on a
 // fresh outbox file.
 struct Rig {
-    Rig(const testing::TempDirectory& dir, Transport& services)
+    // `fresh`: on a new outbox file; else on the one a run before left (a restart).
+    Rig(const testing::TempDirectory& dir, Transport& services, bool fresh = true)
         : store(StorePath(dir.folder())), transport(services) {
         std::error_code ec;
-        std::filesystem::remove(dir.path() / u8"待推送.ini", ec);
-        std::filesystem::remove(dir.path() / u8"待推送.ini-journal", ec);
+        if (fresh) {
+            std::filesystem::remove(dir.path() / u8"待推送.ini", ec);
+            std::filesystem::remove(dir.path() / u8"待推送.ini-journal", ec);
+        }
         outbox.Load(OutboxPath(dir.folder()), store, fakeNow);
     }
     void Queue(const PushSettings& push, int from, int to) {
@@ -199,6 +204,65 @@ TEST_F(DeliveriesTest, EachRefusalHoldsItsTargetForItsOwnTime) {
         EXPECT_EQ(rig.events.Count<event::GaveUp>(), c.givenUp ? 1u : 0u) << c.name;
         EXPECT_EQ(rig.deliveries.Waiting(), 0) << c.name;
     }
+}
+
+// A robot that refuses as a channel for an hour is said once, through the
+// target that works and to the observer, a restart included, and once more
+// when it takes a message again.
+TEST_F(DeliveriesTest, AChannelFailingForAnHourIsToldOnceAndWhenItWorksAgain) {
+    const PushSettings push{.dingTalkToken = "TOKEN", .serverChanKey = "K"};
+    bool dingWorks = false;
+    std::vector<std::string> toServerChan;
+    services.answer = [&](const TransportRequest& r) {
+        if (r.host == "sc.test") toServerChan.push_back(r.body);
+        if (r.host == "ding.test" && !dingWorks)
+            return std::make_pair(std::string("200 OK"), std::string("{\"errcode\":300001,\"errmsg\":\"token is not exist\"}"));
+        return std::make_pair(std::string("200 OK"), std::string());
+    };
+    auto failing = [](const Rig& rig) { return rig.events.Of<event::ChannelFailing>(); };
+    {
+        Rig rig(dir, services);
+        rig.Queue(push, 1, 1);
+        EXPECT_EQ(rig.Round(push), 1);
+        fakeNow = kStart + 59 * kMinute;
+        rig.Round(push);
+        EXPECT_TRUE(failing(rig).empty()) << "not an hour yet";
+    }
+    toServerChan.clear();
+    {
+        Rig rig(dir, services, false);  // a restart: the hour counts from the first refusal all the same
+        fakeNow = kStart + 60 * kMinute;
+        rig.Round(push);
+        ASSERT_EQ(failing(rig).size(), 1u);
+        const event::ChannelFailing told = failing(rig)[0];
+        EXPECT_FALSE(told.working);
+        EXPECT_EQ(told.sinceMs, kStart);
+        EXPECT_EQ(ChannelText(told), "钉钉已一小时拒收: 令牌不存在: 检查钉钉推送里的access_token");
+        ASSERT_EQ(toServerChan.size(), 1u) << "said through the target that works";
+        EXPECT_NE(toServerChan[0].find(UrlEncode("钉钉已一小时拒收", {}, true)), std::string::npos)
+            << toServerChan[0];
+        fakeNow += 30 * kMinute;
+        rig.Round(push);
+        EXPECT_EQ(failing(rig).size(), 1u) << "said once";
+    }
+    toServerChan.clear();
+    Rig rig(dir, services, false);
+    fakeNow += 30 * kMinute;
+    rig.Round(push);
+    EXPECT_TRUE(failing(rig).empty()) << "a restart does not say it again";
+    dingWorks = true;
+    fakeNow += 2 * 60 * kMinute;
+    const int ding = services.messages["ding.test"];
+    rig.deliveries.BeginPass();
+    EXPECT_EQ(rig.Round(push), 1);
+    ASSERT_EQ(failing(rig).size(), 1u);
+    EXPECT_TRUE(failing(rig)[0].working);
+    EXPECT_EQ(services.messages["ding.test"], ding + 2) << "the report, then the word that it works";
+    EXPECT_EQ(toServerChan.size(), 1u);
+    fakeNow += 2 * 60 * kMinute;
+    rig.Queue(push, 2, 2);
+    rig.Round(push);
+    EXPECT_EQ(failing(rig).size(), 1u) << "nothing more to say";
 }
 
 // A stop that breaks off a request leaves the delivery as it was: no try,
