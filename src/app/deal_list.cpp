@@ -94,10 +94,15 @@ void DealList::Show() {
     window_.SetListRows(Control::列表_爆料, rows);
 }
 
-bool DealList::Open(size_t row) {
+const HistoryEntry* DealList::Row(size_t row) const {
     const auto& entries = history_.entries();
-    if (row >= entries.size()) return false;
-    const Text& url = entries[entries.size() - 1 - row].item.article_url;
+    return row < entries.size() ? &entries[entries.size() - 1 - row] : nullptr;
+}
+
+bool DealList::Open(size_t row) {
+    const HistoryEntry* entry = Row(row);
+    if (!entry) return false;
+    const Text& url = entry->item.article_url;
     if (open_ && open_(url)) return true;
     // A double-click that does nothing leaves the user guessing; the link is
     // shown so it can still be copied by hand.

@@ -41,6 +41,9 @@ public:
     // user is then shown the link to open by hand.
     bool Open(size_t row);
 
+    // Row `row` (0: the newest): its report and where its pushes stand; nullptr when there is none.
+    const HistoryEntry* Row(size_t row) const;
+
     const History& history() const { return history_; }
 
 private:

@@ -211,6 +211,10 @@ int RunWindow() {
                 deals.Show();
             },
         .rowOpened = [&](size_t row) { deals.Open(row); },
+        .rowResend =
+            [&](size_t row) {
+                if (const pelko::HistoryEntry* entry = deals.Row(row)) front.Resend(*entry);
+            },
     };
     const int code = window->Run(events);
     front.Close();

@@ -78,15 +78,16 @@ public:
 // The events the window raises: its creation, the clicks, `everySecond` once
 // a second while the message loop runs, `mayClose` when the user closes it
 // (false keeps it open), then `closing` (before any control is destroyed),
-// `woken` after a Wake and `rowOpened` when a row of the list is
-// double-clicked or Enter is pressed on it.
+// `woken` after a Wake, `rowOpened` when a row of the list is
+// double-clicked or Enter is pressed on it, and `rowResend` when 重新推送 is
+// chosen from a row's context menu.
 // A check box's text is "1" when it is ticked and "0" when not.
 struct WindowEvents {
     std::function<void()> created, restoreDefaults, saveSettings, toggleMonitoring;
     std::function<void()> testPush, everySecond, showDetails;
     std::function<bool()> mayClose;
     std::function<void()> closing, woken;
-    std::function<void(size_t row)> rowOpened;
+    std::function<void(size_t row)> rowOpened, rowResend;
 };
 
 // Run shows the window, raises `created`, runs the message loop until the

@@ -7,6 +7,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Table_Row.H>
@@ -242,7 +243,7 @@ public:
         redraw();
     }
 
-    std::function<void(size_t)> opened;
+    std::function<void(size_t)> opened, resend;
 
     void resize(int X, int Y, int W, int H) override {
         const int grow = W - w();
@@ -267,6 +268,9 @@ public:
             case FL_FOCUS:
             case FL_UNFOCUS:
                 return 1;  // the keys come here once a row is clicked
+            case FL_PUSH:
+                if (Fl::event_button() == FL_RIGHT_MOUSE) return Menu();
+                break;
             default:
                 break;
         }
@@ -363,6 +367,20 @@ private:
         if (to < row_position()) row_position(to);
         else if (to >= row_position() + shown) row_position(to - shown + 1);
         return true;
+    }
+
+    // The row under the pointer is selected and offers its menu.
+    int Menu() {
+        int R = 0, C = 0;
+        ResizeFlag resizing = RESIZE_NONE;
+        if (cursor2rowcol(R, C, resizing) != CONTEXT_CELL || R >= static_cast<int>(rows_.size())) return 1;
+        if (Fl::focus() != this) take_focus();
+        select_all_rows(0);
+        select_row(R, 1);
+        const std::string caption = AnsiToUtf8(kResendCaption);
+        const Fl_Menu_Item items[] = {{caption.c_str()}, {nullptr}};
+        if (items->popup(Fl::event_x(), Fl::event_y()) && resend) resend(static_cast<size_t>(R));
+        return 1;
     }
 
     void Open() {
@@ -622,6 +640,9 @@ private:
             if (auto* list = dynamic_cast<ReportTable*>(w)) {
                 list->opened = [this](size_t r) {
                     if (events_.rowOpened) events_.rowOpened(r);
+                };
+                list->resend = [this](size_t r) {
+                    if (events_.rowResend) events_.rowResend(r);
                 };
                 const int rightGap = client.w - r.Right(), bottomGap = client.h - r.Bottom();
                 window->grow = [list, r, rightGap, bottomGap](int W, int H) {

@@ -60,6 +60,15 @@ void WindowFront::TestPush() {
     if (settings.push.any()) window_.SetEnabled(Control::按钮_测试推送, false);
 }
 
+void WindowFront::Resend(const HistoryEntry& entry) {
+    std::vector<PushTarget> set;
+    for (const TargetAddress& to : TargetsOf(SettingsFromBoxes(window_, configPath_).push)) set.push_back(to.target);
+    const std::vector<PushTarget> again = ResendTargets(entry, set);
+    if (again.empty()) status_.Note(words::NothingToResend());
+    else if (!monitor_.Resend(entry.item, again)) status_.Note(words::ResendRefused());
+    else status_.Note(words::Resent(monitor_.Running()));
+}
+
 void WindowFront::Close() {
     thread_.Close();
     monitor_.Shutdown();

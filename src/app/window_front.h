@@ -27,6 +27,8 @@ public:
     void ToggleMonitoring();
     // Window thread: the click on 按钮_测试推送, with the boxes as they are.
     void TestPush();
+    // Window thread: 重新推送 on a row of the list, with the boxes as they are.
+    void Resend(const HistoryEntry& entry);
     // Window thread: the window is going.  Events are no longer shown; the
     // run and any test push are stopped and waited for, so every mark and
     // outbox entry being written is written.

@@ -51,6 +51,9 @@ struct LayoutSize {
 
 using WindowEvent = std::function<void()> WindowEvents::*;
 
+// What a row of the list offers in its context menu: to send its report again.
+inline constexpr char kResendCaption[] = "重新推送";
+
 struct ControlRow {
     Control control;
     ControlKind kind;

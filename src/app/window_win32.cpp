@@ -450,6 +450,23 @@ private:
         }
     }
 
+    // A right click on a row (it selects the row) offers its menu at the pointer.
+    void RowMenu(int at) {
+        if (at < 0 || !events_.rowResend) return;
+        HMENU menu = CreatePopupMenu();
+        if (!menu) return;
+        constexpr UINT kResend = 1;
+        AppendMenuW(menu, MF_STRING, kResend, Wide(kResendCaption).c_str());
+        POINT p{};
+        GetCursorPos(&p);
+        const UINT chosen = static_cast<UINT>(
+            TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, p.x, p.y, 0, hwnd_, nullptr));
+        DestroyMenu(menu);
+        if (chosen != kResend) return;
+        std::function<void(size_t)> resend = events_.rowResend;
+        resend(static_cast<size_t>(at));
+    }
+
     static bool IsEditKind(ControlKind kind) {
         return kind == ControlKind::MultiLineEditBox || kind == ControlKind::EditBox || kind == ControlKind::NumberBox;
     }
@@ -490,6 +507,7 @@ private:
         case WM_NOTIFY: {
             const auto* n = reinterpret_cast<const NMHDR*>(l);
             if (n && n->hwndFrom == list_ && n->code == NM_DBLCLK) OpenSelectedRow();
+            if (n && n->hwndFrom == list_ && n->code == NM_RCLICK) RowMenu(reinterpret_cast<const NMITEMACTIVATE*>(l)->iItem);
             break;
         }
         case WM_SIZE:

@@ -73,6 +73,11 @@ TextArray SaveOnCloseAnswers();  // save, do not save, cancel
 Text AskRestoreDefaults(const TextArray& boxes);
 TextArray RestoreDefaultsAnswers();  // restore, cancel
 Text PriceNotSaved(const Text& problem);
+// 重新推送 on a row of the list: nothing of it was given up or kept back for
+// a target set now; the folder is busy; or it waits in the outbox now.
+Text NothingToResend();
+Text ResendRefused();
+Text Resent(bool monitoring);
 // After what keeps 开始监控 from starting.
 Text MonitoringNotStarted();
 // The keyword box holds no keyword: what to fill in.

@@ -27,8 +27,16 @@ bool StopToken::WaitFor(int64_t milliseconds) const {
     // Far beyond any pause the settings can ask for; the clock cannot overflow.
     constexpr int64_t kLongest = int64_t{1} << 40;
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(milliseconds, 0, kLongest)),
-                             [&] { return stopped_; });
+    changed_.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(milliseconds, 0, kLongest)),
+                      [&] { return stopped_ || nudged_; });
+    nudged_ = false;
+    return stopped_;
+}
+
+void StopToken::Nudge() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    nudged_ = true;
+    changed_.notify_all();
 }
 
 CancelScope::CancelScope(const StopToken* token, std::function<void()> breakOff)

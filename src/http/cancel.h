@@ -25,15 +25,19 @@ public:
     // Any thread; once stopped, a token stays stopped.
     void Stop();
     bool Stopped() const;
-    // Sleeps until `milliseconds` have passed or the token is stopped; true
-    // when it was stopped.  Uses no processor time while it sleeps.
+    // Sleeps until `milliseconds` have passed, the token is stopped or
+    // nudged; true when it was stopped.  Uses no processor time while it sleeps.
     bool WaitFor(int64_t milliseconds) const;
+    // Any thread: ends the wait under way (or the next one) early, without a
+    // stop: there is work for the waiting thread.
+    void Nudge();
 
 private:
     friend class CancelScope;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool stopped_ = false;
+    mutable bool nudged_ = false;
     mutable std::vector<CancelScope*> scopes_;  // the requests in flight under it
 };
 

@@ -183,17 +183,39 @@ bool PaceAllows(TargetKind kind, PaceRecord pace, int64_t nowMs, int64_t& untilM
     return false;
 }
 
-void Deliveries::TakeNotes(bool close) {
-    const std::vector<PaceNote> notes = notes_.Take(close);
-    if (notes.empty()) return;
-    NotePaces(outbox_, notes);
+void Deliveries::Resend(const event::Resent& again, int64_t nowMs) {
+    event::Resent queued{again.item, {}};
+    for (const PushTarget& t : again.queuedFor) {
+        if (outbox_.Holds(again.item, t)) continue;
+        OutboxEntry e;
+        e.target = t;
+        e.item = again.item;
+        e.queuedMs = nowMs;  // its day starts again
+        outbox_.Add(std::move(e));
+        queued.queuedFor.push_back(t);
+    }
+    if (queued.queuedFor.empty()) return;
     outbox_.Save();
+    observer_.OnEvent(queued);
+    observer_.OnEvent(event::OutboxChanged{Waiting()});
+}
+
+bool Deliveries::TakeNotes(bool close) {
+    const std::vector<event::Resent> resends = resends_.Take(close);
+    for (const event::Resent& again : resends) Resend(again, clock_());
+    const std::vector<PaceNote> notes = notes_.Take(close);
+    if (!notes.empty()) {
+        NotePaces(outbox_, notes);
+        outbox_.Save();
+    }
+    return !resends.empty();
 }
 
 void Deliveries::CloseNotes() { TakeNotes(true); }
 
 int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits) {
-    TakeNotes();
+    // What the user asked to send again goes now, in the pause too.
+    if (TakeNotes()) kind = RoundKind::Pass;
     const std::vector<TargetAddress> targets = TargetsOf(settings);
     everyTarget_ = targets;
     MaskKeptReasons(targets);

@@ -78,28 +78,32 @@ struct PaceNote {
     PushAnswer answer;
 };
 
-// The notes of test pushes for the run that owns the outbox, handed over
-// from any thread; the run takes them at the start of each round.  Closed
-// once the run has taken its last: a note is then for the file itself.
-class PaceNotes {
+// What other threads hand to the run that owns the outbox (the notes of
+// test pushes, the reports to send again); the run takes them at the start
+// of each round.  Closed once the run has taken its last: Add then gives
+// false, and the caller goes to the file itself.
+template <class T>
+class Handover {
 public:
-    bool Add(PaceNote note) {
+    bool Add(T item) {
         std::lock_guard lock(mutex_);
         if (closed_) return false;
-        notes_.push_back(std::move(note));
+        items_.push_back(std::move(item));
         return true;
     }
-    std::vector<PaceNote> Take(bool close = false) {
+    std::vector<T> Take(bool close = false) {
         std::lock_guard lock(mutex_);
         closed_ = closed_ || close;
-        return std::exchange(notes_, {});
+        return std::exchange(items_, {});
     }
 
 private:
     std::mutex mutex_;
-    std::vector<PaceNote> notes_;
+    std::vector<T> items_;
     bool closed_ = false;
 };
+using PaceNotes = Handover<PaceNote>;
+using Resends = Handover<event::Resent>;
 
 // Puts notes into the outbox's paces as the deliveries would have recorded
 // those messages (a send in the minute, a hold the answer asked for).
@@ -132,6 +136,10 @@ public:
     int DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits);
     // Test pushes made beside the run: taken into the paces at every round.
     PaceNotes& notes() { return notes_; }
+    // Reports to send again, from the list: queued at every round.
+    Resends& resends() { return resends_; }
+    // Queues `item` again for those of `targets` it does not wait for already.
+    void Resend(const event::Resent& again, int64_t nowMs);
     // The run is ending: the notes left go into the outbox, later ones to the file.
     void CloseNotes();
     // The Unix ms at which the pause should next deliver, -1 when nothing waits
@@ -167,7 +175,9 @@ private:
     Clock clock_;
     std::set<PushTarget> failedThisPass_;
     PaceNotes notes_;
-    void TakeNotes(bool close = false);
+    Resends resends_;
+    // True when reports were queued again.
+    bool TakeNotes(bool close = false);
     // The targets of the round under way: an answer is masked for all of them.
     std::vector<TargetAddress> everyTarget_;
 };

@@ -376,11 +376,42 @@ bool History::Apply(const MonitorEvent& event, int64_t nowMs) {
                 else *from = {m.to, DeliveryState::Waiting, {}};
                 return true;
             },
+            [&](const event::Resent& r) {
+                HistoryEntry* e = Newest(r.item);
+                if (!e) return false;
+                for (const PushTarget& t : r.queuedFor) {
+                    if (const int box = BoxIndex(t); box >= 0) {
+                        e->state[box] = DeliveryState::Waiting;
+                        e->reason[box].clear();
+                        continue;
+                    }
+                    auto at = std::find_if(e->more.begin(), e->more.end(),
+                                           [&](const TargetRecord& rec) { return rec.target == t; });
+                    if (at != e->more.end()) *at = {t, DeliveryState::Waiting, {}};
+                    else e->more.push_back({t, DeliveryState::Waiting, {}});
+                }
+                return true;
+            },
             [](const auto&) { return false; },
         },
         event);
     dirty_ = dirty_ || changed;
     return changed;
+}
+
+std::vector<PushTarget> ResendTargets(const HistoryEntry& entry, const std::vector<PushTarget>& set) {
+    std::vector<PushTarget> again;
+    for (const PushTarget& t : set) {
+        DeliveryState state = DeliveryState::None;
+        if (const int box = BoxIndex(t); box >= 0) state = entry.state[box];
+        for (const TargetRecord& r : entry.more)
+            if (r.target == t) state = r.state;
+        // A report a filter kept back was queued for no target at all.
+        if (state == DeliveryState::GaveUp || entry.verdict != ReportVerdict::Push && state != DeliveryState::Waiting &&
+                                                  state != DeliveryState::Accepted)
+            again.push_back(t);
+    }
+    return again;
 }
 
 const char* StateWord(DeliveryState state) { return WordOf(kStates, static_cast<int>(state)); }

@@ -113,6 +113,10 @@ private:
     int64_t answerFoundMs_ = 0;
 };
 
+// Of the targets `set`, those this report may be sent to again: each one
+// its delivery was given up for, every one when a filter kept it back.
+std::vector<PushTarget> ResendTargets(const HistoryEntry& entry, const std::vector<PushTarget>& set);
+
 // The words `--history` and the file use: "-", "waiting", "accepted",
 // "gave-up", "filtered"; and "push", "left-out", "expensive", "first-pass".
 const char* StateWord(DeliveryState state);

@@ -381,6 +381,27 @@ void Monitor::NoteTestSend(PaceNote note) {
     onFile.Fold();
 }
 
+bool Monitor::Resend(const FeedItem& item, const std::vector<PushTarget>& targets) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (run_ && !run_->ended) {
+        if (!run_->run || !run_->run->deliveries().resends().Add({item, targets})) return false;
+        run_->run->stop().Nudge();  // the pause delivers it now, not after its whole length
+        return true;
+    }
+    InstanceLock lock(folder_);
+    if (!lock.Acquire()) return false;
+    ReportStore store(StorePath(folder_));
+    Outbox outbox;
+    outbox.Load(OutboxPath(folder_), store);
+    AskedKeywords asked;
+    {
+        // The history is the run's to write; while none runs, it is this one's.
+        HistoryRecorder history(observer_, asked, HistoryPath(folder_));
+        Deliveries(outbox, history).Resend({item, targets}, WallClockMs());
+    }
+    return true;
+}
+
 bool Monitor::TestPushRunning() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return test_ && !test_->done;

@@ -140,6 +140,13 @@ public:
     // Waits until the test push under way is done (its answers are told).
     void WaitTestPush();
 
+    // Queues a report given up or kept back again for `targets`: the run
+    // takes it at its next round; with none running it goes into the outbox
+    // (and the history) now and leaves when monitoring starts.  The observer
+    // hears event::Resent.  False when it could not be queued (another
+    // monitor holds the folder, or a run is starting or ending).
+    bool Resend(const FeedItem& item, const std::vector<PushTarget>& targets);
+
     // The program is going: stops the run and the test push and waits for
     // both, so every mark and outbox entry being written is written.
     void Shutdown();

@@ -109,6 +109,12 @@ struct ChannelFailing {
     int64_t sinceMs = 0;  // the first refusal
     bool working = false;
 };
+// A report given up or kept back by a filter is queued again, at the
+// user's word, for `queuedFor`.
+struct Resent {
+    FeedItem item;
+    std::vector<PushTarget> queuedFor;
+};
 struct PassDone {
     PassSummary summary;
 };
@@ -135,7 +141,7 @@ struct TestPushDone {
 using MonitorEvent =
     std::variant<event::Refused, event::RunEnded, event::PassStarted, event::NoPushTarget, event::KeywordFailed,
                  event::NewReport, event::AlsoQueued, event::DeliveryFailed, event::Delivered, event::GaveUp, event::Retargeted,
-                 event::Held, event::ChannelFailing,
+                 event::Held, event::ChannelFailing, event::Resent,
                  event::PassDone, event::OutboxChanged, event::TestPushStarted, event::TestPushDone,
                  event::Trouble>;
 

@@ -163,6 +163,36 @@ TEST_F(WindowFrontTest, AFolderHeldByAnotherMonitorIsRefusedWithAMessage) {
     EXPECT_NE(window.messages[0].find(dir.path().string()), Text::npos) << window.messages[0];
 }
 
+// 重新推送 on a row: with no run it waits in the outbox for the start; in a
+// run's pause it goes at once, not after the hour-long pause.
+TEST_F(WindowFrontTest, AResendWaitsForTheStartOrGoesAtOnceInAPause) {
+    window.texts[Control::编辑框_推送] = "T";
+    std::atomic<int> pushes{0};  // counted on the run's thread
+    transport.answer = [&](const TransportRequest& r) {
+        if (r.objectName.rfind("/v1/list", 0) == 0) return testing::FeedAnswer({});
+        ++pushes;
+        return std::string("{\"errcode\":0}");
+    };
+    auto givenUp = [](const char* id) {
+        HistoryEntry entry;
+        entry.item = {.article_mall = "m", .article_title = Text("T") + id, .article_referrals = "r", .article_id = id};
+        entry.state[0] = DeliveryState::GaveUp;
+        return entry;
+    };
+    front.Resend(givenUp("1"));
+    EXPECT_NE(status.Current().find("开始监控后发送"), Text::npos) << status.Current();
+    front.ToggleMonitoring();
+    DrainUntilShown("下轮");
+    EXPECT_EQ(pushes, 1);
+    front.Resend(givenUp("2"));
+    DrainUntil([&] { return pushes == 2; });
+    HistoryEntry accepted = givenUp("3");
+    accepted.state[0] = DeliveryState::Accepted;
+    front.Resend(accepted);
+    EXPECT_NE(status.Current().find("没有已放弃或被过滤"), Text::npos) << status.Current();
+    front.Close();
+}
+
 TEST(WindowThread, PostedCallsRunOnTheWindowThreadInOrderAndNoneOnceClosed) {
     WindowThread thread{[] {}};
     const auto owner = std::this_thread::get_id();

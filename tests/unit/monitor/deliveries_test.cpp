@@ -265,6 +265,48 @@ TEST_F(DeliveriesTest, AChannelFailingForAnHourIsToldOnceAndWhenItWorksAgain) {
     EXPECT_EQ(failing(rig).size(), 1u) << "nothing more to say";
 }
 
+// 重新推送 from the list: the targets a report was given up or kept back for
+// (as set now), queued again in the outbox with the history saying so, and
+// delivered by the next round like any other delivery.
+TEST_F(DeliveriesTest, AReportGivenUpOrKeptBackIsSentAgainThroughTheOutbox) {
+    const PushTarget line{TargetKind::WeCom, "P"};
+    const std::vector<PushTarget> set{kDingTalkBox, kServerChanBox, line};
+    HistoryEntry given;
+    given.state[0] = DeliveryState::GaveUp;
+    given.state[1] = DeliveryState::Accepted;
+    given.more = {{line, DeliveryState::Waiting, {}}};
+    HistoryEntry kept;
+    kept.verdict = ReportVerdict::Expensive;
+    kept.state[0] = kept.state[1] = DeliveryState::Filtered;
+    EXPECT_EQ(ResendTargets(given, set), std::vector<PushTarget>{kDingTalkBox}) << "only what was given up";
+    EXPECT_EQ(ResendTargets(kept, set), set) << "a report kept back: every target set";
+
+    const PushSettings push{.dingTalkToken = "T", .serverChanKey = "K"};
+    {
+        History history(HistoryPath(dir.folder()));
+        history.Apply(event::NewReport{Report(1), {kDingTalkBox, kServerChanBox}, "k"}, fakeNow);
+        history.Apply(event::GaveUp{{kDingTalkBox, Report(1), "x"}}, fakeNow);
+        history.Apply(event::Delivered{{kServerChanBox, Report(1)}}, fakeNow);
+        ASSERT_TRUE(history.Save());
+    }
+    EventLog heard;
+    Monitor monitor(heard, dir.folder(), &services);
+    ASSERT_TRUE(monitor.Resend(Report(1), {kDingTalkBox}));
+    EXPECT_TRUE(monitor.Resend(Report(1), {kDingTalkBox}));
+    ASSERT_EQ(heard.Count<event::Resent>(), 1u) << "queued once: it waits already";
+    History history(HistoryPath(dir.folder()));
+    history.Load();
+    ASSERT_EQ(history.entries().size(), 1u);
+    EXPECT_EQ(history.entries()[0].state[0], DeliveryState::Waiting);
+    EXPECT_EQ(history.entries()[0].state[1], DeliveryState::Accepted);
+
+    Rig rig(dir, services, false);
+    EXPECT_EQ(rig.deliveries.Waiting(), 1);
+    EXPECT_EQ(rig.Round(push), 1);
+    EXPECT_EQ(services.messages["ding.test"], 1);
+    EXPECT_EQ(services.messages["sc.test"], 0);
+}
+
 // A stop that breaks off a request leaves the delivery as it was: no try,
 // no back-off, no send in the pace; the next round takes it at once.
 TEST_F(DeliveriesTest, AStopDuringADeliveryIsNoTry) {
