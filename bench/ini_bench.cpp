@@ -1,6 +1,6 @@
 // The reported-items store at its sizes: one section per shop, one key per
 // report id.  Lookups run against the cached document; a cold read parses the
-// file anew; a write edits the document and replaces the file once.
+// file anew; a single write replaces the file; a pass appends to the journal.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "textutil/ini.h"
+#include "textutil/ini_journal.h"
 
 namespace {
 
@@ -82,22 +83,26 @@ void BM_SingleWrite(benchmark::State& state) {
     }
 }
 
-void BM_PassOfFiftyLookupsAndAFlush(benchmark::State& state) {
+// A pass as the store makes it: fifty lookups, five new marks appended to
+// its journal with one sync, a fold whenever the journal has grown enough.
+void BM_PassOfFiftyLookupsAndAnAppend(benchmark::State& state) {
     const int entries = static_cast<int>(state.range(0));
-    const Text& file = StoreOf(entries);
-    pelko::ReadIniValue(file, ShopName(0), ReportId(0));
+    pelko::JournaledIni store(StoreOf(entries));
+    store.Open();
     std::mt19937 rng(2);
     int64_t next = 2 * static_cast<int64_t>(entries);
     for (auto _ : state) {
-        std::vector<pelko::IniWrite> writes;
         for (int i = 0; i < 50; ++i) {
             int64_t k = rng() % static_cast<unsigned>(entries);
-            if (pelko::ReadIniValue(file, ShopName(static_cast<int>(k % kShops)), ReportId(k)).empty())
-                writes.push_back({ShopName(static_cast<int>(k % kShops)), ReportId(k), "x"});
+            if (!store.Get(ShopName(static_cast<int>(k % kShops)), ReportId(k)))
+                store.Edit({ShopName(static_cast<int>(k % kShops)), ReportId(k), Text("x")});
         }
-        for (int i = 0; i < 5; ++i, ++next) writes.push_back({ShopName(static_cast<int>(next % kShops)), ReportId(next), "y"});
-        pelko::WriteIniValues(file, writes);
+        for (int i = 0; i < 5; ++i, ++next)
+            store.Edit({ShopName(static_cast<int>(next % kShops)), ReportId(next), Text("y")});
+        store.Write(true);
+        if (store.FoldDue()) store.Fold();
     }
+    store.Fold();
 }
 
 #define PELKO_SIZES Arg(10000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)
@@ -105,7 +110,7 @@ void BM_PassOfFiftyLookupsAndAFlush(benchmark::State& state) {
 BENCHMARK(BM_LookupCached)->Arg(10000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstLookupAfterChange)->PELKO_SIZES;
 BENCHMARK(BM_SingleWrite)->PELKO_SIZES;
-BENCHMARK(BM_PassOfFiftyLookupsAndAFlush)->PELKO_SIZES;
+BENCHMARK(BM_PassOfFiftyLookupsAndAnAppend)->PELKO_SIZES;
 
 }  // namespace
 

@@ -407,8 +407,8 @@ std::vector<PushTarget> ResendTargets(const HistoryEntry& entry, const std::vect
         for (const TargetRecord& r : entry.more)
             if (r.target == t) state = r.state;
         // A report a filter kept back was queued for no target at all.
-        if (state == DeliveryState::GaveUp || entry.verdict != ReportVerdict::Push && state != DeliveryState::Waiting &&
-                                                  state != DeliveryState::Accepted)
+        if (state == DeliveryState::GaveUp || (entry.verdict != ReportVerdict::Push && state != DeliveryState::Waiting &&
+                                                   state != DeliveryState::Accepted))
             again.push_back(t);
     }
     return again;

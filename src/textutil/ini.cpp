@@ -674,8 +674,7 @@ struct Edit {
     Opt<Text> key, value;
 };
 
-bool ApplyEdits(const Text& rawPath, const std::vector<Edit>& edits,
-                os::NewFileAccess access = os::NewFileAccess::Shared) {
+bool ApplyEdits(const Text& rawPath, const std::vector<Edit>& edits) {
     const Text path(CallerName(rawPath));
     if (path.empty()) return false;
     for (const Edit& e : edits)
@@ -709,7 +708,7 @@ bool ApplyEdits(const Text& rawPath, const std::vector<Edit>& edits,
         doc->Put(section, Text(CallerName(*e.key)), value);
     }
     os::FileStamp stamp;
-    if (!os::ReplaceFile(path, doc->Serialize(), access)) {
+    if (!os::ReplaceFile(path, doc->Serialize())) {
         // The edited document no longer matches the file on disk.
         Forget(path);
         return false;
@@ -785,40 +784,8 @@ Text ReadIniValue(const Text& file, const Text& section, const Text& key, Opt<Te
     return found ? std::move(*found) : std::move(fallback);
 }
 
-bool ReadIniSectionNames(const Text& file, TextArray& names) {
-    names.clear();
-    const Text path(CallerName(file));
-    if (path.empty()) return true;
-    std::lock_guard fileLock(FileMutex(path));
-    std::shared_ptr<Document> doc;
-    switch (LoadDocument(path, doc)) {
-        case Load::Ok:
-            names = doc->Names();
-            return true;
-        case Load::Missing:
-            return true;
-        case Load::Failed:
-            break;
-    }
-    return false;
-}
-
 bool WriteIniValue(const Text& file, const Text& section, Opt<Text> key, Opt<Text> value) {
     return ApplyEdits(file, {Edit{section, std::move(key), std::move(value)}});
-}
-
-bool WriteIniValues(const Text& file, const std::vector<IniWrite>& writes, os::NewFileAccess access) {
-    std::vector<Edit> edits;
-    edits.reserve(writes.size());
-    for (const IniWrite& w : writes) edits.push_back(Edit{w.section, w.key, w.value});
-    return ApplyEdits(file, edits, access);
-}
-
-bool EditIniValues(const Text& file, const std::vector<IniEdit>& edits) {
-    std::vector<Edit> converted;
-    converted.reserve(edits.size());
-    for (const IniEdit& e : edits) converted.push_back(Edit{e.section, e.key, e.value});
-    return ApplyEdits(file, converted);
 }
 
 }  // namespace pelko

@@ -30,7 +30,7 @@ public:
     TextArray SectionNames() const;
 
     // Seen by Get at once; on disk with the next Write.  An omitted key
-    // removes the section, an omitted value the key, as EditIniValues does.
+    // removes the section, an omitted value the key, as WriteIniValue does.
     void Edit(const IniEdit& edit);
     bool Pending() const { return !pending_.empty(); }
     // The edits since the last write as one record of the journal; `sync`:

@@ -120,7 +120,7 @@ TEST_F(PosixFiles, NewFileAccessAppliesOnlyToNewFiles) {
             ASSERT_TRUE(os::ReplaceFile(base_ + "\\" + name, "old"));
             ASSERT_EQ(::chmod(native.c_str(), *c.before), 0);
         }
-        ASSERT_TRUE(WriteIniValues(base_ + "\\" + name, {{"Pelko", "推送", "TOKEN"}}, c.access));
+        ASSERT_TRUE(os::ReplaceFile(base_ + "\\" + name, "[Pelko]\r\n推送=TOKEN\r\n", c.access));
         struct stat st {};
         ASSERT_EQ(::stat(native.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.after) << name;

@@ -1,21 +1,17 @@
-// Listing the sections of a file: what a reader walks instead of guessing names.
+// Listing the sections of a kept file: what the outbox walks instead of
+// guessing names.
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
-#include "textutil/ini.h"
+#include "textutil/ini_journal.h"
 
 namespace pelko {
 namespace {
 
 class IniSections : public ::testing::Test {
 protected:
-    TextArray Names() {
-        TextArray names{"stale"};
-        EXPECT_TRUE(ReadIniSectionNames(file_, names));
-        return names;
-    }
     testing::TempDirectory dir_;
-    const Text file_ = dir_.folder() + "\\list.ini";
+    JournaledIni file_{dir_.folder() + "\\list.ini"};
 };
 
 TEST_F(IniSections, AreListedOnceInFileOrderAsFirstSpelled) {
@@ -29,21 +25,27 @@ TEST_F(IniSections, AreListedOnceInFileOrderAsFirstSpelled) {
                "[关键词]\r\n"
                "[]\r\n"
                "[1]");                            // last line without a line end
-    EXPECT_EQ(Names(), (TextArray{"Outbox", "2", "x]y", "关键词", "", "1"}));
+    ASSERT_TRUE(file_.Open());
+    EXPECT_EQ(file_.SectionNames(), (TextArray{"Outbox", "2", "x]y", "关键词", "", "1"}));
 }
 
-TEST_F(IniSections, FollowWritesAndRemovals) {
+TEST_F(IniSections, FollowEditsAndTheirJournal) {
     dir_.Write(u8"list.ini", "[1]\r\na=1\r\n[2]\r\na=2\r\n");
-    EXPECT_EQ(Names(), (TextArray{"1", "2"}));
-    ASSERT_TRUE(EditIniValues(file_, {{"1", {}, {}}, {"3", Text("a"), Text("3")}}));
-    EXPECT_EQ(Names(), (TextArray{"2", "3"}));
-    // Changed behind the cache's back.
-    dir_.Write(u8"list.ini", "[9]\r\n");
-    EXPECT_EQ(Names(), (TextArray{"9"}));
+    ASSERT_TRUE(file_.Open());
+    EXPECT_EQ(file_.SectionNames(), (TextArray{"1", "2"}));
+    file_.Edit({"1", {}, {}});
+    file_.Edit({"3", Text("a"), Text("3")});
+    EXPECT_EQ(file_.SectionNames(), (TextArray{"2", "3"}));
+    // As the next start finds them: the file with its journal replayed.
+    ASSERT_TRUE(file_.Write(true));
+    JournaledIni again{file_.path()};
+    ASSERT_TRUE(again.Open());
+    EXPECT_EQ(again.SectionNames(), (TextArray{"2", "3"}));
 }
 
 TEST_F(IniSections, OfAMissingFileAreNone) {
-    EXPECT_EQ(Names(), TextArray{});
+    ASSERT_TRUE(file_.Open());
+    EXPECT_EQ(file_.SectionNames(), TextArray{});
 }
 
 }  // namespace

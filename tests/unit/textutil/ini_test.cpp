@@ -111,11 +111,11 @@ TEST_F(IniFile, RemovedKeyIsGoneFromRepeatedSectionsAndLines) {
     EXPECT_EQ(Disk(), "[a]\r\nx=1\r\n[b]\r\nkey=b\r\n[A]\r\n; note\r\n");
 }
 
-TEST_F(IniFile, LastLineWithoutLineEndAndSeveralWritesAtOnce) {
+TEST_F(IniFile, LastLineWithoutLineEndAndWritesInTurn) {
     dir_.Write(u8"config.ini", "[A]\nx=1");
-    ASSERT_TRUE(WriteIniValues(file_, {{"a", "y", "2"}, {"B", "z", "3"}, {"A", "X", "4"}}));
+    for (const IniEdit& e : std::vector<IniEdit>{{"a", Text("y"), Text("2")}, {"B", Text("z"), Text("3")}, {"A", Text("X"), Text("4")}})
+        ASSERT_TRUE(WriteIniValue(file_, e.section, e.key, e.value));
     EXPECT_EQ(Disk(), "[A]\nx=4\r\ny=2\r\n[B]\r\nz=3\r\n");  // LF lines stay LF
-    ASSERT_TRUE(WriteIniValues(file_, {}));
     EXPECT_EQ(ReadIniValue(file_, "b", "Z"), "3");
 }
 
@@ -178,7 +178,7 @@ TEST_F(IniFile, NewKeysLandAsInASectionSplitIntoLines) {
             if (lookedAt)
                 for (const char* section : {"A", "B"})
                     for (int i = 0; i < 12; ++i) ReadIniValue(file, section, "missing");
-            ASSERT_TRUE(EditIniValues(file, c.edits));
+            for (const IniEdit& e : c.edits) ASSERT_TRUE(WriteIniValue(file, e.section, e.key, e.value));
             EXPECT_EQ(dir_.Read(name), c.expected) << c.file << (lookedAt ? " (looked at)" : "");
             // The cached document answers as the file on disk does.
             for (const IniEdit& e : c.edits) {
