@@ -18,8 +18,5 @@ void RunStopWork();
 // waits for an `onStop` that is running.
 void DropStopHandler();
 bool StopRequested();
-// Sleeps until `milliseconds` have passed or a stop is requested; true when
-// the stop came.  Uses no processor time while it sleeps.
-bool SleepUnlessStopped(int64_t milliseconds);
 
 }  // namespace pelko

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <thread>
 
-#include "config/chrono.h"
 
 namespace pelko {
 
@@ -39,7 +38,6 @@ void InstallStopHandler(std::function<void()> onStop) {
     }
     if (watch && g_pipe[0] >= 0) {
         // The handler may only write the pipe; this watcher does the rest.
-        // It only polls, so the pipe stays readable for the sleeps too.
         std::thread([] {
             struct pollfd p {g_pipe[0], POLLIN, 0};
             while (poll(&p, 1, -1) < 0 && errno == EINTR) {
@@ -57,18 +55,5 @@ void InstallStopHandler(std::function<void()> onStop) {
 }
 
 bool StopRequested() { return g_stop.load(); }
-
-bool SleepUnlessStopped(int64_t milliseconds) {
-    using Clock = std::chrono::steady_clock;
-    const auto due = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!g_stop.load()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
-        if (left <= 0) return false;
-        struct pollfd p {g_pipe[0], POLLIN, 0};
-        int wait = left > 1000000000 ? 1000000000 : static_cast<int>(left);
-        if (poll(&p, g_pipe[0] >= 0 ? 1 : 0, wait) < 0 && errno != EINTR) return g_stop.load();
-    }
-    return true;
-}
 
 }  // namespace pelko

@@ -32,7 +32,6 @@ public:
     // Seen by Get at once; on disk with the next Write.  An omitted key
     // removes the section, an omitted value the key, as WriteIniValue does.
     void Edit(const IniEdit& edit);
-    bool Pending() const { return !pending_.empty(); }
     // The edits since the last write as one record of the journal; `sync`:
     // on the disk when it returns.  After a failure they go with the next.
     bool Write(bool sync);
