@@ -24,6 +24,11 @@ namespace {
 
 Text Now() { return words::LocalTime(static_cast<int64_t>(std::time(nullptr)), true); }
 
+// Why config.ini is refused, in the run's language.
+Text Refusal(const Text& path, const ConfigRefusal& refusal, Language language) {
+    return language == Language::English ? RefusalInEnglish(path, refusal) : RefusalForUser(path, refusal);
+}
+
 // How loud a line is: a warning and an error go to stderr.
 using Severity = words::Line::Tone;
 
@@ -45,6 +50,8 @@ void PrintLine(const Text& line, Severity severity = Severity::Plain) {
 // Prints what each pass did, one line an event, as it happens.
 class HeadlessPrinter : public MonitorObserver {
 public:
+    explicit HeadlessPrinter(Language language) : language_(language) {}
+
     // Every keyword asked in the last pass failed (the site down, or all
     // keywords refused).
     bool AllKeywordsFailed() const { return last_.keywords > 0 && last_.failedKeywords == last_.keywords; }
@@ -53,7 +60,7 @@ public:
 
     void OnEvent(const MonitorEvent& event) override {
         if (const auto* e = std::get_if<event::Refused>(&event)) {
-            Text out = "pelko-monitor: " + AnsiToUtf8(words::Refused(*e)) + "\n";
+            Text out = "pelko-monitor: " + AnsiToUtf8(words::Refused(*e, language_)) + "\n";
             std::fwrite(out.data(), 1, out.size(), stderr);
             std::fflush(stderr);
             return;
@@ -63,12 +70,13 @@ public:
             waiting_ = e->summary.waiting;
         }
         if (const auto* e = std::get_if<event::OutboxChanged>(&event)) waiting_ = e->waiting;
-        const words::Line line = words::HeadlessLine(event);
+        const words::Line line = words::HeadlessLine(event, language_);
         if (line.text.empty()) return;
         PrintLine(Now() + " " + line.text, line.tone);
     }
 
 private:
+    const Language language_;
     PassSummary last_;
     int waiting_ = 0;
 };
@@ -80,7 +88,8 @@ private:
 // on the monitor's thread alone.
 class ConfigReload {
 public:
-    ConfigReload(MonitorSettings start, bool startWasRead) : last_(std::move(start)), quiet_(!startWasRead) {}
+    ConfigReload(MonitorSettings start, bool startWasRead, Language language)
+        : last_(std::move(start)), quiet_(!startWasRead), language_(language) {}
 
     MonitorSettings operator()() {
         const ConfigSettings read = ReadConfigSettings(ConfigPath());
@@ -91,7 +100,7 @@ public:
         }
         // Once until the file is read well again: a deploy that takes long
         // must not fill the log.
-        if (!quiet_) PrintLine(Why(read) + ": keeping the settings read before", Severity::Warning);
+        if (!quiet_) PrintLine(words::KeepingSettings(Why(read), language_), Severity::Warning);
         quiet_ = true;
         // The services and the time limits have a last good read of their
         // own (a file with section Services but without Pelko still sets them).
@@ -100,48 +109,52 @@ public:
     }
 
 private:
-    static Text Why(const ConfigSettings& read) {
+    Text Why(const ConfigSettings& read) const {
         const Text path = DisplayPath(ConfigPath());
         switch (read.state) {
             case ConfigState::Missing:
-                return Now() + " " + path + " is gone";
+                return Now() + " " + words::ConfigGone(path, language_);
             case ConfigState::Refused:
-                return Now() + " " + RefusalInEnglish(path, read.refusal);
+                return Now() + " " + Refusal(path, read.refusal, language_);
             case ConfigState::Empty:
             case ConfigState::Read:
                 break;
         }
-        return Now() + " " + path + " has no section [Pelko]";
+        return Now() + " " + words::ConfigWithoutSection(path, language_);
     }
 
     MonitorSettings last_;
     bool quiet_;
+    const Language language_;
 };
 
 }  // namespace
 
 int PrintHistory(int count) {
+    const Language language = os::UserLanguage();
     History history(HistoryPath(StateDirectory()));
     history.Load();
     const auto& entries = history.entries();
     if (entries.empty()) {
-        PrintLine("no reports found yet (" + DisplayPath(HistoryPath(StateDirectory())) + ")");
+        PrintLine(words::NoHistoryYet(DisplayPath(HistoryPath(StateDirectory())), language));
         return 0;
     }
     int shown = 0;
     for (auto it = entries.rbegin(); it != entries.rend() && shown < count; ++it, ++shown)
-        PrintLine(words::HistoryLine(*it));
+        PrintLine(words::HistoryLine(*it, language));
     return 0;
 }
 
 int RunTestPush() {
+    const Language language = os::UserLanguage();
     const ConfigSettings read = ReadConfigSettings(ConfigPath());
     if (read.state == ConfigState::Refused) {
-        PrintLine(RefusalInEnglish(DisplayPath(ConfigPath()), read.refusal) + "; nothing sent", Severity::Error);
+        PrintLine(words::RefusedConfig(Refusal(DisplayPath(ConfigPath()), read.refusal, language), true, language),
+                  Severity::Error);
         return 5;
     }
-    if (const Text problem = ConfigTargetsProblem(ConfigPath()); !problem.empty())
-        PrintLine(problem + " (those lines are not sent to)", Severity::Warning);
+    if (const Text problem = ConfigTargetsProblem(ConfigPath(), language); !problem.empty())
+        PrintLine(words::LinesSkipped(problem, true, language), Severity::Warning);
     // The answers come on the test's own thread, which is joined before they are read.
     struct Answers : MonitorObserver {
         std::vector<TestPushAnswer> got;
@@ -157,11 +170,11 @@ int RunTestPush() {
         monitor.WaitTestPush();
     }
     if (answers.got.empty()) {
-        PrintLine(words::TestPushNoTargetLine(DisplayPath(ConfigPath())), Severity::Error);
+        PrintLine(words::TestPushNoTargetLine(DisplayPath(ConfigPath()), language), Severity::Error);
         return 6;
     }
     bool failed = false;
-    for (const words::Line& line : words::TestPushLines(answers.got)) {
+    for (const words::Line& line : words::TestPushLines(answers.got, language)) {
         PrintLine(line.text, line.tone);
         failed = failed || line.tone == Severity::Error;
     }
@@ -169,7 +182,9 @@ int RunTestPush() {
 }
 
 int RunHeadless(const HeadlessOptions& options) {
-    HeadlessPrinter printer;
+    // One language for the whole run, the user's.
+    const Language language = os::UserLanguage();
+    HeadlessPrinter printer(language);
     Monitor monitor(printer, StateDirectory());
     // A stop breaks off the request in flight instead of waiting for it.
     InstallStopHandler([&monitor] { monitor.Stop(); });
@@ -182,34 +197,35 @@ int RunHeadless(const HeadlessOptions& options) {
     // not restart on (an untouched config.ini names no target).
     const bool noKeyword = start.settings.keywords.empty(), noTarget = !start.settings.push.any();
     if (start.state != ConfigState::Refused && (noKeyword || noTarget)) {
-        PrintLine("pelko-monitor: " + words::NothingToDo(DisplayPath(ConfigPath()),
-                                                         start.state == ConfigState::Missing, noKeyword, noTarget),
+        PrintLine("pelko-monitor: " + words::NothingToDo(DisplayPath(ConfigPath()), start.state == ConfigState::Missing,
+                                                         noKeyword, noTarget, language),
                   Severity::Error);
         return kNothingToDo;
     }
-    PrintLine("pelko-monitor " PELKO_VERSION " running without a window; " + DescribeDataFolders());
+    PrintLine(words::RunningLine(DescribeDataFolders(language), language));
     if (start.state == ConfigState::Refused) {
         // Neither the defaults nor a guess: the user's keywords and targets are in there.
-        PrintLine(RefusalInEnglish(DisplayPath(ConfigPath()), start.refusal) + "; not started", Severity::Error);
+        PrintLine(words::RefusedConfig(Refusal(DisplayPath(ConfigPath()), start.refusal, language), false, language),
+                  Severity::Error);
         return 5;
     }
-    if (const Text problem = ConfigProblem(ConfigPath()); !problem.empty())
-        PrintLine(problem + " (no highest price is applied)", Severity::Warning);
-    if (const Text problem = ConfigScanCountProblem(ConfigPath()); !problem.empty())
+    if (const Text problem = ConfigProblem(ConfigPath(), language); !problem.empty())
+        PrintLine(words::PriceIgnored(problem, language), Severity::Warning);
+    if (const Text problem = ConfigScanCountProblem(ConfigPath(), language); !problem.empty())
         PrintLine(problem, Severity::Warning);
-    if (const Text problem = ConfigTargetsProblem(ConfigPath()); !problem.empty())
-        PrintLine(problem + " (those lines are not pushed to)", Severity::Warning);
-    if (const Text unwatched = UnwatchedKeywords(start.settings); !unwatched.empty())
+    if (const Text problem = ConfigTargetsProblem(ConfigPath(), language); !problem.empty())
+        PrintLine(words::LinesSkipped(problem, false, language), Severity::Warning);
+    if (const Text unwatched = UnwatchedKeywords(start.settings, language); !unwatched.empty())
         PrintLine("config.ini: " + unwatched, Severity::Warning);
     // config.ini is read again after every wait, so a running monitor picks up edits.
-    ConfigReload reload(start.settings, start.state == ConfigState::Read && start.hasSection);
+    ConfigReload reload(start.settings, start.state == ConfigState::Read && start.hasSection, language);
     if (!monitor.Start(start.settings, {.once = options.once, .reload = std::ref(reload)}))
         return 3;  // another monitor holds the folder
     // A stop that came before the run began ends it at once.
     if (StopRequested()) monitor.Stop();
     monitor.Join();
     // Whoever stopped it learns that it did, and what the next start owes.
-    if (StopRequested()) PrintLine(Now() + " " + words::StoppedOnRequest(printer.Waiting()));
+    if (StopRequested()) PrintLine(Now() + " " + words::StoppedOnRequest(printer.Waiting(), language));
     // A single pass that reached nothing is a failure a caller should see.
     return options.once && printer.AllKeywordsFailed() ? 4 : 0;
 }

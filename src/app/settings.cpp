@@ -130,10 +130,13 @@ bool LoadSettings(Window& window, const Text& configPath) {
     return true;
 }
 
-Text HighestPriceProblem(const Text& typed) {
+Text HighestPriceProblem(const Text& typed, Language language = Language::Chinese) {
     bool ok = true;
     ReadHighestPrice(typed, ok);
     if (ok) return {};
+    if (language == Language::English)
+        return "最高价格 \"" + TrimText(typed) +
+               "\" is no number: give a price (as 199 or 99.5), or leave it empty for no limit";
     return "最高价格 \"" + TrimText(typed) + "\" 不是数字: 请填写一个价格 (如 199 或 99.5), 留空则不限价格。";
 }
 
@@ -201,14 +204,14 @@ TextArray SavedForm(Window& window) {
     return form;
 }
 
-Text TargetsProblem(const PushSettings& push) {
-    Text text = words::TargetLinesProblem(ReadTargetLines(push.more).problems);
+Text TargetsProblem(const PushSettings& push, Language language = Language::Chinese) {
+    Text text = words::TargetLinesProblem(ReadTargetLines(push.more).problems, language);
     for (const auto& [name, box, options] : {std::tuple{"钉钉推送", &push.dingTalkToken, &push.dingTalkRoute},
                                              {"Server酱", &push.serverChanKey, &push.serverChanRoute}}) {
         TargetRoute route;
-        Text problem;
+        Said problem;
         if (TrimText(*box).empty() || ReadRoute(*options, route, problem)) continue;
-        text += (text.empty() ? "" : "\n") + words::BoxOptionsProblem(name, problem);
+        text += (text.empty() ? "" : "\n") + words::BoxOptionsProblem(name, problem, language);
     }
     return text;
 }
@@ -233,27 +236,27 @@ MonitorSettings BoxSettings(Window& window) {
 
 Text TargetsProblem(Window& window) { return TargetsProblem(BoxSettings(window).push); }
 
-Text UnwatchedKeywords(const MonitorSettings& settings) {
-    return words::UnwatchedKeywords(pelko::UnwatchedKeywords(TargetsOf(settings.push), settings.keywords));
+Text UnwatchedKeywords(const MonitorSettings& settings, Language language) {
+    return words::UnwatchedKeywords(pelko::UnwatchedKeywords(TargetsOf(settings.push), settings.keywords), language);
 }
 
 Text UnwatchedKeywords(Window& window) { return UnwatchedKeywords(BoxSettings(window)); }
 
-Text ConfigProblem(const Text& configPath) {
+Text ConfigProblem(const Text& configPath, Language language) {
     const Text typed = ConfigValue(configPath, "最高价格");
-    const Text problem = HighestPriceProblem(typed);
+    const Text problem = HighestPriceProblem(typed, language);
     return problem.empty() ? problem : "config.ini: " + problem;
 }
 
-Text ConfigScanCountProblem(const Text& configPath) {
+Text ConfigScanCountProblem(const Text& configPath, Language language) {
     const ConfigValues read = ReadConfigValues(configPath, kSection, {"扫描数量"});
     // A missing key is the default, which reads.
     if (!read.values.front() || ScanCountReads(*read.values.front())) return {};
-    return "config.ini: " + words::ScanCountWarning(TrimText(*read.values.front()));
+    return "config.ini: " + words::ScanCountWarning(TrimText(*read.values.front()), language);
 }
 
-Text ConfigTargetsProblem(const Text& configPath) {
-    const Text problem = TargetsProblem(ReadConfigSettings(configPath).settings.push);
+Text ConfigTargetsProblem(const Text& configPath, Language language) {
+    const Text problem = TargetsProblem(ReadConfigSettings(configPath).settings.push, language);
     return problem.empty() ? problem : "config.ini: " + problem;
 }
 

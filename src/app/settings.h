@@ -45,18 +45,18 @@ ConfigSettings ReadConfigSettings(const Text& configPath);
 // the user; empty when it can.  ConfigProblem: the price alone, which a
 // headless run takes as no limit.
 Text SettingsProblem(Window& window);
-Text ConfigProblem(const Text& configPath);
+Text ConfigProblem(const Text& configPath, Language language = Language::Chinese);
 // The lines of 更多推送 that name no target (or name one wrongly), in words
 // for the user; empty when every line names one.  Such lines are kept as
 // typed but never sent to.
 Text TargetsProblem(Window& window);
-Text ConfigTargetsProblem(const Text& configPath);
+Text ConfigTargetsProblem(const Text& configPath, Language language = Language::Chinese);
 // A scan count in config.ini that is no whole number from 1 up, as a warning;
 // empty when it reads or is not there.
-Text ConfigScanCountProblem(const Text& configPath);
+Text ConfigScanCountProblem(const Text& configPath, Language language = Language::Chinese);
 // The keywords push targets name that are not watched, in words for the
 // user; empty when there are none.
 Text UnwatchedKeywords(Window& window);
-Text UnwatchedKeywords(const MonitorSettings& settings);
+Text UnwatchedKeywords(const MonitorSettings& settings, Language language = Language::Chinese);
 
 }  // namespace pelko

@@ -24,29 +24,36 @@ Text AtText(int64_t unixMs) {
     return at.substr(0, 10) == day ? at.substr(11) : at;
 }
 
-Text Ago(int64_t ms) {
+Text Ago(int64_t ms, Language language) {
     const int64_t minutes = ms / 60000;
-    if (minutes < 1) return ToText(ms / 1000) + " s";
-    if (minutes < 120) return ToText(minutes) + " min";
-    return ToText(minutes / 60) + " h";
+    if (minutes < 1) return ToText(ms / 1000) + InLanguage(language, "秒", " s");
+    if (minutes < 120) return ToText(minutes) + InLanguage(language, "分钟", " min");
+    return ToText(minutes / 60) + InLanguage(language, "小时", " h");
 }
 
 // What to do about a refusal, after the line's facts; empty when nothing is known.
-Text Advice(const PushTarget& target, const Text& reason) {
-    Text advice = RefusalAdvice(target.kind, reason);
+Text Advice(const PushTarget& target, const Text& reason, Language language) {
+    Text advice = RefusalAdvice(target.kind, reason, language);
     // A server error is the service's own trouble, whichever the service,
     // as the window says it (with the host, where the line names one).
-    if (advice.empty() && TextStartsWith(reason, "HTTP 5"))
-        advice = (target.host.empty() ? Text("the service") : HostOf(target.host)) +
-                 " had trouble on its side; it is tried again later";
+    if (advice.empty() && TextStartsWith(reason, "HTTP 5")) {
+        const Text who = target.host.empty() ? Text(InLanguage(language, "服务", "the service")) : HostOf(target.host);
+        advice = who + InLanguage(language, " 出错了: 服务暂时有问题, 稍后会自动重试",
+                                  " had trouble on its side; it is tried again later");
+    }
     return advice.empty() ? Text() : " (" + advice + ")";
 }
 
 Text ReportText(const FeedItem& item) { return "[" + item.article_mall + "] " + item.article_title; }
 
-Text PassLine(const PassSummary& s) {
+Text PassLine(const PassSummary& s, Language language) {
     Text asked;
     for (const Text& k : s.askedKeywords) asked += (asked.empty() ? "" : ", ") + k;
+    if (language == Language::Chinese)
+        return "一轮查完: 关键词" + ToText(s.keywords) + " (" + asked + ")" +
+               (s.failedKeywords ? " 失败" + ToText(s.failedKeywords) : Text()) +
+               (s.restingKeywords ? " 暂缓" + ToText(s.restingKeywords) : Text()) + " 查到" + ToText(s.rows) + " 新" +
+               ToText(s.newReports) + " 送达" + ToText(s.accepted) + " 待发" + ToText(s.waiting);
     return "pass: keywords " + ToText(s.keywords) + " (" + asked + ")" +
            (s.failedKeywords ? ", failed " + ToText(s.failedKeywords) : Text()) +
            (s.restingKeywords ? ", resting " + ToText(s.restingKeywords) : Text()) + ", rows " + ToText(s.rows) +
@@ -56,17 +63,26 @@ Text PassLine(const PassSummary& s) {
 
 }  // namespace
 
-Text Trouble(const event::Trouble& t) {
+Text Trouble(const event::Trouble& t, Language language) {
     using Problem = event::Trouble::Problem;
+    const bool en = language == Language::English;
     switch (t.problem) {
         case Problem::None: return {};
         case Problem::UnreadableEntries: {
             Text sections;
             for (const Text& s : t.entries) sections += (sections.empty() ? "" : ", ") + s;
+            if (en)
+                return FileName(t.file) + " holds entries that cannot be read, left as they are and not sent: [" +
+                       sections + "]";
             return FileName(t.file) + " 里有读不懂的条目, 原样留在文件里没有发送: [" + sections + "]";
         }
         case Problem::Unwritable:
             // While the outbox cannot be written the deliveries wait in memory too.
+            if (en)
+                return FileName(t.file) + " cannot be written (disk full or read-only): " +
+                       (t.file == RunFile::Outbox ? "new reports' deliveries and marks wait in memory; free some space "
+                                                    "and keep the program running"
+                                                  : "new reports' marks wait in memory; free some space");
             return FileName(t.file) + " 写不进去 (磁盘满或不可写): " +
                    (t.file == RunFile::Outbox ? "新爆料的推送和标记暂存在内存里, 请腾出空间, 别关掉程序"
                                               : "新爆料的标记暂存在内存里, 请腾出空间");
@@ -74,7 +90,10 @@ Text Trouble(const event::Trouble& t) {
     return {};
 }
 
-Text Refused(const event::Refused& r) { return "这个文件夹已有另一个监控在运行，请先停止它：\n" + r.folder; }
+Text Refused(const event::Refused& r, Language language) {
+    if (language == Language::English) return "another monitor is running on this folder; stop it first:\n" + r.folder;
+    return "这个文件夹已有另一个监控在运行，请先停止它：\n" + r.folder;
+}
 
 const char* State(DeliveryState state, ReportVerdict verdict) {
     switch (state) {
@@ -98,11 +117,24 @@ Text LinkNotOpened(const Text& url, bool web) {
     return web ? "没能打开浏览器。请把链接复制到浏览器里打开:\n" + url : "这条爆料的链接不是网页地址, 没有打开:\n" + url;
 }
 
-Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems) {
+Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems, Language language) {
     if (problems.empty()) return {};
+    if (language == Language::English) {
+        const int count = static_cast<int>(problems.size());
+        Text text = "更多推送 has " + ToText(count) + (count == 1 ? " line" : " lines") + " that cannot be used:";
+        for (const TargetLineProblem& p : problems) {
+            Text why = p.kindSays.english;
+            if (p.why == TargetLineProblem::Why::Unknown)
+                why = "no push address known (see the push address table in the README)";
+            else if (p.why == TargetLineProblem::Why::Twice)
+                why = "the same push target as a line before it";
+            text += "\nline " + ToText(p.number) + " " + p.shown + ": " + why;
+        }
+        return text;
+    }
     Text text = "更多推送里有" + ToText(static_cast<int>(problems.size())) + "行不能用, 不会推送:";
     for (const TargetLineProblem& p : problems) {
-        Text why = p.kindSays;
+        Text why = p.kindSays.chinese;
         if (p.why == TargetLineProblem::Why::Unknown) why = "不是认得的推送地址 (各种写法见 README 的推送地址表)";
         else if (p.why == TargetLineProblem::Why::Twice) why = "与前面的一行是同一个推送目标";
         text += "\n第" + ToText(p.number) + "行 " + p.shown + ": " + why;
@@ -162,14 +194,20 @@ Text NoTargetDetails() { return "未设推送目标: 新爆料只记下, 不推�
 Text NothingFailed() { return "没有失败。"; }
 
 Text SettingsSaved(const Text& path) { return "设置已保存到 " + path; }
-Text UnwatchedKeywords(const TextArray& keywords) {
+Text UnwatchedKeywords(const TextArray& keywords, Language language) {
     if (keywords.empty()) return {};
     Text names;
+    if (language == Language::English) {
+        for (const Text& k : keywords) names += (names.empty() ? "" : ", ") + k;
+        return "keywords a push target names are not among 关键词, so no report reaches it through them: " + names;
+    }
     for (const Text& k : keywords) names += (names.empty() ? "" : "、") + k;
     return "推送目标所列的关键词 " + names + " 不在关键词里, 不会有爆料推送给它";
 }
-Text BoxOptionsProblem(const char* box, const Text& problem) {
-    return Text(box) + " \"|\" 后面的选项不能用, 不会推送: " + problem;
+Text BoxOptionsProblem(const char* box, const Said& problem, Language language) {
+    if (language == Language::English)
+        return Text(box) + ": the options after \"|\" cannot be used: " + problem.english;
+    return Text(box) + " \"|\" 后面的选项不能用, 不会推送: " + problem.chinese;
 }
 Text AskSaveOnClose() { return "设置改过了, 还没有保存。关闭前要保存吗?"; }
 TextArray SaveOnCloseAnswers() { return {"保存(&S)", "不保存(&N)", "取消"}; }
@@ -189,7 +227,9 @@ Text MonitoringNotStarted() { return "监控没有开始: 请先改好上面所�
 Text ScanCountProblem(const Text& typed) {
     return "扫描数量 \"" + typed + "\" 不是从 1 起的整数: 请填写每个关键词要查的爆料条数 (如 1 或 20)。";
 }
-Text ScanCountWarning(const Text& typed) {
+Text ScanCountWarning(const Text& typed, Language language) {
+    if (language == Language::Chinese)
+        return "扫描数量 \"" + typed + "\" 不是从 1 起的整数: 列表会按它自己定的条数回答";
     return "扫描数量 \"" + typed + "\" is no whole number from 1 up: the list answers with as many reports as it "
            "chooses";
 }
@@ -218,86 +258,132 @@ Text LocalTime(int64_t unixSeconds, bool withDate) {
     return buf;
 }
 
-Line HeadlessLine(const MonitorEvent& event) {
+Line HeadlessLine(const MonitorEvent& event, Language language) {
     using Tone = Line::Tone;
+    const bool en = language == Language::English;
+    auto say = [language](const char* chinese, const char* english) {
+        return Text(InLanguage(language, chinese, english));
+    };
+    auto name = [language](const PushTarget& target) { return TargetName(target, language); };
+    auto at = [&](int64_t ms) { return ms ? say("", "at ") + AtText(ms) : say("下一轮", "at the next pass"); };
     return std::visit(
         Overloaded{
-            [](const event::PassDone& e) { return Line{PassLine(e.summary)}; },
-            [](const event::Trouble& e) {
-                if (e.problem == event::Trouble::Problem::None) return Line{"the files are written again"};
-                return Line{Trouble(e), Tone::Error};
+            [&](const event::PassDone& e) { return Line{PassLine(e.summary, language)}; },
+            [&](const event::Trouble& e) {
+                if (e.problem == event::Trouble::Problem::None)
+                    return Line{say("文件又能写入了", "the files are written again")};
+                return Line{Trouble(e, language), Tone::Error};
             },
-            [](const event::NoPushTarget&) { return Line{"no push target set: new reports are only remembered"}; },
-            [](const event::KeywordFailed& e) {
-                return Line{"keyword failed: " + e.keyword + ": " + e.reason, Tone::Warning};
+            [&](const event::NoPushTarget&) {
+                return Line{en ? Text("no push target set: new reports are only remembered") : NoTarget()};
             },
-            [](const event::NewReport& e) {
+            [&](const event::KeywordFailed& e) {
+                return Line{say("关键词查询失败: ", "keyword failed: ") + e.keyword + ": " + e.reason, Tone::Warning};
+            },
+            [&](const event::NewReport& e) {
                 const FeedItem& item = e.item;
-                return Line{"new: [" + item.article_mall + "] " + item.article_title + " " + item.article_subtitle +
-                            " " + item.article_url +
-                            (e.verdict == ReportVerdict::Push ? Text()
-                                                              : Text(" (not pushed: ") + VerdictWord(e.verdict) + ")")};
+                Text verdict;
+                if (e.verdict != ReportVerdict::Push)
+                    verdict = en ? Text(" (not pushed: ") + VerdictWord(e.verdict) + ")"
+                                 : Text(" (不推送: ") + State(DeliveryState::Filtered, e.verdict) + ")";
+                return Line{say("新爆料: [", "new: [") + item.article_mall + "] " + item.article_title + " " +
+                            item.article_subtitle + " " + item.article_url + verdict};
             },
-            [](const event::DeliveryFailed& d) {
-                return Line{"delivery failed: " + TargetName(d.target) + " " + ReportText(d.item) + ": " + d.reason +
-                                "; retry " + (d.retryAtMs ? "at " + AtText(d.retryAtMs) : Text("at the next pass")) +
-                                Advice(d.target, d.reason),
+            [&](const event::DeliveryFailed& d) {
+                return Line{say("推送失败: ", "delivery failed: ") + name(d.target) + " " + ReportText(d.item) + ": " +
+                                d.reason + say("; 重试 ", "; retry ") + at(d.retryAtMs) +
+                                Advice(d.target, d.reason, language),
                             Tone::Warning};
             },
-            [](const event::Delivered& d) {
+            [&](const event::Delivered& d) {
                 if (!d.late) return Line{};
-                return Line{"late delivery: " + TargetName(d.target) + " " + ReportText(d.item) + " (" +
-                            Ago(WallClockMs() - d.queuedMs) + " after it was found, try " + ToText(d.tries) + ")"};
+                if (!en)
+                    return Line{"迟到送达: " + name(d.target) + " " + ReportText(d.item) + " (找到后" +
+                                Ago(WallClockMs() - d.queuedMs, language) + ", 第" + ToText(d.tries) + "次)"};
+                return Line{"late delivery: " + name(d.target) + " " + ReportText(d.item) + " (" +
+                            Ago(WallClockMs() - d.queuedMs, language) + " after it was found, try " + ToText(d.tries) +
+                            ")"};
             },
-            [](const event::GaveUp& d) {
-                return Line{"given up: " + TargetName(d.target) + " " + ReportText(d.item) +
+            [&](const event::GaveUp& d) {
+                if (!en)
+                    return Line{"已放弃: " + name(d.target) + " " + ReportText(d.item) + " 一天未送达 (试了" +
+                                    ToText(d.tries) + "次; 最后: " + d.reason + ")" +
+                                    Advice(d.target, d.reason, language),
+                                Tone::Error};
+                return Line{"given up: " + name(d.target) + " " + ReportText(d.item) +
                                 " not delivered within 24 h (tries: " + ToText(d.tries) + "; last: " + d.reason + ")" +
-                                Advice(d.target, d.reason),
+                                Advice(d.target, d.reason, language),
                             Tone::Error};
             },
-            [](const event::ChannelFailing& e) {
-                if (e.working) return Line{TargetName(e.target) + " takes messages again"};
-                return Line{TargetName(e.target) + " has refused every message for an hour: " + e.reason +
-                                Advice(e.target, e.reason),
+            [&](const event::ChannelFailing& e) {
+                if (e.working) return Line{name(e.target) + say(" 又能收消息了", " takes messages again")};
+                return Line{name(e.target) + say(" 一小时里每条消息都拒收: ", " has refused every message for an hour: ") +
+                                e.reason + Advice(e.target, e.reason, language),
                             Tone::Error};
             },
-            [](const event::Held& e) {
-                return Line{"holding " + TargetName(e.target) + " until " + AtText(e.untilMs) + ": " + e.reason +
-                            Advice(e.target, e.reason)};
+            [&](const event::Held& e) {
+                return Line{say("暂停 ", "holding ") + name(e.target) + say(" 到 ", " until ") + AtText(e.untilMs) +
+                            ": " + e.reason + Advice(e.target, e.reason, language)};
             },
             [](const auto&) { return Line{}; },
         },
         event);
 }
 
-std::vector<Line> TestPushLines(const std::vector<pelko::TestPushAnswer>& answers) {
+std::vector<Line> TestPushLines(const std::vector<pelko::TestPushAnswer>& answers, Language language) {
     using Tone = Line::Tone;
+    const bool en = language == Language::English;
     std::vector<Line> lines;
     for (bool accepted : {false, true}) {
         for (const pelko::TestPushAnswer& a : answers) {
             if (a.accepted != accepted) continue;
-            if (a.accepted) lines.push_back({"test push: " + a.who + " accepted"});
+            // The monitor names the target as the window does.
+            const Text name = TargetName(a.target);
+            const Text who =
+                TextStartsWith(a.who, name) ? TargetName(a.target, language) + a.who.substr(name.size()) : a.who;
+            const Text head = (en ? "test push: " : "测试推送: ") + who;
+            if (a.accepted)
+                lines.push_back({head + (en ? " accepted" : " 已送达")});
             else if (a.messageOnly)
-                lines.push_back({"test push: " + a.who + ": the test message was refused, but the address and token "
-                                 "work and reports go through (" + a.reason + ")",
+                lines.push_back({en ? head +
+                                          ": the test message was refused, but the address and token work and "
+                                          "reports go through (" +
+                                          a.reason + ")"
+                                    : head + ": " + TestMessageRefused(a.reason),
                                  Tone::Warning});
-            else lines.push_back({"test push: " + a.who + ": " + a.reason + Advice(a.target, a.reason), Tone::Error});
+            else
+                lines.push_back({head + ": " + a.reason + Advice(a.target, a.reason, language), Tone::Error});
         }
     }
     return lines;
 }
 
-Text TestPushNoTargetLine(const Text& configPath) {
+Text TestPushNoTargetLine(const Text& configPath, Language language) {
+    if (language == Language::Chinese)
+        return "测试推送: " + configPath + " 里没有推送目标 (推送、Server酱和更多推送都未填写)";
     return "test push: no push target set in " + configPath + " (推送, Server酱 or 更多推送)";
 }
 
-Text StoppedOnRequest(int waiting) {
+Text StoppedOnRequest(int waiting, Language language) {
+    if (language == Language::Chinese) {
+        if (waiting == 0) return "已按要求停止; 没有待发的推送";
+        return "已按要求停止; " + ToText(waiting) + "条推送在 " + kOutboxName + " 里待发, 下次开始时发送";
+    }
     if (waiting == 0) return "stopped on request; no delivery waits";
     return "stopped on request; " + ToText(waiting) + (waiting == 1 ? " delivery waits" : " deliveries wait") + " in " +
            kOutboxName + " for the next start";
 }
 
-Text NothingToDo(const Text& path, bool missing, bool noKeyword, bool noTarget) {
+Text NothingToDo(const Text& path, bool missing, bool noKeyword, bool noTarget, Language language) {
+    if (language == Language::Chinese) {
+        const Text targets = "推送目标 (推送= 填钉钉, Server酱= 或 更多推送= 的一行)";
+        if (missing) return "没有开始: " + path + " 不存在; 请写一个, 填上 关键词= 和" + targets;
+        const Text lacks = noKeyword && noTarget ? "没有关键词, 也没有推送目标"
+                           : noKeyword           ? "没有关键词"
+                                                 : "没有推送目标";
+        const Text fill = noKeyword && noTarget ? "关键词= 和" + targets : noKeyword ? Text("关键词=") : targets;
+        return "没有开始: " + path + " 里" + lacks + "; 请填写" + fill;
+    }
     const Text targets = "a push target (推送= for DingTalk, Server酱= or a line of 更多推送=)";
     if (missing) return "not started: there is no config.ini at " + path + "; write one with 关键词= and " + targets;
     const Text lacks = noKeyword && noTarget ? "no keyword and no push target"
@@ -307,16 +393,18 @@ Text NothingToDo(const Text& path, bool missing, bool noKeyword, bool noTarget) 
     return "not started: " + path + " sets " + lacks + "; fill in " + fill;
 }
 
-Text HistoryLine(const HistoryEntry& e) {
+Text HistoryLine(const HistoryEntry& e, Language language) {
+    const bool en = language == Language::English;
+    auto state = [&](DeliveryState s) { return Text(en ? StateWord(s) : State(s, e.verdict)); };
     Text states;
     for (const PushTarget& t : kBoxes) {
         const int i = BoxIndex(t);
-        states += Text(states.empty() ? "" : ", ") + TargetName(t) + " " + StateWord(e.state[i]);
-        if (e.state[i] == DeliveryState::Filtered) states += Text(" (") + VerdictWord(e.verdict) + ")";
+        states += Text(states.empty() ? "" : ", ") + TargetName(t, language) + " " + state(e.state[i]);
+        if (en && e.state[i] == DeliveryState::Filtered) states += Text(" (") + VerdictWord(e.verdict) + ")";
         if (!e.reason[i].empty() && e.state[i] != DeliveryState::Accepted) states += " (" + e.reason[i] + ")";
     }
     for (const TargetRecord& r : e.more) {
-        states += ", " + TargetName(r.target) + " " + StateWord(r.state);
+        states += ", " + TargetName(r.target, language) + " " + state(r.state);
         if (!r.reason.empty() && r.state != DeliveryState::Accepted) states += " (" + r.reason + ")";
     }
     return LocalTime(e.foundMs / 1000, true) + " " + e.keyword + " " + ReportText(e.item) + " " + e.item.article_price +
@@ -373,6 +461,39 @@ Text ExplainFailure(FailedService service, const Text& reason, const Text& host)
         return ReplaceText(e.text, "%h", shown) + " (" + reason + ")";
     }
     return reason;
+}
+
+Text NoHistoryYet(const Text& path, Language language) {
+    return InLanguage(language, "还没有找到过爆料 (", "no reports found yet (") + path + ")";
+}
+
+Text RunningLine(const Text& folders, Language language) {
+    return "pelko-monitor " PELKO_VERSION + Text(InLanguage(language, " 无窗口运行; ", " running without a window; ")) +
+           folders;
+}
+
+Text KeepingSettings(const Text& why, Language language) {
+    return why + InLanguage(language, ": 沿用之前读到的设置", ": keeping the settings read before");
+}
+
+Text ConfigGone(const Text& path, Language language) { return path + InLanguage(language, " 不见了", " is gone"); }
+
+Text ConfigWithoutSection(const Text& path, Language language) {
+    return path + InLanguage(language, " 里没有 [Pelko] 一节", " has no section [Pelko]");
+}
+
+Text RefusedConfig(const Text& refusal, bool testPush, Language language) {
+    if (language == Language::Chinese) return refusal + (testPush ? " 什么也没有发送。" : " 没有开始。");
+    return refusal + (testPush ? "; nothing sent" : "; not started");
+}
+
+Text PriceIgnored(const Text& problem, Language language) {
+    return problem + InLanguage(language, " (不限价格)", " (no highest price is applied)");
+}
+
+Text LinesSkipped(const Text& problem, bool testPush, Language language) {
+    if (language == Language::Chinese) return problem;  // "不会推送" is said already
+    return problem + (testPush ? " (those lines are not sent to)" : " (those lines are not pushed to)");
 }
 
 }  // namespace pelko::words

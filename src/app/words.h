@@ -1,14 +1,17 @@
 // The sentences the fronts build from the facts the monitor's events carry:
 // the window's status line and list, the headless lines and the desktop
 // notices all take their words from here, so a second language is a second
-// table in this one place.  A push service's advice on its own refusals is
-// its kind's (notify/targets/), which knows the codes it stands for.
+// table in this one place.  The window speaks Chinese; a headless run
+// speaks the language it chose at its start, given as `language`.  A push
+// service's advice on its own refusals is its kind's (notify/targets/),
+// which knows the codes it stands for, in both languages.
 #pragma once
 
 #include "app/hosts.h"
 #include "monitor/history.h"
 #include "monitor/observer.h"
 #include "notify/target_lines.h"
+#include "textutil/language.h"
 #include "textutil/text.h"
 
 namespace pelko::words {
@@ -22,9 +25,9 @@ Text ExplainFailure(FailedService service, const Text& reason, const Text& host)
 bool IsCancelled(const Text& reason);
 
 // What a trouble with a run's file means and what to do; empty when it is over.
-Text Trouble(const event::Trouble& trouble);
+Text Trouble(const event::Trouble& trouble, Language language = Language::Chinese);
 // Why a run did not start: another monitor holds the folder.
-Text Refused(const event::Refused& refused);
+Text Refused(const event::Refused& refused, Language language = Language::Chinese);
 // A report's state with one target, as the list shows it.
 const char* State(DeliveryState state, ReportVerdict verdict);
 // A report's link that did not open, shown so it can be copied by hand;
@@ -33,7 +36,7 @@ Text LinkNotOpened(const Text& url, bool web);
 
 // The lines of 更多推送 that cannot be used, as one message; empty when
 // there are none.
-Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems);
+Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems, Language language = Language::Chinese);
 
 // The status line.  `clock` is a time of day as the line shows it, `why` a
 // failure as ExplainFailure tells it, `name` a target's.
@@ -64,9 +67,9 @@ Text NothingFailed();
 // are button captions, "&" before a letter making it the key.
 Text SettingsSaved(const Text& path);
 // Keywords a push target names that are not watched; empty when there are none.
-Text UnwatchedKeywords(const TextArray& keywords);
+Text UnwatchedKeywords(const TextArray& keywords, Language language = Language::Chinese);
 // A push box whose options after its bar cannot be read.
-Text BoxOptionsProblem(const char* box, const Text& problem);
+Text BoxOptionsProblem(const char* box, const Said& problem, Language language = Language::Chinese);
 Text AskSaveOnClose();
 TextArray SaveOnCloseAnswers();  // save, do not save, cancel
 // `boxes`: the names of the boxes that hold something that would be cleared.
@@ -86,7 +89,7 @@ Text NoKeyword();
 // with a number of its own choosing.  For the window, and a headless run's
 // warning (which runs on).
 Text ScanCountProblem(const Text& typed);
-Text ScanCountWarning(const Text& typed);
+Text ScanCountWarning(const Text& typed, Language language);
 
 // Headless mode.  A line an event, after the time; empty text: the event is
 // not printed.  `tone` says how loud: a warning and an error go to stderr.
@@ -95,20 +98,34 @@ struct Line {
     Text text;
     Tone tone = Tone::Plain;
 };
-Line HeadlessLine(const MonitorEvent& event);
+Line HeadlessLine(const MonitorEvent& event, Language language);
 // `--test-push`: a line a target, failures first; a target that did not
 // take the message is an error, one that refused the message alone (its
 // address and token are good) a warning.
-std::vector<Line> TestPushLines(const std::vector<pelko::TestPushAnswer>& answers);
-Text TestPushNoTargetLine(const Text& configPath);
+std::vector<Line> TestPushLines(const std::vector<pelko::TestPushAnswer>& answers, Language language);
+Text TestPushNoTargetLine(const Text& configPath, Language language);
 // A headless run ended by a stop request (Ctrl-C, a service stop): the
 // deliveries left in the outbox go at the next start.
-Text StoppedOnRequest(int waiting);
+Text StoppedOnRequest(int waiting, Language language);
 // Why a headless run has nothing to do and does not start: config.ini at
 // `path` is missing, or names no keyword or no push target (or neither).
-Text NothingToDo(const Text& path, bool missing, bool noKeyword, bool noTarget);
+Text NothingToDo(const Text& path, bool missing, bool noKeyword, bool noTarget, Language language);
 // One report of `--history`, the newest first.
-Text HistoryLine(const HistoryEntry& entry);
+Text HistoryLine(const HistoryEntry& entry, Language language);
+Text NoHistoryYet(const Text& path, Language language);
+// The first line of a run: it runs, and where its files are (`folders`).
+Text RunningLine(const Text& folders, Language language);
+// config.ini read again could not be used (`why`): the last good read holds.
+Text KeepingSettings(const Text& why, Language language);
+Text ConfigGone(const Text& path, Language language);
+Text ConfigWithoutSection(const Text& path, Language language);
+// config.ini refused (`refusal` says why): the run does not start, or a
+// test push sends nothing.
+Text RefusedConfig(const Text& refusal, bool testPush, Language language);
+// A highest price that is no number, which a run takes as no limit.
+Text PriceIgnored(const Text& problem, Language language);
+// Lines of 更多推送 that cannot be used: not pushed (or test-pushed) to.
+Text LinesSkipped(const Text& problem, bool testPush, Language language);
 // "2026-12-13 14:20:54", or the time of day alone.
 Text LocalTime(int64_t unixSeconds, bool withDate);
 

@@ -61,12 +61,17 @@ DataFolders Folders() {
     return *s.chosen;
 }
 
-const char* SourceText(FolderSource source) {
+const char* SourceText(FolderSource source, Language language) {
+    const bool en = language == Language::English;
     switch (source) {
-        case FolderSource::Option: return "given by --dir";
-        case FolderSource::Environment: return "given by PELKO_DIR";
-        case FolderSource::Program: return "beside the program";
-        case FolderSource::UserFolders: return "the user's config and state folders";
+        case FolderSource::Option:
+            return en ? "given by --dir" : "由 --dir 指定";
+        case FolderSource::Environment:
+            return en ? "given by PELKO_DIR" : "由 PELKO_DIR 指定";
+        case FolderSource::Program:
+            return en ? "beside the program" : "在程序旁边";
+        case FolderSource::UserFolders:
+            return en ? "the user's config and state folders" : "用户的配置和状态文件夹";
     }
     return "";
 }
@@ -94,9 +99,13 @@ Text PrepareDataFolders() {
     return {};
 }
 
-Text DescribeDataFolders() {
+Text DescribeDataFolders(Language language) {
     const DataFolders f = Folders();
-    const Text why = Text(" (") + SourceText(f.source) + ")";
+    const Text why = Text(" (") + SourceText(f.source, language) + ")";
+    if (language == Language::Chinese) {
+        if (f.config == f.state) return "数据文件夹 " + DisplayPath(f.config) + why;
+        return "设置在 " + DisplayPath(f.config) + ", 状态在 " + DisplayPath(f.state) + why;
+    }
     if (f.config == f.state) return "data folder " + DisplayPath(f.config) + why;
     return "settings in " + DisplayPath(f.config) + ", state in " + DisplayPath(f.state) + why;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/folder_choice.h"
+#include "textutil/language.h"
 #include "textutil/text.h"
 
 namespace pelko {
@@ -31,7 +32,7 @@ void UseDataDirectory(const Text& folder);
 // the message to show.
 Text PrepareDataFolders();
 // One line's worth for the user: which folders hold the files, and why.
-Text DescribeDataFolders();
+Text DescribeDataFolders(Language language = Language::English);
 // A path as the user would write it: with the platform's own separator.
 Text DisplayPath(const Text& path);
 

@@ -46,6 +46,8 @@ int64_t NextServiceDayMs(int64_t nowMs) {
     return dayStart + kDay - kOffset;
 }
 
-Text RefusalAdvice(TargetKind kind, const Text& reason) { return KindInfo(kind).advice(reason); }
+Text RefusalAdvice(TargetKind kind, const Text& reason, Language language) {
+    return KindInfo(kind).advice(reason, language);
+}
 
 }  // namespace pelko

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "notify/report.h"
+#include "textutil/language.h"
 #include "textutil/text.h"
 
 namespace pelko {
@@ -34,9 +35,9 @@ inline constexpr int64_t kMinuteHoldMs = 60LL * 1000;
 // The services count their days in China's time (UTC+8), whatever the machine's zone.
 int64_t NextServiceDayMs(int64_t nowMs);
 
-// What a person should do about a refusal, in a few Chinese words; empty
-// when the reason is none the service is known to give.
-Text RefusalAdvice(TargetKind kind, const Text& reason);
+// What a person should do about a refusal, in a few words; empty when the
+// reason is none the service is known to give.
+Text RefusalAdvice(TargetKind kind, const Text& reason, Language language = Language::Chinese);
 
 // Escapes a code page 936 text for a place inside a JSON string literal.
 Text EscapeJsonText(const Text& text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "notify/kind_list.h"
+#include "textutil/language.h"
 #include "textutil/text.h"
 
 namespace pelko {
@@ -59,7 +60,7 @@ inline const PushTarget kBoxes[] = {kDingTalkBox, kServerChanBox};
 const char* KindName(TargetKind kind);
 // A target's name as the output shows it: the two boxes by their service's
 // name, a line by its label.
-Text TargetName(const PushTarget& target);
+Text TargetName(const PushTarget& target, Language language = Language::Chinese);
 
 struct FeedField {
     const char* name;  // in the list API's rows and in the outbox

@@ -39,7 +39,14 @@ const TargetKindInfo& KindInfo(TargetKind kind) {
 
 const char* KindName(TargetKind kind) { return KindInfo(kind).name; }
 
-Text TargetName(const PushTarget& target) { return target.label.empty() ? Text(KindName(target.kind)) : target.label; }
+Text TargetName(const PushTarget& target, Language language) {
+    const TargetKindInfo& kind = KindInfo(target.kind);
+    if (language != Language::English || !kind.nameEn) return target.label.empty() ? Text(kind.name) : target.label;
+    if (target.label.empty()) return kind.nameEn;
+    // A line's label starts with its kind's name.
+    const Text name = Text(kind.name) + " ";
+    return TextStartsWith(target.label, name) ? kind.nameEn + target.label.substr(name.size() - 1) : target.label;
+}
 
 namespace {
 

@@ -45,6 +45,7 @@ struct PushRequest {
 struct TargetKindInfo {
     TargetKind kind;
     const char* name;  // as output shows it
+    const char* nameEn = nullptr;  // as English output shows it; null: `name`
     const char* key;   // in the outbox and history files and as a short form's prefix ("wecom")
     // Messages a minute the service takes from one target; 0: no such pace.
     int perMinute = 0;
@@ -59,18 +60,19 @@ struct TargetKindInfo {
     // Takes a line of 更多推送 when it names a target of this kind: fills
     // `out` (all but `out.target.print/label`) and returns true.  A line it
     // takes but finds wrong sets `problem`.
-    bool (*read)(const Text& line, TargetAddress& out, Text& problem) = nullptr;
+    bool (*read)(const Text& line, TargetAddress& out, Said& problem) = nullptr;
     // For a kind with a box of its own: fills `out` from the box's text and
     // its signing secret.  Null for the others.
     void (*box)(const Text& text, const Text& secret, TargetAddress& out) = nullptr;
     PushRequest (*single)(const TargetAddress& to, const FeedItem& report, int64_t nowMs) = nullptr;
     PushRequest (*digest)(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs) = nullptr;
     PushAnswer (*answer)(const Text& rawHeaders, const Bytes& body, const Text& failure) = nullptr;
-    // A few Chinese words on what to do about a refusal; empty when unknown.
-    Text (*advice)(const Text& reason) = nullptr;
+    // A few words on what to do about a refusal, in `language`; empty when unknown.
+    Text (*advice)(const Text& reason, Language language) = nullptr;
     // What to do when the service answers HTTP 401 or 403 and `advice` knows
     // nothing better; null: the general words for any refused request.
     const char* deniedAdvice = nullptr;
+    const char* deniedAdviceEn = nullptr;  // the same in English
     // Where the service is reached for a target that names no host of its
     // own (a box, a short form): its base in `services`, which may depend on
     // the token; null for a kind every line names its server for.

@@ -69,7 +69,8 @@ TargetLines ReadTargetLines(const Text& text) {
         const Text& typed = piece.text;
         const int number = oneLine ? ++index : piece.line;
         TargetAddress address;
-        Text line, options, problem;
+        Text line, options;
+        Said problem;
         SplitRoute(typed, line, options);
         const TargetKindInfo* taken = nullptr;
         for (const TargetKindInfo* kind : TargetKinds()) {

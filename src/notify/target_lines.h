@@ -21,7 +21,7 @@ struct TargetLineProblem {
     int number = 0;
     Text shown;
     Why why = Why::Unknown;
-    Text kindSays;
+    Said kindSays;
 };
 
 struct TargetLines {

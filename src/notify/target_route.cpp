@@ -55,7 +55,7 @@ void SplitRoute(const Text& line, Text& address, Text& options) {
     options = bar == Text::npos ? Text() : line.substr(bar + width);
 }
 
-bool ReadRoute(const Text& options, TargetRoute& out, Text& problem) {
+bool ReadRoute(const Text& options, TargetRoute& out, Said& problem) {
     TargetRoute route;
     if (TrimText(options).empty()) {
         out = route;
@@ -66,32 +66,34 @@ bool ReadRoute(const Text& options, TargetRoute& out, Text& problem) {
         const Text name = TrimText(parts[0]);
         const Text value = parts.size() == 2 ? TrimText(parts[1]) : Text();
         if (parts.size() != 2 || name.empty()) {
-            problem = "\"" + option + "\" 应写成 名称=值, 如 关键词=奶粉,纸尿裤";
+            problem = {"\"" + option + "\" 应写成 名称=值, 如 关键词=奶粉,纸尿裤",
+                       "\"" + option + "\" is written name=value, as in 关键词=奶粉,纸尿裤"};
             return false;
         }
         if (name == "关键词") {
             for (const Text& keyword : SplitAt(value, {",", "，", "、"}))
                 if (!TrimText(keyword).empty()) route.keywords.push_back(TrimText(keyword));
             if (route.keywords.empty()) {
-                problem = "关键词= 后面没有关键词";
+                problem = {"关键词= 后面没有关键词", "关键词= names no keyword"};
                 return false;
             }
         } else if (name == "最高价格") {
             double price = 0;
             if (!ReadPrice(value, price)) {
-                problem = "最高价格 \"" + value + "\" 不是数字";
+                problem = {"最高价格 \"" + value + "\" 不是数字", "最高价格 \"" + value + "\" is no number"};
                 return false;
             }
             route.highestPrice = price;
         } else if (name == "免打扰") {
             bool quiet = false;
             if (!ReadYesNo(value, quiet)) {
-                problem = "免打扰 应写成 是 或 否";
+                problem = {"免打扰 应写成 是 或 否", "免打扰 is written 是 (yes) or 否 (no)"};
                 return false;
             }
             route.quiet = quiet;
         } else {
-            problem = "不认得 \"" + name + "\": 可写 关键词、最高价格、免打扰";
+            problem = {"不认得 \"" + name + "\": 可写 关键词、最高价格、免打扰",
+                       "\"" + name + "\" is no option: 关键词, 最高价格 or 免打扰"};
             return false;
         }
     }

@@ -6,6 +6,7 @@
 // No kind's address holds a bar ("#", "?" and "&" are theirs).
 #pragma once
 
+#include "textutil/language.h"
 #include "textutil/text.h"
 
 namespace pelko {
@@ -22,7 +23,7 @@ void SplitRoute(const Text& line, Text& address, Text& options);
 
 // The options after an address; false with `problem` in words for the user
 // when one of them cannot be taken (the others are not taken either).
-bool ReadRoute(const Text& options, TargetRoute& out, Text& problem);
+bool ReadRoute(const Text& options, TargetRoute& out, Said& problem);
 
 // Whether `route` takes reports of `keyword` (compared as typed, ASCII
 // letters without case).

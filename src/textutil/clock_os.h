@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "textutil/datetime.h"
+#include "textutil/language.h"
 
 namespace pelko::os {
 
@@ -14,5 +15,8 @@ int LocaleUses24HourClock();
 // The date and time pictures of Windows ("yyyy-MM-dd ", "HH:mm:ss", ...).
 Text FormatDatePicture(const CivilTime& time, const Text& picture);
 Text FormatTimePicture(const CivilTime& time, const Text& picture, bool force24Hour);
+// Chinese when the user's language is Chinese (on POSIX the messages locale
+// of LC_ALL, LC_MESSAGES or LANG, the first one set), English otherwise.
+Language UserLanguage();
 
 }  // namespace pelko::os

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -84,6 +85,15 @@ Text FormatTimePicture(const CivilTime& time, const Text& picture, bool force24H
     if (!PictureUsesNames(picture, true))
         return FormatTimePictureWith(time, picture, force24Hour, PictureNames::English());
     return FormatTimePictureWith(time, picture, force24Hour, LocaleNames());
+}
+
+Language UserLanguage() {
+    // The first of them set decides, as for any program's messages.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return std::strncmp(value, "zh", 2) == 0 ? Language::Chinese : Language::English;
+    }
+    return Language::English;
 }
 
 }  // namespace pelko::os

@@ -99,4 +99,8 @@ Text FormatTimePicture(const CivilTime& time, const Text& picture, bool force24H
     });
 }
 
+Language UserLanguage() {
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE ? Language::Chinese : Language::English;
+}
+
 }  // namespace pelko::os

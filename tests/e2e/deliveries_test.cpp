@@ -300,8 +300,8 @@ TEST_F(Deliveries, FailedPushesWaitAndLeaveWhenTheServiceAccepts) {
         std::this_thread::sleep_for(milliseconds(f.settleMs));
         // The first failure holds the service's later deliveries back.
         EXPECT_EQ(Delivered(ding.requests()), std::vector<int>({1}));
-        EXPECT_EQ(Count(first.err, U8(u8"delivery failed: 钉钉 [m] T1: ") + f.dingSays), 1u) << first.err;
-        EXPECT_EQ(Count(first.err, U8(u8"delivery failed: Server酱 [m] T1: ") + f.scSays), 1u) << first.err;
+        EXPECT_EQ(Count(first.err, U8(u8"delivery failed: DingTalk [m] T1: ") + f.dingSays), 1u) << first.err;
+        EXPECT_EQ(Count(first.err, U8(u8"delivery failed: ServerChan [m] T1: ") + f.scSays), 1u) << first.err;
         EXPECT_NE(first.err.find("; retry at the next pass"), std::string::npos) << first.err;
         // A server's error says whose trouble it is, whatever the service.
         if (std::string(f.dingSays) == "HTTP 502")
@@ -371,7 +371,7 @@ TEST_F(Deliveries, DingTalkIsPacedAndHeldReportsLeaveInOrder) {
     SetFeed(FeedAnswer(Reports(1, 25)));
     r = RunOnce();
     EXPECT_EQ(sinceLast(mark), std::vector<int>{});
-    EXPECT_NE(r.out.find(U8(u8"holding 钉钉 until ")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(U8(u8"holding DingTalk until ")), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("new reports 5, accepted 0, waiting 5"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "") << "the pace is no failure";
 
@@ -388,7 +388,7 @@ TEST_F(Deliveries, DingTalkIsPacedAndHeldReportsLeaveInOrder) {
     }
     r = RunOnce();
     EXPECT_EQ(sinceLast(mark), order(21, 25));
-    EXPECT_EQ(Count(r.out, U8(u8"late delivery: 钉钉")), 5u) << r.out;
+    EXPECT_EQ(Count(r.out, U8(u8"late delivery: DingTalk")), 5u) << r.out;
     EXPECT_NE(r.out.find("accepted 5, waiting 0"), std::string::npos) << r.out;
 
     // The robot blocks: ten minutes without a try, then in order.
@@ -397,7 +397,7 @@ TEST_F(Deliveries, DingTalkIsPacedAndHeldReportsLeaveInOrder) {
     r = RunOnce();
     EXPECT_EQ(sinceLast(mark), std::vector<int>({26}));
     std::smatch at;
-    ASSERT_TRUE(std::regex_search(r.err, at, std::regex(U8(u8"delivery failed: 钉钉 \\[m\\] T26: 130101 send too fast; "
+    ASSERT_TRUE(std::regex_search(r.err, at, std::regex(U8(u8"delivery failed: DingTalk \\[m\\] T26: 130101 send too fast; "
                                                            u8"retry at ([0-9]{2}):([0-9]{2}):[0-9]{2}"))))
         << r.err;
     EXPECT_NE(r.out.find("accepted 0, waiting 3"), std::string::npos) << r.out;
@@ -494,8 +494,8 @@ TEST_F(Deliveries, ADayOldDeliveryIsGivenUpOnce) {
     SetFeed(FeedAnswer(Reports(1, 1)));
     RunResult r = RunOnce();
     // The line ends with what to do about it.
-    EXPECT_NE(r.err.find(U8(u8"delivery failed: 钉钉 [m] T1: 300001 token is not exist; retry at the next pass "
-                            u8"(令牌不存在: 检查钉钉推送里的access_token)\n")),
+    EXPECT_NE(r.err.find(U8(u8"delivery failed: DingTalk [m] T1: 300001 token is not exist; retry at the next pass "
+                            u8"(no such token: check the access_token in 钉钉推送)\n")),
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("<4>"), std::string::npos) << "no journal: no priority prefix";
@@ -505,7 +505,7 @@ TEST_F(Deliveries, ADayOldDeliveryIsGivenUpOnce) {
     r = RunOnce("JOURNAL_STREAM=8:12345");
     EXPECT_EQ(ding.requests().size(), 1u) << "not tried again";
     EXPECT_NE(r.err.find("<3>"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(U8(u8"given up: 钉钉 [m] T1 not delivered within 24 h (tries: 1; last: 300001 token is not exist)")),
+    EXPECT_NE(r.err.find(U8(u8"given up: DingTalk [m] T1 not delivered within 24 h (tries: 1; last: 300001 token is not exist)")),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.out.find("accepted 0, waiting 0"), std::string::npos) << r.out;
@@ -635,7 +635,7 @@ TEST_F(Deliveries, ThePauseEndsEarlyForADueDelivery) {
     EXPECT_GE(after, 1500) << "not before its time";
     for (auto due = Clock::now() + std::chrono::seconds(2); p.Times("late delivery").empty() && Clock::now() < due;)
         usleep(20000);
-    EXPECT_EQ(p.Times(U8(u8"late delivery: 钉钉 [m] T7")).size(), 1u) << p.Output();
+    EXPECT_EQ(p.Times(U8(u8"late delivery: DingTalk [m] T7")).size(), 1u) << p.Output();
     EXPECT_EQ(p.Passes(), 1u) << "still inside the first pause";
     if (Launcher().empty()) p.Stop(SIGTERM, milliseconds(5000));
     else p.Kill();
@@ -922,7 +922,7 @@ TEST_F(PushTargets, ARefusedDeliveryWaitsAndArrives) {
     RunResult r = RunOnce();
     // The two robots take it; every other service refused.
     EXPECT_NE(r.out.find("new reports 1, accepted 2, waiting 7"), std::string::npos) << r.out << r.err;
-    for (const std::string& name : {U8(u8"企业微信 weco…"), U8(u8"飞书 feis…"), U8(u8"PushPlus push…"),
+    for (const std::string& name : {U8(u8"WeCom weco…"), U8(u8"Feishu feis…"), U8(u8"PushPlus push…"),
                                     U8(u8"Bark bark…"), U8(u8"Telegram 1234…"), U8(u8"ntfy ntfy…"),
                                     U8(u8"Gotify goti…")})
         EXPECT_NE((r.out + r.err).find(name), std::string::npos) << name << " not named in\n" << r.out << r.err;

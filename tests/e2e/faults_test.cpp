@@ -497,7 +497,7 @@ TEST_F(FaultRun, AnOutboxThatCannotBeWrittenHoldsTheMarksBackAndSaysSo) {
     fs::create_directories(outbox);
     std::string out;
     testing::RunCommand(Exe().string() + " --headless --once", out);
-    EXPECT_NE(out.find(U8(u8"待推送.ini 写不进去")), std::string::npos) << out;
+    EXPECT_NE(out.find(U8(u8"待推送.ini cannot be written")), std::string::npos) << out;
     EXPECT_TRUE(!fs::exists(store) || ReadFile(store).find("1=r") == std::string::npos) << "marked: " << ReadFile(store);
 
     fs::remove(outbox);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -122,9 +123,12 @@ protected:
             << "\r\nDingTalkBase=" << ding.base() << "\r\nServerChanBase=" << sc.base() << "/\r\n";
     }
 
-    int Run(const std::string& args, std::string* output = nullptr) {
+    // `lang`: the locale the run is given (LANG, with LC_ALL and LC_MESSAGES
+    // unset); empty: the test's own.
+    int Run(const std::string& args, std::string* output = nullptr, const std::string& lang = "") {
         std::string launcher = Env("PELKO_E2E_LAUNCHER", "");
-        std::string cmd = (launcher.empty() ? "" : launcher + " ") + "'" + exe.string() + "' " + args + " 2>&1";
+        std::string cmd = (lang.empty() ? "" : "env -u LC_ALL -u LC_MESSAGES LANG=" + lang + " ") +
+                          (launcher.empty() ? "" : launcher + " ") + "'" + exe.string() + "' " + args + " 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         std::string out;
         char buf[4096];
@@ -236,7 +240,7 @@ TEST_F(HeadlessRun, HistoryPrintsTheReportsFoundNewestFirst) {
 
     ASSERT_EQ(Run("--history 1", &out), 0) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_NE(out.find(U8(u8" 绝对值 [天猫] 标题 1 | 钉钉 filtered (left-out), Server酱 filtered (left-out) | "
+    EXPECT_NE(out.find(U8(u8" 绝对值 [天猫] 标题 1 | DingTalk filtered (left-out), ServerChan filtered (left-out) | "
                           u8"https://deal.example/p/1")),
               std::string::npos)
         << out;
@@ -244,7 +248,7 @@ TEST_F(HeadlessRun, HistoryPrintsTheReportsFoundNewestFirst) {
     const size_t second = out.find(U8(u8" 绝对值 ")), first = out.find(" Drumvel ");
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_LT(second, first) << "newest first: " << out;
-    EXPECT_NE(out.find(U8(u8"钉钉 accepted, Server酱 - |")), std::string::npos) << out;
+    EXPECT_NE(out.find(U8(u8"DingTalk accepted, ServerChan - |")), std::string::npos) << out;
 }
 
 // The lines of `out` that hold `needle`.
@@ -285,7 +289,8 @@ TEST_F(HeadlessRun, AReportsLineBreaksStayOnItsLine) {
     out = lineEnds(out);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_EQ(out.find('\r'), std::string::npos) << out;
-    EXPECT_NE(out.find(U8(u8" Drumvel [京东] 好价 包邮 到手 1 | 钉钉 accepted, Server酱 - | https://deal.example/p/1\n")),
+    EXPECT_NE(out.find(U8(
+                  u8" Drumvel [京东] 好价 包邮 到手 1 | DingTalk accepted, ServerChan - | https://deal.example/p/1\n")),
               std::string::npos)
         << out;
 }
@@ -521,10 +526,10 @@ TEST_F(HeadlessRun, TestPushSaysEachTargetsAnswer) {
     EXPECT_TRUE(feed.requests().empty()) << "a test asks no keyword";
     ASSERT_EQ(ding.requests().size(), 1u) << out;
     EXPECT_EQ(refusing.requests().size(), 1u) << out;
-    const size_t refused = out.find(U8(u8"test push: Server酱 SC…: 40001 bad key SC…"));
-    const size_t accepted = out.find(U8(u8"test push: 钉钉 TO… accepted"));
+    const size_t refused = out.find(U8(u8"test push: ServerChan SC…: 40001 bad key SC…"));
+    const size_t accepted = out.find(U8(u8"test push: DingTalk TO… accepted"));
     EXPECT_NE(refused, std::string::npos) << out;
-    EXPECT_NE(out.find(U8(u8"(SendKey无效: 检查Server酱里的SendKey)")), std::string::npos) << out;
+    EXPECT_NE(out.find(U8(u8"(the SendKey is not valid: check the SendKey in Server酱)")), std::string::npos) << out;
     EXPECT_LT(refused, accepted) << "failures first: " << out;
     EXPECT_EQ(out.find("SCKEY"), std::string::npos) << "masked: " << out;
     const std::string outbox = ReadFile(dir / U8(u8"待推送.ini"));
@@ -533,7 +538,7 @@ TEST_F(HeadlessRun, TestPushSaysEachTargetsAnswer) {
 
     WriteConfig("Drumvel", "TOKEN", "");
     EXPECT_EQ(Run("--test-push", &out), 0) << out;
-    EXPECT_NE(out.find(U8(u8"test push: 钉钉 TO… accepted")), std::string::npos) << out;
+    EXPECT_NE(out.find(U8(u8"test push: DingTalk TO… accepted")), std::string::npos) << out;
     WriteConfig("Drumvel", "", "");
     WriteFile(dir / "config.ini", target.LeftOut(ReadFile(dir / "config.ini")));
     EXPECT_EQ(Run("--test-push", &out), 6) << out;
@@ -608,6 +613,75 @@ TEST_F(HeadlessRun, InterruptBreaksOffAHungRequest) {
     EXPECT_NE(said.find("stopped on request; no delivery waits"), std::string::npos) << said;
     std::printf("stop during a hung request: ended after %lld ms\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+}
+
+// One language a run: English under the C locale, Chinese under a Chinese
+// one, the user's own words (keywords, titles, file names, config keys and a
+// service's answer) left as they are in both.
+TEST_F(HeadlessRun, EachRunSpeaksOneLanguage) {
+    RecordingServer refusing{
+        [](const RecordedRequest&) { return std::string("{\"code\":40001,\"message\":\"bad key SCKEY\"}"); }};
+    auto refusingKey = [&] {
+        WriteConfig("Drumvel#绝对值", "TOKEN", "SCKEY");
+        std::string config = ReadFile(dir / "config.ini");
+        config.replace(config.find(sc.base()), sc.base().size(), refusing.base());
+        WriteFile(dir / "config.ini", config);
+    };
+    auto badLines = [&] {
+        WriteConfig("Drumvel", "TOKEN", "");
+        std::string config = ReadFile(dir / "config.ini");
+        config.insert(config.find("[Services]"), "更多推送=bark: zzz\r\n");
+        WriteFile(dir / "config.ini", config);
+    };
+    auto noKeyword = [&] { WriteConfig("", "TOKEN", ""); };
+    struct Case {
+        const char* what;
+        std::function<void()> config;
+        const char* args;
+        int status;
+        const char8_t* english;  // a line each language must say
+        const char8_t* chinese;
+    } cases[] = {
+        {"a pass with a refusing target", refusingKey, "--headless --once", 0, u8"delivery failed: ServerChan",
+         u8"推送失败: Server酱"},
+        {"advice", refusingKey, "--headless --once", 0, u8"(the SendKey is not valid", u8"(SendKey无效"},
+        {"bad push lines", badLines, "--headless --once", 0, u8"line 1 ba…: the Bark key is empty",
+         u8"第1行 ba…: Bark 的 key 是空的"},
+        {"nothing to do", noKeyword, "--headless --once", 7, u8"not started: ", u8"没有开始: "},
+        {"test push", refusingKey, "--test-push", 6, u8"test push: ServerChan", u8"测试推送: Server酱"},
+    };
+    // What a run may hold in Chinese whatever its language, longest first.
+    const char8_t* userWords[] = {u8"待推送.ini", u8"更多推送", u8"Server酱", u8"关键词", u8"扫描数量", u8"推送",
+                                  u8"绝对值",     u8"京东",     u8"天猫",     u8"好价",   u8"包邮",     u8"标题"};
+    const std::regex englishWords(
+        R"(\b(the|is|not|no|and|of|failed|delivery|pass|keyword|keywords|accepted|running|started|retry|waits|cannot|line|lines|test)\b)");
+    for (const Case& c : cases) {
+        for (const char* lang : {"C", "zh_CN.UTF-8"}) {
+            const bool chinese = lang[0] == 'z';
+            SCOPED_TRACE(std::string(c.what) + " under LANG=" + lang);
+            for (const auto& file : fs::directory_iterator(dir))
+                if (file.path() != exe) fs::remove_all(file.path());
+            c.config();
+            std::string out;
+            EXPECT_EQ(Run(c.args, &out, lang), c.status) << out;
+            EXPECT_NE(out.find(U8(chinese ? c.chinese : c.english)), std::string::npos) << out;
+            if (chinese) {
+                std::smatch m;
+                EXPECT_FALSE(std::regex_search(out, m, englishWords)) << "\"" << m.str() << "\" in\n" << out;
+                continue;
+            }
+            std::string rest = out;
+            for (const char8_t* w : userWords)
+                for (size_t at; (at = rest.find(U8(w))) != std::string::npos;) rest.erase(at, U8(w).size());
+            // U+3000 to U+9FFF and the full-width forms; "…" is no Chinese.
+            bool cjk = false;
+            for (size_t i = 0; i + 1 < rest.size(); ++i) {
+                const auto lead = static_cast<unsigned char>(rest[i]), next = static_cast<unsigned char>(rest[i + 1]);
+                cjk = cjk || (lead >= 0xE3 && lead <= 0xE9) || (lead == 0xEF && (next == 0xBC || next == 0xBD));
+            }
+            EXPECT_FALSE(cjk) << "Chinese outside the user's words:\n" << out;
+        }
+    }
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(OneMonitorPerFolder, SecondRefusesUntilTheFirstIsKilled) {
 
     std::string out;
     EXPECT_EQ(Once("a", out), 3) << out;
-    EXPECT_NE(out.find(U8(u8"这个文件夹已有另一个监控在运行")), std::string::npos) << out;
+    EXPECT_NE(out.find("another monitor is running on this folder"), std::string::npos) << out;
     EXPECT_EQ(feed.requests().size(), 1u) << "the refused monitor asked the list API";
 
     // Another folder is another monitor's business.

@@ -28,14 +28,14 @@ bool KeyOf(const Text& url, TargetAddress& out, bool ownServer) {
     return true;
 }
 
-bool Read(const Text& line, TargetAddress& out, Text& problem) {
+bool Read(const Text& line, TargetAddress& out, Said& problem) {
     if (StartsWithNoCase(line, "bark:")) {
         const Text rest = line.substr(5);
         if (!KeyOf(rest, out, true)) out.token = rest;
     } else if (!KeyOf(line, out, false)) {
         return false;
     }
-    if (out.token.empty()) problem = "Bark 的 key 是空的";
+    if (out.token.empty()) problem = {"Bark 的 key 是空的", "the Bark key is empty"};
     return true;
 }
 
@@ -67,10 +67,13 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason) {
-    if (reason.starts_with("400 ")) return "Bark 不认这个 key: 从 Bark 应用里重新复制地址";
+Text Advice(const Text& reason, Language language) {
+    if (reason.starts_with("400 "))
+        return InLanguage(language, "Bark 不认这个 key: 从 Bark 应用里重新复制地址",
+                          "Bark does not know this key: copy the address again from the Bark app");
     if (FindText(ToLowerText(reason), "too large") > 0 || FindText(ToLowerText(reason), "payloadtoolarge") > 0)
-        return "这条消息太长, 手机通知装不下: 这条单独等待, 其余照发";
+        return InLanguage(language, "这条消息太长, 手机通知装不下: 这条单独等待, 其余照发",
+                          "the message is too long for a phone notice: it waits on its own, the others go");
     return {};
 }
 
@@ -80,6 +83,7 @@ Text Advice(const Text& reason) {
 extern const TargetKindInfo kBarkKind{
     .kind = TargetKind::Bark,
     .name = "Bark",
+    .nameEn = "Bark",
     .key = "bark",
     .singles = 5,
     .digestMost = 5,

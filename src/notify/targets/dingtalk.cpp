@@ -15,7 +15,7 @@ using namespace target_parts;
 // The robot's "too fast" holds the channel this long.
 constexpr int64_t kTooFastHoldMs = 10LL * 60 * 1000;
 
-bool Read(const Text& line, TargetAddress& out, Text& problem) {
+bool Read(const Text& line, TargetAddress& out, Said& problem) {
     Text rest, origin, path;
     const bool secretOk = SplitSecret(line, rest, out.secret);
     if (StartsWithNoCase(rest, "dingtalk:")) {
@@ -26,8 +26,10 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
     } else {
         return false;
     }
-    if (out.token.empty()) problem = "钉钉机器人的地址里没有 access_token";
-    else if (!secretOk) problem = "\"#\" 后面应是钉钉加签的密钥";
+    if (out.token.empty())
+        problem = {"钉钉机器人的地址里没有 access_token", "the DingTalk robot's address has no access_token"};
+    else if (!secretOk)
+        problem = {"\"#\" 后面应是钉钉加签的密钥", "after \"#\" comes the DingTalk signing secret"};
     return true;
 }
 
@@ -116,7 +118,7 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason) {
+Text Advice(const Text& reason, Language language) {
     const Text lower = ToLowerText(reason);
     auto says = [&](std::initializer_list<const char*> words) {
         for (const char* w : words)
@@ -125,24 +127,49 @@ Text Advice(const Text& reason) {
     };
     auto code = [&](const char* c) { return TextStartsWith(reason, Text(c) + " "); };
     if (code("310000")) {
-        if (says({"keyword", "关键词"})) return "消息缺机器人的自定义关键词: 把一个关键词加进消息, 或去掉这项安全设置";
+        if (says({"keyword", "关键词"}))
+            return InLanguage(
+                language, "消息缺机器人的自定义关键词: 把一个关键词加进消息, 或去掉这项安全设置",
+                "the message lacks the robot's custom keyword: add one to the message, or drop that security setting");
         // "description" holds "ip", and an advice may name the signature: the order matters.
-        if (says({"timestamp", "签名过期"})) return "时间戳过期: 校准本机时钟";
+        if (says({"timestamp", "签名过期"}))
+            return InLanguage(language, "时间戳过期: 校准本机时钟",
+                              "the timestamp expired: set this computer's clock right");
         if (says({"白名单", "whitelist", "ip not", "ip 不"}))
-            return "本机出口IP不在机器人的IP地址段里: 在钉钉机器人安全设置里加上它";
-        if (says({"sign not match", "签名不匹配"})) return "签名不对: 检查钉钉加签里的密钥";
-        return "机器人的安全设置拒收: 检查钉钉机器人的安全设置";
+            return InLanguage(language, "本机出口IP不在机器人的IP地址段里: 在钉钉机器人安全设置里加上它",
+                              "this computer's outgoing IP is not in the robot's IP ranges: add it in the DingTalk "
+                              "robot's security settings");
+        if (says({"sign not match", "签名不匹配"}))
+            return InLanguage(language, "签名不对: 检查钉钉加签里的密钥",
+                              "the signature is wrong: check the DingTalk signing secret");
+        return InLanguage(language, "机器人的安全设置拒收: 检查钉钉机器人的安全设置",
+                          "the robot's security settings refused it: check the DingTalk robot's security settings");
     }
-    if (code("300001") || code("300005") || code("400101")) return "令牌不存在: 检查钉钉推送里的access_token";
-    if (code("400102")) return "机器人已停用: 在钉钉群里重新启用";
-    if (code("400106") || code("400013")) return "机器人不在群里或群已解散: 重新添加机器人";
-    if (code("130101") || code("410100")) return "发送太快被限流, 10分钟后自动继续";
-    if (code("460101")) return "消息超过20000字节: 这条爆料单独等待重试";
+    if (code("300001") || code("300005") || code("400101"))
+        return InLanguage(language, "令牌不存在: 检查钉钉推送里的access_token",
+                          "no such token: check the access_token in 钉钉推送");
+    if (code("400102"))
+        return InLanguage(language, "机器人已停用: 在钉钉群里重新启用",
+                          "the robot is disabled: enable it again in the DingTalk group");
+    if (code("400106") || code("400013"))
+        return InLanguage(language, "机器人不在群里或群已解散: 重新添加机器人",
+                          "the robot is not in the group, or the group is gone: add the robot again");
+    if (code("130101") || code("410100"))
+        return InLanguage(language, "发送太快被限流, 10分钟后自动继续",
+                          "sent too fast and throttled: goes on by itself in 10 minutes");
+    if (code("460101"))
+        return InLanguage(language, "消息超过20000字节: 这条爆料单独等待重试",
+                          "the message is over 20000 bytes: this report waits on its own");
     if (code("430101") || code("430102") || code("430103") || code("430104"))
-        return "钉钉拒收这条消息的链接或内容: 这条单独等待, 其余照发";
-    if (code("400402") || code("400105")) return "钉钉拒收这条消息的格式: 这条单独等待, 其余照发";
+        return InLanguage(language, "钉钉拒收这条消息的链接或内容: 这条单独等待, 其余照发",
+                          "DingTalk refused this message's link or content: it waits on its own, the others go");
+    if (code("400402") || code("400105"))
+        return InLanguage(language, "钉钉拒收这条消息的格式: 这条单独等待, 其余照发",
+                          "DingTalk refused this message's format: it waits on its own, the others go");
     // The service's own trouble ("系统繁忙"), nothing the user set.
-    if (code("-1")) return "钉钉系统繁忙: 稍后会自动重试, 不用改设置";
+    if (code("-1"))
+        return InLanguage(language, "钉钉系统繁忙: 稍后会自动重试, 不用改设置",
+                          "DingTalk is busy: tried again later by itself, no setting to change");
     return {};
 }
 
@@ -152,6 +179,7 @@ Text Advice(const Text& reason) {
 extern const TargetKindInfo kDingTalkKind{
     .kind = TargetKind::DingTalk,
     .name = "钉钉",
+    .nameEn = "DingTalk",
     .key = "dingtalk",
     .perMinute = 20,
     .digestMost = 10,

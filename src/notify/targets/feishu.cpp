@@ -13,7 +13,7 @@ using namespace target_parts;
 
 const char kHookPath[] = "/open-apis/bot/v2/hook/";
 
-bool Read(const Text& line, TargetAddress& out, Text& problem) {
+bool Read(const Text& line, TargetAddress& out, Said& problem) {
     Text rest, origin, path;
     const bool secretOk = SplitSecret(line, rest, out.secret);
     if (StartsWithNoCase(rest, "feishu:")) {
@@ -25,8 +25,10 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
     } else {
         return false;
     }
-    if (out.token.empty()) problem = "飞书机器人的地址里没有 hook 后面的那一段";
-    else if (!secretOk) problem = "\"#\" 后面应是飞书机器人签名校验的密钥";
+    if (out.token.empty())
+        problem = {"飞书机器人的地址里没有 hook 后面的那一段", "the Feishu robot's address has nothing after hook"};
+    else if (!secretOk)
+        problem = {"\"#\" 后面应是飞书机器人签名校验的密钥", "after \"#\" comes the Feishu robot's signature secret"};
     return true;
 }
 
@@ -88,14 +90,28 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason) {
+Text Advice(const Text& reason, Language language) {
     auto code = [&](const char* c) { return reason.starts_with(Text(c) + " "); };
-    if (code("19021")) return "签名或时间戳不对: 检查 # 后面的密钥, 并校准本机时钟";
-    if (code("19022")) return "本机出口IP不在飞书机器人的IP白名单里";
-    if (code("19024")) return "消息缺飞书机器人的自定义关键词: 把一个关键词加进消息, 或去掉这项安全设置";
-    if (code("19001")) return "飞书机器人的地址不对: 重新复制机器人的 webhook 地址";
-    if (code("9499") || code("11232")) return "发送太快被限流, 1分钟后自动继续";
-    if (code("19002") || code("230001")) return "飞书拒收这条消息: 这条单独等待, 其余照发";
+    if (code("19021"))
+        return InLanguage(
+            language, "签名或时间戳不对: 检查 # 后面的密钥, 并校准本机时钟",
+            "the signature or timestamp is wrong: check the secret after #, and set this computer's clock right");
+    if (code("19022"))
+        return InLanguage(language, "本机出口IP不在飞书机器人的IP白名单里",
+                          "this computer's outgoing IP is not on the Feishu robot's IP allow list");
+    if (code("19024"))
+        return InLanguage(language, "消息缺飞书机器人的自定义关键词: 把一个关键词加进消息, 或去掉这项安全设置",
+                          "the message lacks the Feishu robot's custom keyword: add one to the message, or drop that "
+                          "security setting");
+    if (code("19001"))
+        return InLanguage(language, "飞书机器人的地址不对: 重新复制机器人的 webhook 地址",
+                          "the Feishu robot's address is wrong: copy the robot's webhook address again");
+    if (code("9499") || code("11232"))
+        return InLanguage(language, "发送太快被限流, 1分钟后自动继续",
+                          "sent too fast and throttled: goes on by itself in a minute");
+    if (code("19002") || code("230001"))
+        return InLanguage(language, "飞书拒收这条消息: 这条单独等待, 其余照发",
+                          "Feishu refused this message: it waits on its own, the others go");
     return {};
 }
 
@@ -106,6 +122,7 @@ Text Advice(const Text& reason) {
 extern const TargetKindInfo kFeishuKind{
     .kind = TargetKind::Feishu,
     .name = "飞书",
+    .nameEn = "Feishu",
     .key = "feishu",
     .singles = 5,
     .digestMost = 10,

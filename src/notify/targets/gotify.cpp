@@ -9,11 +9,11 @@ namespace {
 
 using namespace target_parts;
 
-bool Read(const Text& line, TargetAddress& out, Text& problem) {
+bool Read(const Text& line, TargetAddress& out, Said& problem) {
     Text origin, path;
     if (StartsWithNoCase(line, "gotify:")) {
         if (!SplitUrl(line.substr(7), origin, path)) {
-            problem = "写成 gotify:<服务器地址>/<应用token>";
+            problem = {"写成 gotify:<服务器地址>/<应用token>", "write it as gotify:<server address>/<app token>"};
             return true;
         }
         SplitLastPiece(origin, path, out.token, out.base);
@@ -25,7 +25,7 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
     } else {
         return false;
     }
-    if (out.token.empty()) problem = "缺少 Gotify 应用的 token";
+    if (out.token.empty()) problem = {"缺少 Gotify 应用的 token", "the Gotify app token is missing"};
     return true;
 }
 
@@ -63,10 +63,13 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason) {
+Text Advice(const Text& reason, Language language) {
     if (reason.starts_with("HTTP 401") || reason.starts_with("HTTP 403"))
-        return "Gotify 不认这个 token: 用应用 (App) 的 token, 不是客户端的";
-    if (reason.starts_with("HTTP 400")) return "Gotify 拒收这条消息: 这条单独等待, 其余照发";
+        return InLanguage(language, "Gotify 不认这个 token: 用应用 (App) 的 token, 不是客户端的",
+                          "Gotify does not know this token: use an app's token, not a client's");
+    if (reason.starts_with("HTTP 400"))
+        return InLanguage(language, "Gotify 拒收这条消息: 这条单独等待, 其余照发",
+                          "Gotify refused this message: it waits on its own, the others go");
     return {};
 }
 
@@ -75,6 +78,7 @@ Text Advice(const Text& reason) {
 extern const TargetKindInfo kGotifyKind{
     .kind = TargetKind::Gotify,
     .name = "Gotify",
+    .nameEn = "Gotify",
     .key = "gotify",
     .singles = 5,
     .digestMost = 25,

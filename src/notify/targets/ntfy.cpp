@@ -18,7 +18,7 @@ bool ValidTopic(const Text& topic) {
     return true;
 }
 
-bool Read(const Text& line, TargetAddress& out, Text& problem) {
+bool Read(const Text& line, TargetAddress& out, Said& problem) {
     Text origin, path, publicOrigin, publicPath;
     SplitUrl(PELKO_NTFY_BASE, publicOrigin, publicPath);
     if (StartsWithNoCase(line, "ntfy:")) {
@@ -31,7 +31,9 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
         return false;
     }
     if (out.base == publicOrigin) out.base.clear();
-    if (!ValidTopic(out.token)) problem = "ntfy 的主题只能是 1 到 64 个字母、数字、- 或 _";
+    if (!ValidTopic(out.token))
+        problem = {"ntfy 的主题只能是 1 到 64 个字母、数字、- 或 _",
+                   "an ntfy topic is 1 to 64 letters, digits, - or _"};
     return true;
 }
 
@@ -69,11 +71,16 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason) {
+Text Advice(const Text& reason, Language language) {
     if (reason.starts_with("HTTP 401") || reason.starts_with("HTTP 403"))
-        return "这个 ntfy 主题要登录才能发: 换一个主题, 或在服务器上放开它";
-    if (reason.starts_with("HTTP 429")) return "ntfy 嫌发得太多, 1分钟后自动继续";
-    if (reason.starts_with("HTTP 413")) return "这条消息太大: 这条单独等待, 其余照发";
+        return InLanguage(language, "这个 ntfy 主题要登录才能发: 换一个主题, 或在服务器上放开它",
+                          "this ntfy topic needs a login: take another topic, or open it on the server");
+    if (reason.starts_with("HTTP 429"))
+        return InLanguage(language, "ntfy 嫌发得太多, 1分钟后自动继续",
+                          "ntfy says too many messages: goes on by itself in a minute");
+    if (reason.starts_with("HTTP 413"))
+        return InLanguage(language, "这条消息太大: 这条单独等待, 其余照发",
+                          "the message is too large: it waits on its own, the others go");
     return {};
 }
 
@@ -83,6 +90,7 @@ Text Advice(const Text& reason) {
 extern const TargetKindInfo kNtfyKind{
     .kind = TargetKind::Ntfy,
     .name = "ntfy",
+    .nameEn = "ntfy",
     .key = "ntfy",
     .singles = 5,
     .digestMost = 10,

@@ -10,7 +10,7 @@ namespace {
 
 using namespace target_parts;
 
-bool Read(const Text& line, TargetAddress& out, Text& problem) {
+bool Read(const Text& line, TargetAddress& out, Said& problem) {
     Text origin, path;
     if (StartsWithNoCase(line, "pushplus:")) {
         out.token = line.substr(9);
@@ -23,7 +23,7 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
     } else {
         return false;
     }
-    if (out.token.empty()) problem = "PushPlus 的 token 是空的";
+    if (out.token.empty()) problem = {"PushPlus 的 token 是空的", "the PushPlus token is empty"};
     return true;
 }
 
@@ -58,9 +58,13 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason) {
-    if (reason.starts_with("900 ")) return "PushPlus 今天的请求次数已用完: 北京时间明天自动继续";
-    if (reason.starts_with("903 ")) return "PushPlus 的 token 无效: 检查这一行的 token";
+Text Advice(const Text& reason, Language language) {
+    if (reason.starts_with("900 "))
+        return InLanguage(language, "PushPlus 今天的请求次数已用完: 北京时间明天自动继续",
+                          "PushPlus's requests for today are used up: goes on by itself tomorrow, Beijing time");
+    if (reason.starts_with("903 "))
+        return InLanguage(language, "PushPlus 的 token 无效: 检查这一行的 token",
+                          "the PushPlus token is not valid: check this line's token");
     return {};
 }
 
@@ -70,6 +74,7 @@ Text Advice(const Text& reason) {
 extern const TargetKindInfo kPushPlusKind{
     .kind = TargetKind::PushPlus,
     .name = "PushPlus",
+    .nameEn = "PushPlus",
     .key = "pushplus",
     .singles = 3,
     .digestMost = 25,

@@ -16,7 +16,7 @@ constexpr int64_t kCallLimitHoldMs = 24LL * 3600 * 1000;
 // ServerChan shows a title of at most this many characters, on one line.
 constexpr size_t kTitleMost = 32;
 
-bool Read(const Text& line, TargetAddress& out, Text& problem) {
+bool Read(const Text& line, TargetAddress& out, Said& problem) {
     Text origin, path;
     if (StartsWithNoCase(line, "serverchan:")) {
         out.token = line.substr(11);
@@ -31,7 +31,7 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
     } else {
         return false;
     }
-    if (out.token.empty()) problem = "Server酱的 SendKey 是空的";
+    if (out.token.empty()) problem = {"Server酱的 SendKey 是空的", "the ServerChan SendKey is empty"};
     return true;
 }
 
@@ -110,11 +110,17 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     return Refused(SpeaksOfDailyQuota(message) ? PushAnswer::Kind::DayQuota : PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason) {
+Text Advice(const Text& reason, Language language) {
     auto code = [&](const char* c) { return TextStartsWith(reason, Text(c) + " "); };
-    if (reason == "HTTP 429") return "Server酱一天的调用次数超限: 24小时后自动继续";
-    if (code("40001") && SpeaksOfDailyQuota(reason)) return "Server酱今天的发送次数已用完: 北京时间明天自动继续";
-    if (code("40001")) return "SendKey无效: 检查Server酱里的SendKey";
+    if (reason == "HTTP 429")
+        return InLanguage(language, "Server酱一天的调用次数超限: 24小时后自动继续",
+                          "ServerChan's calls for the day are over the limit: goes on by itself in 24 hours");
+    if (code("40001") && SpeaksOfDailyQuota(reason))
+        return InLanguage(language, "Server酱今天的发送次数已用完: 北京时间明天自动继续",
+                          "ServerChan's messages for today are used up: goes on by itself tomorrow, Beijing time");
+    if (code("40001"))
+        return InLanguage(language, "SendKey无效: 检查Server酱里的SendKey",
+                          "the SendKey is not valid: check the SendKey in Server酱");
     return {};
 }
 
@@ -125,6 +131,7 @@ Text Advice(const Text& reason) {
 extern const TargetKindInfo kServerChanKind{
     .kind = TargetKind::ServerChan,
     .name = "Server酱",
+    .nameEn = "ServerChan",
     .key = "serverchan",
     .singles = 2,
     .digestMost = 25,
@@ -137,6 +144,7 @@ extern const TargetKindInfo kServerChanKind{
     .answer = Answer,
     .advice = Advice,
     .deniedAdvice = "Server酱不认这个 SendKey: 请检查“Server酱”框",
+    .deniedAdviceEn = "ServerChan does not know this SendKey: check the Server酱 box",
     .home = Home,
 };
 

@@ -10,7 +10,7 @@ namespace {
 
 using namespace target_parts;
 
-bool Read(const Text& line, TargetAddress& out, Text& problem) {
+bool Read(const Text& line, TargetAddress& out, Said& problem) {
     Text origin, path;
     if (StartsWithNoCase(line, "telegram:") || StartsWithNoCase(line, "tg:")) {
         const Text rest = line.substr(line.find(':') + 1);
@@ -26,8 +26,11 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
     } else {
         return false;
     }
-    if (out.token.empty()) problem = "缺少 Telegram 机器人的 token";
-    else if (out.extra.empty()) problem = "缺少 chat id: 写成 telegram:<机器人token>/<chat id>";
+    if (out.token.empty())
+        problem = {"缺少 Telegram 机器人的 token", "the Telegram bot token is missing"};
+    else if (out.extra.empty())
+        problem = {"缺少 chat id: 写成 telegram:<机器人token>/<chat id>",
+                   "the chat id is missing: write telegram:<bot token>/<chat id>"};
     return true;
 }
 
@@ -76,13 +79,23 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason) {
+Text Advice(const Text& reason, Language language) {
     auto code = [&](const char* c) { return reason.starts_with(Text(c) + " "); };
-    if (code("401") || code("404")) return "Telegram 不认这个机器人 token: 检查这一行的 token";
-    if (code("403")) return "机器人被踢出或被屏蔽: 把机器人加回群里或重新开始对话";
-    if (code("400") && FindText(ToLowerText(reason), "chat") > 0) return "找不到这个 chat: 检查 chat id, 并先给机器人发一条消息";
-    if (code("400")) return "Telegram 拒收这条消息: 这条单独等待, 其余照发";
-    if (code("429")) return "发送太快, Telegram 让等一会儿, 到时自动继续";
+    if (code("401") || code("404"))
+        return InLanguage(language, "Telegram 不认这个机器人 token: 检查这一行的 token",
+                          "Telegram does not know this bot token: check this line's token");
+    if (code("403"))
+        return InLanguage(language, "机器人被踢出或被屏蔽: 把机器人加回群里或重新开始对话",
+                          "the bot was removed or blocked: add it back to the group or start the chat again");
+    if (code("400") && FindText(ToLowerText(reason), "chat") > 0)
+        return InLanguage(language, "找不到这个 chat: 检查 chat id, 并先给机器人发一条消息",
+                          "no such chat: check the chat id, and send the bot a message first");
+    if (code("400"))
+        return InLanguage(language, "Telegram 拒收这条消息: 这条单独等待, 其余照发",
+                          "Telegram refused this message: it waits on its own, the others go");
+    if (code("429"))
+        return InLanguage(language, "发送太快, Telegram 让等一会儿, 到时自动继续",
+                          "sent too fast: Telegram asks to wait a while, then it goes on by itself");
     return {};
 }
 
@@ -92,6 +105,7 @@ Text Advice(const Text& reason) {
 extern const TargetKindInfo kTelegramKind{
     .kind = TargetKind::Telegram,
     .name = "Telegram",
+    .nameEn = "Telegram",
     .key = "telegram",
     .perMinute = 20,
     .digestMost = 10,

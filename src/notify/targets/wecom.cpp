@@ -9,7 +9,7 @@ namespace {
 
 using namespace target_parts;
 
-bool Read(const Text& line, TargetAddress& out, Text& problem) {
+bool Read(const Text& line, TargetAddress& out, Said& problem) {
     Text origin, path;
     if (StartsWithNoCase(line, "wecom:")) {
         out.token = line.substr(6);
@@ -19,7 +19,7 @@ bool Read(const Text& line, TargetAddress& out, Text& problem) {
     } else {
         return false;
     }
-    if (out.token.empty()) problem = "企业微信机器人的地址里没有 key";
+    if (out.token.empty()) problem = {"企业微信机器人的地址里没有 key", "the WeCom robot's address has no key"};
     return true;
 }
 
@@ -63,13 +63,18 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason) {
+Text Advice(const Text& reason, Language language) {
     auto code = [&](const char* c) { return reason.starts_with(Text(c) + " "); };
     if (code("93000") || code("93004") || code("93017"))
-        return "企业微信机器人的地址不对或机器人已被移除: 重新复制机器人的 webhook 地址";
-    if (code("45009")) return "发送太快被限流, 1分钟后自动继续";
+        return InLanguage(
+            language, "企业微信机器人的地址不对或机器人已被移除: 重新复制机器人的 webhook 地址",
+            "the WeCom robot's address is wrong or the robot was removed: copy the robot's webhook address again");
+    if (code("45009"))
+        return InLanguage(language, "发送太快被限流, 1分钟后自动继续",
+                          "sent too fast and throttled: goes on by itself in a minute");
     if (code("45002") || code("44004") || code("40008") || code("40058"))
-        return "企业微信拒收这条消息: 这条单独等待, 其余照发";
+        return InLanguage(language, "企业微信拒收这条消息: 这条单独等待, 其余照发",
+                          "WeCom refused this message: it waits on its own, the others go");
     return {};
 }
 
@@ -79,6 +84,7 @@ Text Advice(const Text& reason) {
 extern const TargetKindInfo kWeComKind{
     .kind = TargetKind::WeCom,
     .name = "企业微信",
+    .nameEn = "WeCom",
     .key = "wecom",
     .perMinute = 20,
     .digestMost = 10,
