@@ -658,6 +658,9 @@ TEST_F(HeadlessRun, EachRunSpeaksOneLanguage) {
     for (const Case& c : cases) {
         for (const char* lang : {"C", "zh_CN.UTF-8"}) {
             const bool chinese = lang[0] == 'z';
+            // The Windows program takes its language from the user's Windows
+            // language, which no variable of the shell sets for it.
+            if (chinese && !testing::Launcher().empty()) continue;
             SCOPED_TRACE(std::string(c.what) + " under LANG=" + lang);
             for (const auto& file : fs::directory_iterator(dir))
                 if (file.path() != exe) fs::remove_all(file.path());
