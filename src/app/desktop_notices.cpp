@@ -5,8 +5,8 @@
 namespace pelko {
 
 DealNotices::DealNotices(std::function<void(const DesktopNotice&)> show, std::function<int64_t()> clock,
-                         int64_t holdMs)
-    : show_(std::move(show)), clock_(std::move(clock)), holdMs_(holdMs) {}
+                         int64_t holdMs, std::function<int64_t(int64_t)> quietEnd)
+    : show_(std::move(show)), clock_(std::move(clock)), holdMs_(holdMs), quietEnd_(std::move(quietEnd)) {}
 
 DesktopNotice DealNotices::NoticeOf(const FeedItem& item) {
     return {words::NoticeTitle(item), item.article_title, item.article_url};
@@ -27,7 +27,8 @@ void DealNotices::Tick() {
 }
 
 void DealNotices::Flush() {
-    if (pending_.empty()) return;
+    // In the quiet hours they wait, and come as one burst when they end.
+    if (pending_.empty() || (quietEnd_ && quietEnd_(clock_()) != 0)) return;
     std::vector<FeedItem> items;
     items.swap(pending_);
     if (!show_) return;

@@ -41,11 +41,12 @@ inline constexpr size_t kNoticesOneByOne = 3;
 // pass found (those pushed; a report a filter kept back is not news) into
 // notices: up to kNoticesOneByOne one by one, more as one notice with the
 // count.  A pass's reports are told when it ends, or after `holdMs` of a
-// long pass.
+// long pass.  In the quiet hours (`quietEnd` gives when the range holding
+// a time ends, 0 outside it) they wait and come as one burst at the end.
 class DealNotices : public MonitorObserver {
 public:
     DealNotices(std::function<void(const DesktopNotice&)> show, std::function<int64_t()> clock,
-                int64_t holdMs = 2000);
+                int64_t holdMs = 2000, std::function<int64_t(int64_t)> quietEnd = {});
 
     void OnEvent(const MonitorEvent& event) override;
     // Once a second.
@@ -59,6 +60,7 @@ private:
     std::function<void(const DesktopNotice&)> show_;
     std::function<int64_t()> clock_;
     int64_t holdMs_;
+    std::function<int64_t(int64_t)> quietEnd_;
     std::vector<FeedItem> pending_;
     int64_t firstMs_ = 0;
 };

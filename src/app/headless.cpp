@@ -197,6 +197,8 @@ int RunHeadless(const HeadlessOptions& options) {
         PrintLine(problem + " (no highest price is applied)", Severity::Warning);
     if (const Text problem = ConfigScanCountProblem(ConfigPath()); !problem.empty())
         PrintLine(problem, Severity::Warning);
+    if (const Text problem = ConfigQuietHoursProblem(ConfigPath()); !problem.empty())
+        PrintLine(problem + " (no quiet hours are kept)", Severity::Warning);
     if (const Text problem = ConfigTargetsProblem(ConfigPath()); !problem.empty())
         PrintLine(problem + " (those lines are not pushed to)", Severity::Warning);
     if (const Text unwatched = UnwatchedKeywords(start.settings); !unwatched.empty())

@@ -168,6 +168,9 @@ Text UnwatchedKeywords(const TextArray& keywords) {
     for (const Text& k : keywords) names += (names.empty() ? "" : "、") + k;
     return "推送目标所列的关键词 " + names + " 不在关键词里, 不会有爆料推送给它";
 }
+Text QuietHoursProblem(const Text& typed) {
+    return "免打扰 \"" + typed + "\" 应写成 开始-结束 的时刻, 如 23:00-07:30, 留空则不免打扰。";
+}
 Text BoxOptionsProblem(const char* box, const Text& problem) {
     return Text(box) + " \"|\" 后面的选项不能用, 不会推送: " + problem;
 }

@@ -56,6 +56,8 @@ Text NothingFailed();
 Text SettingsSaved(const Text& path);
 // Keywords a push target names that are not watched; empty when there are none.
 Text UnwatchedKeywords(const TextArray& keywords);
+// Quiet hours that do not read as a range of two times of day.
+Text QuietHoursProblem(const Text& typed);
 // A push box whose options after its bar cannot be read.
 Text BoxOptionsProblem(const char* box, const Text& problem);
 Text AskSaveOnClose();

@@ -82,6 +82,7 @@ extern const TargetKindInfo kBarkKind{
     .name = "Bark",
     .key = "bark",
     .singles = 5,
+    .rings = true,
     .digestMost = 5,
     .digestBytes = 3000,
     .read = Read,

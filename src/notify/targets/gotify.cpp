@@ -77,6 +77,7 @@ extern const TargetKindInfo kGotifyKind{
     .name = "Gotify",
     .key = "gotify",
     .singles = 5,
+    .rings = true,
     .digestMost = 25,
     .digestBytes = 20000,
     .read = Read,

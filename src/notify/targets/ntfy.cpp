@@ -85,6 +85,7 @@ extern const TargetKindInfo kNtfyKind{
     .name = "ntfy",
     .key = "ntfy",
     .singles = 5,
+    .rings = true,
     .digestMost = 10,
     .digestBytes = 3500,
     .read = Read,

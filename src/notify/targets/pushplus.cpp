@@ -72,6 +72,7 @@ extern const TargetKindInfo kPushPlusKind{
     .name = "PushPlus",
     .key = "pushplus",
     .singles = 3,
+    .rings = true,
     .digestMost = 25,
     .digestBytes = 20000,
     .read = Read,

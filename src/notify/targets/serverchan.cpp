@@ -127,6 +127,7 @@ extern const TargetKindInfo kServerChanKind{
     .name = "Server酱",
     .key = "serverchan",
     .singles = 2,
+    .rings = true,
     .digestMost = 25,
     .digestBytes = 30000,
     .measure = Measure,

@@ -94,6 +94,7 @@ extern const TargetKindInfo kTelegramKind{
     .name = "Telegram",
     .key = "telegram",
     .perMinute = 20,
+    .rings = true,
     .digestMost = 10,
     .digestBytes = 4000,
     .read = Read,
