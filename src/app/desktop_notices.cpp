@@ -6,8 +6,8 @@
 namespace pelko {
 
 DealNotices::DealNotices(std::function<void(const DesktopNotice&)> show, std::function<int64_t()> clock,
-                         int64_t holdMs)
-    : show_(std::move(show)), clock_(std::move(clock)), holdMs_(holdMs) {}
+                         int64_t holdMs, std::function<int64_t(int64_t)> quietEnd)
+    : show_(std::move(show)), clock_(std::move(clock)), holdMs_(holdMs), quietEnd_(std::move(quietEnd)) {}
 
 DesktopNotice DealNotices::NoticeOf(const FeedItem& item) {
     return {words::NoticeTitle(item), item.article_title, item.article_url};
@@ -19,18 +19,31 @@ void DealNotices::OnEvent(const MonitorEvent& event) {
         if (pending_.empty()) firstMs_ = clock_();
         pending_.push_back(r->item);
     } else if (const auto* c = std::get_if<event::ChannelFailing>(&event)) {
-        if (show_) show_({words::ChannelNoticeTitle(*c), ChannelText(*c), {}});
+        channels_.push_back({words::ChannelNoticeTitle(*c), ChannelText(*c), {}});
+        FlushChannels();
     } else if (std::holds_alternative<event::PassDone>(event) || std::holds_alternative<event::RunEnded>(event)) {
         Flush();
     }
 }
 
 void DealNotices::Tick() {
+    FlushChannels();
     if (!pending_.empty() && clock_() - firstMs_ >= holdMs_) Flush();
 }
 
+bool DealNotices::Quiet() const { return quietEnd_ && quietEnd_(clock_()) != 0; }
+
+void DealNotices::FlushChannels() {
+    if (channels_.empty() || Quiet()) return;
+    std::vector<DesktopNotice> notices;
+    notices.swap(channels_);
+    if (show_)
+        for (const DesktopNotice& notice : notices) show_(notice);
+}
+
 void DealNotices::Flush() {
-    if (pending_.empty()) return;
+    // In the quiet hours they wait, and come as one burst when they end.
+    if (pending_.empty() || Quiet()) return;
     std::vector<FeedItem> items;
     items.swap(pending_);
     if (!show_) return;

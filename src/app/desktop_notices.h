@@ -42,10 +42,12 @@ inline constexpr size_t kNoticesOneByOne = 3;
 // notices: up to kNoticesOneByOne one by one, more as one notice with the
 // count.  A pass's reports are told when it ends, or after `holdMs` of a
 // long pass.  A target failing for an hour, or working again, is told at once.
+// In the quiet hours (`quietEnd` gives when the range holding a time ends,
+// 0 outside it) both wait and come at the range's end, the reports as one burst.
 class DealNotices : public MonitorObserver {
 public:
     DealNotices(std::function<void(const DesktopNotice&)> show, std::function<int64_t()> clock,
-                int64_t holdMs = 2000);
+                int64_t holdMs = 2000, std::function<int64_t(int64_t)> quietEnd = {});
 
     void OnEvent(const MonitorEvent& event) override;
     // Once a second.
@@ -55,11 +57,16 @@ public:
 
 private:
     void Flush();
+    void FlushChannels();
 
     std::function<void(const DesktopNotice&)> show_;
     std::function<int64_t()> clock_;
     int64_t holdMs_;
+    std::function<int64_t(int64_t)> quietEnd_;
+    bool Quiet() const;
+
     std::vector<FeedItem> pending_;
+    std::vector<DesktopNotice> channels_;  // held in the quiet hours
     int64_t firstMs_ = 0;
 };
 

@@ -132,7 +132,14 @@ int RunWindow() {
         },
         [&] { return w.GetText(Control::编辑框_间隔时间); }, pelko::WallClockMs);
     pelko::DealList deals(w, pelko::OpenLink, pelko::WallClockMs, pelko::HistoryPath(pelko::StateDirectory()));
-    pelko::DealNotices dealNotices([&](const pelko::DesktopNotice& n) { notices->Show(n); }, pelko::WallClockMs);
+    // The quiet hours as the box holds them: locked while monitoring runs.
+    const auto quietEnd = [&](int64_t nowMs) {
+        pelko::QuietHours quiet;
+        pelko::ReadQuietHours(w.GetText(Control::编辑框_免打扰), quiet);
+        return pelko::QuietEndsAt(quiet, nowMs);
+    };
+    pelko::DealNotices dealNotices([&](const pelko::DesktopNotice& n) { notices->Show(n); }, pelko::WallClockMs, 2000,
+                                   quietEnd);
     pelko::WindowFront front(w, thread, status, pelko::StateDirectory(), pelko::ConfigPath(), {&deals, &dealNotices});
     // The hosts that failures name, from config.ini when the window opens
     // and at each start (the last good read while the file is being replaced).

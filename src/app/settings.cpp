@@ -47,6 +47,7 @@ constexpr Binding kBindings[] = {
     {"更多推送", Control::编辑框_更多推送, "", true},
     {"钉钉推送选项", Control::编辑框_推送, "", false, Part::Options, true},
     {"Server酱选项", Control::编辑框_Server酱, "", false, Part::Options, true},
+    {"免打扰", Control::编辑框_免打扰, "", false, Part::Whole, true},
 };
 
 Text Joined(const TextArray& items, const char* separator) {
@@ -85,6 +86,7 @@ PushSettings PushSettingsOf(const BoxReader& box) {
     PushSettings push{.dingTalkSecret = box(Control::编辑框_钉钉加签), .more = box(Control::编辑框_更多推送)};
     SplitRoute(box(Control::编辑框_推送), push.dingTalkToken, push.dingTalkRoute);
     SplitRoute(box(Control::编辑框_Server酱), push.serverChanKey, push.serverChanRoute);
+    ReadQuietHours(box(Control::编辑框_免打扰), push.quiet);
     return push;
 }
 
@@ -223,6 +225,9 @@ Text SettingsProblem(Window& window) {
         problems.push_back(words::NoKeyword());
     if (const Text count = window.GetText(Control::编辑框_扫描数量); !ScanCountReads(count))
         problems.push_back(words::ScanCountProblem(TrimText(count)));
+    QuietHours quiet;
+    if (const Text typed = window.GetText(Control::编辑框_免打扰); !ReadQuietHours(typed, quiet))
+        problems.push_back(words::QuietHoursProblem(TrimText(typed)));
     for (const Text& p : {HighestPriceProblem(window.GetText(Control::编辑框_最高价格)), TargetsProblem(window)})
         if (!p.empty()) problems.push_back(p);
     return Joined(problems, "\n");
@@ -246,6 +251,12 @@ Text ConfigProblem(const Text& configPath, Language language) {
     const Text typed = ConfigValue(configPath, "最高价格");
     const Text problem = HighestPriceProblem(typed, language);
     return problem.empty() ? problem : "config.ini: " + problem;
+}
+
+Text ConfigQuietHoursProblem(const Text& configPath, Language language) {
+    const Text typed = ConfigValue(configPath, "免打扰");
+    QuietHours quiet;
+    return ReadQuietHours(typed, quiet) ? Text() : "config.ini: " + words::QuietHoursProblem(TrimText(typed), language);
 }
 
 Text ConfigScanCountProblem(const Text& configPath, Language language) {

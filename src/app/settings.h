@@ -54,6 +54,8 @@ Text ConfigTargetsProblem(const Text& configPath, Language language = Language::
 // A scan count in config.ini that is no whole number from 1 up, as a warning;
 // empty when it reads or is not there.
 Text ConfigScanCountProblem(const Text& configPath, Language language = Language::Chinese);
+// Quiet hours in config.ini that do not read, as a warning (then none are kept).
+Text ConfigQuietHoursProblem(const Text& configPath, Language language = Language::Chinese);
 // The keywords push targets name that are not watched, in words for the
 // user; empty when there are none.
 Text UnwatchedKeywords(Window& window);

@@ -47,6 +47,8 @@ enum class Control {
     分组框5,
     透明标签9,
     编辑框_更多推送,  // further push targets, one a line
+    透明标签10,
+    编辑框_免打扰,  // the quiet hours, "23:00-07:30"; empty: none
 };
 
 // The controls, on the window thread only.

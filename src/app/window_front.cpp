@@ -15,7 +15,7 @@ constexpr Control kLockedControls[] = {
     Control::编辑框_关键词, Control::编辑框_扫描数量, Control::编辑框_间隔时间, Control::编辑框_分割符号,
     Control::编辑框_推送,   Control::按钮_保存设置,   Control::按钮_恢复默认,   Control::编辑框_Server酱,
     Control::编辑框_钉钉加签, Control::编辑框_更多推送, Control::按钮_测试推送, Control::编辑框_排除词, Control::编辑框_最高价格,
-    Control::选择框_首轮不推, Control::选择框_开机启动,  // applied by 保存设置, itself locked
+    Control::选择框_首轮不推, Control::编辑框_免打扰, Control::选择框_开机启动,  // applied by 保存设置, itself locked
 };
 
 }  // namespace

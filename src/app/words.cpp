@@ -204,6 +204,15 @@ Text UnwatchedKeywords(const TextArray& keywords, Language language) {
     for (const Text& k : keywords) names += (names.empty() ? "" : "、") + k;
     return "推送目标所列的关键词 " + names + " 不在关键词里, 不会有爆料推送给它";
 }
+Text QuietHoursProblem(const Text& typed, Language language) {
+    if (language == Language::English)
+        return "免打扰 \"" + typed + "\" should be two times of day, start-end, such as 23:00-07:30; leave it empty "
+               "for none.";
+    return "免打扰 \"" + typed + "\" 应写成 开始-结束 的时刻, 如 23:00-07:30, 留空则不免打扰。";
+}
+Text QuietHoursIgnored(const Text& problem, Language language) {
+    return problem + InLanguage(language, " (这次不免打扰)", " (no quiet hours are kept)");
+}
 Text BoxOptionsProblem(const char* box, const Said& problem, Language language) {
     if (language == Language::English)
         return Text(box) + ": the options after \"|\" cannot be used: " + problem.english;

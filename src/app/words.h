@@ -68,6 +68,9 @@ Text NothingFailed();
 Text SettingsSaved(const Text& path);
 // Keywords a push target names that are not watched; empty when there are none.
 Text UnwatchedKeywords(const TextArray& keywords, Language language = Language::Chinese);
+// Quiet hours that do not read as a range of two times of day.
+Text QuietHoursProblem(const Text& typed, Language language = Language::Chinese);
+Text QuietHoursIgnored(const Text& problem, Language language);
 // A push box whose options after its bar cannot be read.
 Text BoxOptionsProblem(const char* box, const Said& problem, Language language = Language::Chinese);
 Text AskSaveOnClose();

@@ -117,11 +117,28 @@ void Deliveries::SaveAndTell() {
     observer_.OnEvent(event::OutboxChanged{Waiting()});
 }
 
+int64_t Deliveries::GiveUpAt(const OutboxEntry& e, const TargetAddress* to) const {
+    const int64_t quietEnd = to && KeepsQuiet(*to) ? QuietEndsAt(quiet_, e.queuedMs) : 0;
+    return std::max(e.queuedMs, quietEnd) + kGiveUpAfterMs;
+}
+
+bool Deliveries::Quiet(const TargetAddress& to, int64_t nowMs) {
+    const int64_t end = KeepsQuiet(to) ? QuietEndsAt(quiet_, nowMs) : 0;
+    if (end == 0) return false;
+    const bool waits = std::any_of(outbox_.entries().begin(), outbox_.entries().end(),
+                                   [&](const OutboxEntry& e) { return e.target == to.target; });
+    if (waits && toldQuiet_[to.target] != end) {
+        toldQuiet_[to.target] = end;
+        observer_.OnEvent(event::Held{to.target, "quiet hours", end});
+    }
+    return true;
+}
+
 void Deliveries::GiveUpExpired(int64_t nowMs, const std::vector<TargetAddress>& targets) {
     bool gaveUp = false;
     for (int64_t seq : SeqsOf(outbox_)) {
         OutboxEntry* e = outbox_.Find(seq);
-        if (!e || nowMs - e->queuedMs < kGiveUpAfterMs) continue;
+        if (!e || nowMs < GiveUpAt(*e, AddressOf(targets, e->target))) continue;
         event::GaveUp given{EventOf(*e, AddressOf(targets, e->target))};
         if (given.reason.empty()) given.reason = e->tries ? "not accepted" : "never sent";
         outbox_.Remove(seq);
@@ -216,6 +233,7 @@ void Deliveries::CloseNotes() { TakeNotes(true); }
 int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits) {
     // What the user asked to send again goes now, in the pause too.
     if (TakeNotes()) kind = RoundKind::Pass;
+    quiet_ = settings.quiet;
     const std::vector<TargetAddress> targets = TargetsOf(settings);
     everyTarget_ = targets;
     MaskKeptReasons(targets);
@@ -319,9 +337,10 @@ void Deliveries::AdoptMendedLines(const std::vector<TargetAddress>& targets) {
 
 int Deliveries::DeliverChannel(const TargetAddress& to, RoundKind kind, const TransportLimits& limits) {
     if (kind == RoundKind::Pass && failedThisPass_.count(to.target)) return 0;
+    const int64_t now = clock_();
+    if (Quiet(to, now)) return 0;
     const Text print = PrintOf(to);
     PaceRecord& pace = outbox_.Pace(to.target.kind, print);
-    const int64_t now = clock_();
     // What may go now, in report order; the first that may not holds the rest,
     // unless it waits on a refusal of its own message.
     std::vector<int64_t> due;
@@ -355,6 +374,10 @@ std::vector<std::vector<int64_t>> Deliveries::Plan(const TargetAddress& to, cons
         DropOldSends(sent, nowMs);
         singles = info.perMinute - static_cast<int>(sent.size());
     }
+    // What waited through the quiet hours goes as digests.
+    const int64_t quietEnded = KeepsQuiet(to) ? QuietEndedAt(quiet_, nowMs) : 0;
+    if (std::any_of(due.begin(), due.end(), [&](int64_t seq) { return outbox_.Find(seq)->queuedMs < quietEnded; }))
+        singles = std::min(singles, 1);
     if (static_cast<int>(due.size()) <= singles) {
         for (int64_t seq : due) groups.push_back({seq});
         return groups;
@@ -450,6 +473,7 @@ Deliveries::Sent Deliveries::SendGroup(const TargetAddress& to, const std::vecto
 }
 
 int64_t Deliveries::NextTimedDelivery(const PushSettings& settings) {
+    quiet_ = settings.quiet;
     const std::vector<TargetAddress> targets = TargetsOf(settings);
     int64_t best = -1;
     std::set<PushTarget> seen;
@@ -464,11 +488,12 @@ int64_t Deliveries::NextTimedDelivery(const PushSettings& settings) {
         if (due < 0) continue;
         // A delivery held back by the pace alone leaves as the minute turns.
         due = std::max(due, PaceFreesAt(pace.sentMs, PerMinute(*to), clock_()));
+        if (KeepsQuiet(*to)) due = std::max(due, QuietEndsAt(quiet_, clock_()));
         if (best < 0 || due < best) best = due;
     }
     // Give-ups are due as well, so that they are reported while monitoring goes on.
     for (const OutboxEntry& e : outbox_.entries()) {
-        const int64_t at = e.queuedMs + kGiveUpAfterMs;
+        const int64_t at = GiveUpAt(e, AddressOf(targets, e.target));
         if (best < 0 || at < best) best = at;
     }
     return best;

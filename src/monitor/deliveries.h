@@ -10,7 +10,11 @@
 // - A failed delivery is tried again at the next pass, then after 1, 2, 4, …
 //   minutes, at most an hour apart; a changed token or key makes it due at
 //   the next pass.  A service that failed is not asked again in the same pass.
-// - A delivery not accepted 24 hours after its report was found is given up.
+// - A delivery not accepted 24 hours after its report was found is given up;
+//   one found inside the quiet hours, for a target that keeps them, 24 hours
+//   after they ended.
+// - In the quiet hours a target that keeps them is held; what waited through
+//   them goes as digests when they end.
 // - A service with a pace a minute (DingTalk, WeCom, Telegram: 20) gets no
 //   more from one token in any minute; a "too fast" answer holds the token
 //   for as long as the service says.  An answer that the day's quota is used
@@ -29,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -39,6 +44,7 @@
 #include "config/services.h"
 #include "monitor/observer.h"
 #include "monitor/outbox.h"
+#include "monitor/quiet_hours.h"
 #include "notify/target_kind.h"
 
 namespace pelko {
@@ -52,6 +58,7 @@ struct PushSettings {
     Services services;
     // What each box takes, written as after a line's bar (notify/target_route.h).
     Text dingTalkRoute, serverChanRoute;
+    QuietHours quiet;
     bool any() const;
 };
 
@@ -161,6 +168,12 @@ private:
     void TellChannels(const std::vector<TargetAddress>& targets, const TransportLimits& limits);
     std::vector<event::ChannelFailing> channelNews_;
     bool maskedKept_ = false;
+    // When what waits for `to` is given up.
+    int64_t GiveUpAt(const OutboxEntry& e, const TargetAddress* to) const;
+    // Holds `to` while the quiet hours last: true when they do.
+    bool Quiet(const TargetAddress& to, int64_t nowMs);
+    QuietHours quiet_;
+    std::map<PushTarget, int64_t> toldQuiet_;  // the end of the quiet hours each target was told
     int DeliverChannel(const TargetAddress& to, RoundKind kind, const TransportLimits& limits);
     std::vector<std::vector<int64_t>> Plan(const TargetAddress& to, const std::vector<int64_t>& due,
                                            const PaceRecord& pace, int64_t nowMs);

@@ -52,6 +52,9 @@ struct TargetKindInfo {
     // Without a pace a minute: how many single messages one round sends
     // before the rest go as digests.
     int singles = 0;
+    // It rings a phone (not a group's robot): it keeps the quiet hours
+    // unless a line's options say otherwise.
+    bool rings = false;
     size_t digestMost = 0;   // reports in one digest at most
     size_t digestBytes = 0;  // the largest digest, in UTF-8 bytes of its body (or of what `measure` gives)
     // The part of a digest the service limits, when that is not the whole

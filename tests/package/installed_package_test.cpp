@@ -253,7 +253,7 @@ TEST_P(InstalledPackage, SampleSettingsAreTheDefaultsInTheProgramsOwnForm) {
     // (bytes, not a pattern: code page 936 has "[" and "\\" among its second bytes).
     const std::set<std::string> sections = {"[Pelko]", "[Services]"};
     const std::set<std::string> keys = {"关键词", "扫描数量", "间隔时间", "分割符号", "推送", "Server酱", "钉钉加签",
-                                        "排除词", "最高价格", "新关键词首轮不推", "更多推送"};
+                                        "排除词", "最高价格", "新关键词首轮不推", "更多推送", "免打扰"};
     size_t at = 0;
     for (size_t end; (end = sample.find("\r\n", at)) != std::string::npos; at = end + 2) {
         const std::string text = sample.substr(at, end - at);

@@ -86,6 +86,7 @@ extern const TargetKindInfo kBarkKind{
     .nameEn = "Bark",
     .key = "bark",
     .singles = 5,
+    .rings = true,
     .digestMost = 5,
     .digestBytes = 3000,
     .read = Read,

@@ -81,6 +81,7 @@ extern const TargetKindInfo kGotifyKind{
     .nameEn = "Gotify",
     .key = "gotify",
     .singles = 5,
+    .rings = true,
     .digestMost = 25,
     .digestBytes = 20000,
     .read = Read,

@@ -93,6 +93,7 @@ extern const TargetKindInfo kNtfyKind{
     .nameEn = "ntfy",
     .key = "ntfy",
     .singles = 5,
+    .rings = true,
     .digestMost = 10,
     .digestBytes = 3500,
     .read = Read,

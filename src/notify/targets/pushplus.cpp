@@ -77,6 +77,7 @@ extern const TargetKindInfo kPushPlusKind{
     .nameEn = "PushPlus",
     .key = "pushplus",
     .singles = 3,
+    .rings = true,
     .digestMost = 25,
     .digestBytes = 20000,
     .read = Read,

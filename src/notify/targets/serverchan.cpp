@@ -134,6 +134,7 @@ extern const TargetKindInfo kServerChanKind{
     .nameEn = "ServerChan",
     .key = "serverchan",
     .singles = 2,
+    .rings = true,
     .digestMost = 25,
     .digestBytes = 30000,
     .measure = Measure,

@@ -108,6 +108,7 @@ extern const TargetKindInfo kTelegramKind{
     .nameEn = "Telegram",
     .key = "telegram",
     .perMinute = 20,
+    .rings = true,
     .digestMost = 10,
     .digestBytes = 4000,
     .read = Read,

@@ -68,5 +68,27 @@ TEST(DealNoticesTest, ALongPassTellsWhatItFoundAfterAWhile) {
     EXPECT_EQ(f.shown.size(), 1u);
 }
 
+// In the quiet hours nothing shows, not even a failing channel; what came
+// shows when they end.
+TEST(DealNoticesTest, QuietHoursKeepTheNoticesForOneBurstAtTheirEnd) {
+    int64_t now = 1000, quietUntil = 5000;
+    std::vector<DesktopNotice> shown;
+    DealNotices notices{[&](const DesktopNotice& n) { shown.push_back(n); }, [&] { return now; }, 2000,
+                        [&](int64_t at) { return at < quietUntil ? quietUntil : 0; }};
+    for (int i = 1; i <= 2; ++i) {
+        notices.OnEvent(event::NewReport{Item(i), {kDingTalkBox}, "k", ReportVerdict::Push});
+        notices.OnEvent(event::PassDone{});
+    }
+    notices.OnEvent(event::NewReport{Item(3), {kDingTalkBox}, "k", ReportVerdict::Push});
+    notices.OnEvent(event::ChannelFailing{kDingTalkBox, "errcode 300001", 0, false});
+    notices.Tick();
+    EXPECT_TRUE(shown.empty());
+    now = quietUntil;
+    notices.Tick();
+    ASSERT_EQ(shown.size(), 1 + (kNoticesOneByOne >= 3 ? 3u : 1u));
+    EXPECT_EQ(shown.front().link, "") << "the failing channel first";
+    EXPECT_EQ(shown.back().body, "好价3");
+}
+
 }  // namespace
 }  // namespace pelko

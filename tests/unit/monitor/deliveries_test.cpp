@@ -406,5 +406,108 @@ TEST_F(DeliveriesTest, ThePauseDeliversKeepsItsLengthAndTellsAFailedWrite) {
     EXPECT_EQ(testing::Settled(dir.path() / u8"待推送.ini").find("[1]"), std::string::npos) << testing::Settled(dir.path() / u8"待推送.ini");
 }
 
+// Quiet hours across midnight in China's time: the phone's ServerChan holds
+// what comes in them, through a restart, and sends it as one digest when they
+// end; the group's robot goes on.  A day's quota that ends inside the next
+// quiet hours waits for their end, and the day before giving up counts from
+// the end of the quiet hours the report came in.
+TEST_F(DeliveriesTest, QuietHoursHoldPhonesAcrossMidnightAndARestartThenDigest) {
+    const char* oldTz = std::getenv("TZ");
+    const std::string keptTz = oldTz ? oldTz : "";
+    setenv("TZ", "CST-8", 1);
+    PushSettings push{.dingTalkToken = "T", .serverChanKey = "SCK"};
+    ASSERT_TRUE(ReadQuietHours("23:00-07:30", push.quiet));
+    const int64_t night = kStart + 330 * kMinute;  // 23:30
+    const int64_t morning = kStart + 810 * kMinute;  // 07:30 the next day
+    const char* quota = "{\"code\":40001,\"message\":\"[AUTH]超过当天的发送次数限制[5]\"}";
+    struct Step {
+        int64_t at;
+        bool restart;
+        int queue;             // a report found then; 0: none
+        const char* scAnswer;  // empty: accepted
+        int dingMessages, scMessages;
+    } steps[] = {
+        {night, false, 0, "", 3, 0},
+        {kStart + 540 * kMinute, true, 0, "", 3, 0},  // 03:00, a new run
+        {morning - kMinute, false, 0, "", 3, 0},
+        {morning, false, 0, "", 3, 1},  // the three as one digest
+        {morning + kMinute, false, 4, quota, 4, 2},
+        // 00:30: the quota's day is over, the quiet hours not; the group is told
+        // ServerChan has refused for over an hour
+        {morning + 17 * 60 * kMinute, false, 0, "", 5, 2},
+        // the digest, and both told that ServerChan works again
+        {morning + 24 * 60 * kMinute, false, 0, "", 6, 4},
+    };
+    std::optional<Rig> rig;
+    rig.emplace(dir, services);
+    fakeNow = night;
+    rig->Queue(push, 1, 3);
+    for (const Step& step : steps) {
+        fakeNow = step.at;
+        if (step.restart) rig.emplace(dir, services, false);
+        if (step.queue) rig->Queue(push, step.queue, step.queue);
+        services.answer = [&](const TransportRequest& r) {
+            return std::pair<std::string, std::string>{"200 OK", r.host == "sc.test" ? step.scAnswer : ""};
+        };
+        rig->Round(push);
+        EXPECT_EQ(services.messages["ding.test"], step.dingMessages) << (step.at - kStart) / kMinute;
+        EXPECT_EQ(services.messages["sc.test"], step.scMessages) << (step.at - kStart) / kMinute;
+    }
+    EXPECT_EQ(rig->events.Count<event::GaveUp>(), 0u);
+    const auto told = rig->events.Of<event::ChannelFailing>();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told[0].target == kServerChanBox && !told[0].working);
+    EXPECT_TRUE(told[1].target == kServerChanBox && told[1].working);
+
+    // Found inside the quiet hours and never taken: given up a day after they end.
+    rig.emplace(dir, services);
+    fakeNow = night;
+    rig->Queue(push, 5, 5);
+    services.answer = [](const TransportRequest& r) {
+        return std::pair<std::string, std::string>{r.host == "sc.test" ? "500 Internal Server Error" : "200 OK", ""};
+    };
+    // The group's robot (never asked: no round ran) counts from when the report was found.
+    fakeNow = morning + 24 * 60 * kMinute - kMinute;
+    rig->Round(push);
+    auto gaveUp = rig->events.Of<event::GaveUp>();
+    ASSERT_EQ(gaveUp.size(), 1u);
+    EXPECT_TRUE(gaveUp[0].target == kDingTalkBox);
+    fakeNow = morning + 24 * 60 * kMinute;
+    rig->Round(push);
+    gaveUp = rig->events.Of<event::GaveUp>();
+    ASSERT_EQ(gaveUp.size(), 2u);
+    EXPECT_TRUE(gaveUp[1].target == kServerChanBox);
+    if (oldTz) setenv("TZ", keptTz.c_str(), 1);
+    else unsetenv("TZ");
+}
+
+TEST(QuietHours, RangesReadAndEndInLocalTime) {
+    const char* oldTz = std::getenv("TZ");
+    const std::string keptTz = oldTz ? oldTz : "";
+    setenv("TZ", "CST-8", 1);
+    struct Case {
+        const char* typed;
+        bool reads;
+        int64_t at;      // minutes after 18:00
+        int64_t endsAt;  // minutes after 18:00; -1: not quiet
+    } cases[] = {
+        {"23:00-07:30", true, 330, 810}, {"23:00~07:30", true, 0, -1}, {" 23：00 — 7:30 ", true, 299, -1},
+        {"23:00-07:30", true, 300, 810}, {"23:00-07:30", true, 809, 810}, {"23:00-07:30", true, 810, -1},
+        {"12:00-13:00", true, 1110, 1140}, {"", true, 0, -1}, {"23:00", false, 0, -1},
+        {"25:00-07:00", false, 0, -1}, {"7:00-7:00", false, 0, -1}, {"23-7", false, 0, -1},
+    };
+    for (const Case& c : cases) {
+        QuietHours q;
+        EXPECT_EQ(ReadQuietHours(c.typed, q), c.reads) << c.typed;
+        const int64_t end = QuietEndsAt(q, kStart + c.at * kMinute + 1234);
+        EXPECT_EQ(end, c.endsAt < 0 ? 0 : kStart + c.endsAt * kMinute) << c.typed << " " << c.at;
+    }
+    QuietHours night;
+    ReadQuietHours("23:00-07:30", night);
+    EXPECT_EQ(QuietEndedAt(night, kStart), kStart - 630 * kMinute);
+    if (oldTz) setenv("TZ", keptTz.c_str(), 1);
+    else unsetenv("TZ");
+}
+
 }  // namespace
 }  // namespace pelko
