@@ -111,6 +111,11 @@ void StatusLine::OnEvent(const MonitorEvent& event) {
                    },
                    [&](const event::GaveUp& e) { OnGiveUp(e); },
                    [&](const event::Held& e) { OnHeld(e.target, e.reason, e.untilMs); },
+                   [&](const event::ChannelFailing& e) {
+                       if (e.working) failingChannel_.erase(e.target);
+                       else failingChannel_[e.target] = words::FailingChannel(TargetName(e.target), Explain(e.target, e.reason));
+                       Update();
+                   },
                    [&](const event::PassDone& e) { OnPassDone(e.summary); },
                    [&](const event::OutboxChanged& e) { OnOutboxChanged(e.waiting); },
                    [&](const event::TestPushStarted&) { OnTestPushStarted(); },
@@ -152,6 +157,7 @@ void StatusLine::OnTestPushDone(const std::vector<TestPushAnswer>& answers) {
             const Text why = a.accepted ? Text() : a.messageOnly ? words::TestMessageRefused(a.reason) : Explain(a.target, a.reason);
             testPush_.push_back(words::TestPushAnswer(a.who, a.accepted, why));
             failed += !a.accepted;
+            if (a.accepted) failingChannel_.erase(a.target);
         }
     }
     if (testPush_.empty()) testPush_.push_back(words::TestPushNoTarget());
@@ -258,8 +264,10 @@ Text StatusLine::SecondLine() const {
     if (!trouble_.empty()) pieces.push_back(trouble_);
     if (noTarget_) pieces.push_back(words::NoTarget());
     if (!keywordFailure_.empty()) pieces.push_back(keywordFailure_);
+    // A channel that has stopped working says so in place of its latest refusal.
+    for (const auto& [target, f] : failingChannel_) pieces.push_back(f);
     for (const auto& [target, f] : serviceFailure_)
-        if (!f.empty()) pieces.push_back(f);
+        if (!f.empty() && !failingChannel_.contains(target)) pieces.push_back(f);
     return JoinFitting(pieces, kStatusColumns);
 }
 
@@ -275,17 +283,19 @@ Text StatusLine::Details() const {
     Text out = FirstLine();
     if (noTarget_) out += "\n" + words::NoTargetDetails();
     for (const Text& k : keywordFailures_) out += "\n" + k;
+    for (const auto& [target, f] : failingChannel_) out += "\n" + f;
     for (const auto& [target, f] : serviceFailure_)
         if (!f.empty()) out += "\n" + f;
     for (const Text& t : testPush_) out += "\n" + t;
-    if (keywordFailures_.empty() && serviceFailure_.empty() && testPush_.empty() &&
+    if (keywordFailures_.empty() && serviceFailure_.empty() && failingChannel_.empty() && testPush_.empty() &&
         !noTarget_)
         out += "\n" + words::NothingFailed();
     return out;
 }
 
 bool StatusLine::AllWell() const {
-    if (noTarget_ || !trouble_.empty() || !keywordFailures_.empty() || testPushFailures_) return false;
+    if (noTarget_ || !trouble_.empty() || !keywordFailures_.empty() || testPushFailures_ || !failingChannel_.empty())
+        return false;
     for (const auto& [target, f] : serviceFailure_)
         if (!f.empty()) return false;
     return true;

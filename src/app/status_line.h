@@ -85,6 +85,9 @@ private:
     Text keywordFailure_, passKeywordFailure_;  // the last pass's, the running one's
     TextArray keywordFailures_, passKeywordFailures_;  // all of them, for the details
     std::map<PushTarget, Text> serviceFailure_;
+    // Targets refusing every message for an hour: kept across passes and
+    // runs until the target takes a message again.
+    std::map<PushTarget, Text> failingChannel_;
     Text note_;
     TextArray testPush_;  // the test push's lines, while they are news
     Text testPushSummary_;  // how many answered how, when more than two did

@@ -183,6 +183,7 @@ Text TestMessageRefused(const Text& reason) {
 }
 Text KeywordFailure(const Text& keyword, const Text& why) { return "列表 " + keyword + ": " + why; }
 Text DeliveryFailure(const Text& name, const Text& why) { return name + ": " + why; }
+Text FailingChannel(const Text& name, const Text& why) { return name + ": 一小时里每条都拒收: " + why; }
 Text GaveUp(const Text& name, const Text& why) { return name + ": 一天未送达, 已放弃: " + why; }
 
 Text HeldUntil(const Text& name, const Text& clock, const Text& why) {

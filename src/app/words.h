@@ -57,6 +57,8 @@ Text TestPushSummary(size_t targets, int failed);
 Text TestMessageRefused(const Text& reason);
 Text KeywordFailure(const Text& keyword, const Text& why);
 Text DeliveryFailure(const Text& name, const Text& why);
+// A target that has refused every message for an hour.
+Text FailingChannel(const Text& name, const Text& why);
 Text GaveUp(const Text& name, const Text& why);
 Text HeldUntil(const Text& name, const Text& clock, const Text& why);
 Text NoTarget();         // on the line

@@ -310,6 +310,29 @@ TEST(StatusLineTest, DetailsHoldTheWholeTextOfEachFailure) {
     EXPECT_TRUE(later.line.AllWell());
 }
 
+// A channel refusing for an hour is said on the line and in the details
+// until it takes a message again, through a pass with nothing waiting and
+// a new run; a test it accepts also ends it.
+TEST(StatusLineTest, AFailingChannelStaysSaidUntilItWorks) {
+    for (const bool byTest : {false, true}) {
+        Fixture f;
+        f.line.SetMonitoring(true);
+        f.line.OnDeliveryFailed(Delivery(kDingTalkBox, "300001 token is not exist"));
+        f.line.OnEvent(event::ChannelFailing{kDingTalkBox, "300001 token is not exist", kT0 - 3600000, false});
+        f.line.OnPassDone(Summary(1, 0, 0, 0, 0));
+        f.line.SetMonitoring(false);
+        f.line.SetMonitoring(true);
+        const Text said = "钉钉: 一小时里每条都拒收: ";
+        EXPECT_NE(f.line.Current().find(said), Text::npos) << AnsiToUtf8(f.line.Current());
+        EXPECT_NE(f.line.Details().find(said + "令牌不存在: 检查钉钉推送里的access_token"), Text::npos) << AnsiToUtf8(f.line.Details());
+        EXPECT_FALSE(f.line.AllWell());
+        if (byTest) f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""}});
+        else f.line.OnEvent(event::ChannelFailing{kDingTalkBox, "", kT0 - 3600000, true});
+        EXPECT_EQ(f.line.Details().find(said), Text::npos) << byTest;
+        EXPECT_TRUE(f.line.AllWell()) << byTest << AnsiToUtf8(f.line.Details());
+    }
+}
+
 TEST(FitColumnsTest, CutsWholeCharactersAndMarksTheCut) {
     const struct {
         Text text;
