@@ -61,3 +61,4 @@ run_headless_once() { (cd "$APP_DIR" && ./pelko-monitor --headless --once); }
 
 # Two clicks in quick succession: a double-click.
 double_click_at() { xdotool mousemove --sync --window "$WIN" "$1" "$2" click --repeat 2 --delay 60 1; }
+right_click_at() { xdotool mousemove --sync --window "$WIN" "$1" "$2" click 3; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The list of reports found, against loopback services: a pass finds three
 # reports; the filters keep back the one holding a word to leave out and the
-# one above the highest price, DingTalk gets the third.  The list shows all
+# one above the highest price, DingTalk gets the third; 重新推送 on a row's
+# menu sends one kept back.  The list shows all
 # three, newest first; a double-click and Enter open a row's link (a stand-in
 # for the desktop's opener records it); the list comes back after a restart
 # from the history file; and a larger window gives the list the room.
@@ -124,12 +125,24 @@ press Up Return
 wait_for '[ "$(wc -l <"$OPENED")" -ge 3 ]' 5 || fail "Up and Enter opened nothing"
 [ "$(tail -n1 "$OPENED")" = "https://deal.example/p/2" ] || fail "Up and Enter opened $(tail -n1 "$OPENED")"
 
+# 重新推送 from the second row's menu: the report a filter kept back goes to
+# DingTalk at once, though monitoring waits out its pause.
+right_click_at 300 $((ROW0_Y + ROW_H))
+sleep 0.7
+keep_screenshot resend-menu
+click_at 330 $((ROW0_Y + ROW_H + 10))
+wait_for '[ "$(grep -c "^POST" "$REQUESTS")" -ge 2 ]' 10 ||
+  fail "重新推送 sent nothing: $(tail -n3 "$STATUS")"
+grep '^POST' "$REQUESTS" | tail -n1 | grep -q 'p/2' || fail "重新推送 sent another report: $(grep '^POST' "$REQUESTS" | tail -n1)"
+grep -qF "重新推送: 已加入待推送, 马上发送" "$STATUS" || fail "重新推送 was not said: $(tail -n3 "$STATUS")"
+
 click toggle
 # The end of monitoring folds the history's journal into the file.
 wait_for '[ -f "$HISTORY" ] && [ "$(grep -c "^R" "$HISTORY")" -eq 3 ]' 5 || fail "the history file does not hold three reports"
 iconv -f CP936 -t UTF-8 "$HISTORY" | grep -q "罗技鼠标.*" || fail "the history file is not code page 936 text"
 grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "push" && $5 == "accepted"' | grep -q . || fail "no accepted report in the history"
-grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "left-out" && $5 == "filtered"' | grep -q . || fail "no report left out in the history"
+grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "left-out" && $5 == "accepted"' | grep -q . ||
+  fail "the report left out and sent again is not accepted in the history: $(grep -a "^R" "$HISTORY")"
 grep -a "^R" "$HISTORY" | awk -F'\t' '$4 == "expensive"' | grep -q . || fail "no report above the price in the history"
 close_window
 expect_exit_ok 15

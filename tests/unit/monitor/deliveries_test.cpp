@@ -406,6 +406,9 @@ TEST_F(DeliveriesTest, ThePauseDeliversKeepsItsLengthAndTellsAFailedWrite) {
     EXPECT_EQ(testing::Settled(dir.path() / u8"待推送.ini").find("[1]"), std::string::npos) << testing::Settled(dir.path() / u8"待推送.ini");
 }
 
+// TZ chooses the zone only on POSIX systems.
+#ifndef _WIN32
+
 // Quiet hours across midnight in China's time: the phone's ServerChan holds
 // what comes in them, through a restart, and sends it as one digest when they
 // end; the group's robot goes on.  A day's quota that ends inside the next
@@ -508,6 +511,8 @@ TEST(QuietHours, RangesReadAndEndInLocalTime) {
     if (oldTz) setenv("TZ", keptTz.c_str(), 1);
     else unsetenv("TZ");
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace pelko
