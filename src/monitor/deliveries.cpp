@@ -1,4 +1,5 @@
 #include "monitor/deliveries.h"
+#include "monitor/pace_mailbox.h"
 
 #include "config/chrono.h"
 #include "monitor/test_push.h"
@@ -225,6 +226,12 @@ bool Deliveries::TakeNotes(bool close) {
         NotePaces(outbox_, notes);
         outbox_.Save();
     }
+    // A test push from another process while this run holds the folder.
+    if (!outbox_.path().empty())
+        TakePostedPaceNotes(outbox_.path(), [this](const std::vector<PaceNote>& posted) {
+            NotePaces(outbox_, posted);
+            return outbox_.Save();
+        });
     return !resends.empty();
 }
 

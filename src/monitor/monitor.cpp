@@ -1,4 +1,5 @@
 #include "monitor/monitor.h"
+#include "monitor/pace_mailbox.h"
 
 #include <algorithm>
 #include <atomic>
@@ -370,10 +371,13 @@ void Monitor::NoteTestSend(PaceNote note) {
         std::lock_guard<std::mutex> guard(mutex_);
         if (run_ && !run_->ended && run_->run && run_->run->deliveries().notes().Add(note)) return;
     }
-    // No run owns the outbox: write the note into the file, unless another
-    // monitor holds the folder (its own paces are then what counts).
+    // No run of this process owns the outbox: write the note into the file,
+    // or, when another process runs the folder, leave it for that run.
     InstanceLock lock(folder_);
-    if (!lock.Acquire()) return;
+    if (!lock.Acquire()) {
+        PostPaceNotes(OutboxPath(folder_), {note});
+        return;
+    }
     Outbox onFile;
     onFile.OpenForPace(OutboxPath(folder_));
     NotePaces(onFile, {note});

@@ -33,19 +33,6 @@ int64_t ToInt64(const Text& text) {
 
 Text FromInt64(int64_t value) { return ToText(value); }
 
-// A count or a time as the outbox writes them: decimal digits and nothing
-// else.  `out` is left alone when the text is anything else.
-bool ReadCount(const Text& text, int64_t& out) {
-    if (text.empty() || text.size() > 18) return false;
-    int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    out = value;
-    return true;
-}
-
 // Entry numbers: the way the outbox writes them, from 1, no leading zero,
 // and small enough that every number after them still fits.
 bool EntryNumber(const Text& name, int64_t& seq) {
@@ -92,6 +79,17 @@ Text FailureKey(const PushTarget& target, const char* what) {
 }
 
 }  // namespace
+
+bool ReadCount(const Text& text, int64_t& out) {
+    if (text.empty() || text.size() > 18) return false;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    out = value;
+    return true;
+}
 
 Text OutboxPath(const Text& folder) { return JoinPath(folder, kOutboxName); }
 

@@ -41,6 +41,10 @@ struct OutboxAside {
 };
 
 // What a service allows at the moment, per token or key (by fingerprint).
+// A count or a time as the outbox's files write them: decimal digits and
+// nothing else.  `out` is left alone when the text is anything else.
+bool ReadCount(const Text& text, int64_t& out);
+
 struct PaceRecord {
     int64_t heldUntilMs = 0;  // a hold, 0 when none; kept after it ends until a delivery is accepted
     Text heldReason;

@@ -546,6 +546,45 @@ TEST_F(HeadlessRun, TestPushSaysEachTargetsAnswer) {
     EXPECT_EQ(Run("--headless --test-push", &out), 2) << out;
 }
 
+// A test push while a service runs the folder: the service keeps the
+// paces, so the test's message is left for it and counts there (here the
+// answer that the day's quota is spent holds ServerChan in the service).
+TEST_F(HeadlessRun, TestPushWhileAServiceRunsCountsInTheServicesPace) {
+    if (!Env("PELKO_E2E_LAUNCHER", "").empty()) GTEST_SKIP() << "the service is stopped by a signal, a POSIX matter";
+    RecordingServer quota{[](const RecordedRequest&) {
+        return U8(u8"{\"code\":40001,\"message\":\"[AUTH]超过当天的发送次数限制[5]\"}");
+    }};
+    WriteConfig("Quietword", "", "SCKEY");
+    std::string config = ReadFile(dir / "config.ini");
+    config.replace(config.find(sc.base()), sc.base().size(), quota.base());
+    WriteFile(dir / "config.ini", config);
+    pid_t pid = fork();
+    if (pid == 0) {
+        freopen("/dev/null", "w", stdout);
+        execl(exe.c_str(), exe.c_str(), "--headless", nullptr);
+        _exit(127);
+    }
+    for (int i = 0; i < 250 && feed.requests().empty(); ++i) usleep(20000);
+    ASSERT_FALSE(feed.requests().empty());
+    std::string out;
+    EXPECT_EQ(Run("--test-push", &out), 6) << out;
+    EXPECT_EQ(quota.requests().size(), 1u) << out;
+    const fs::path mailbox = dir / U8(u8"待推送.ini-pace");
+    ASSERT_TRUE(fs::exists(mailbox)) << "the note was not left for the service";
+    // Taken at the service's next round: a pass a second.
+    for (int i = 0; i < 250 && fs::file_size(mailbox) > 0; ++i) usleep(20000);
+    EXPECT_EQ(fs::file_size(mailbox), 0u) << "the service did not take the note";
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string outbox = ReadFile(dir / U8(u8"待推送.ini"));
+    std::smatch held;
+    ASSERT_TRUE(std::regex_search(outbox, held, std::regex("serverchan\\.[^.\r\n]+\\.held=([0-9]+)"))) << outbox;
+    EXPECT_GT(std::stoll(held[1]), 0) << "the service does not hold ServerChan: " << outbox;
+    EXPECT_EQ(quota.requests().size(), 1u);
+}
+
 TEST_F(HeadlessRun, TerminationEndsAWaitingRunPromptly) {
     std::string launcher = Env("PELKO_E2E_LAUNCHER", "");
     if (!launcher.empty()) GTEST_SKIP() << "signals are a POSIX matter";

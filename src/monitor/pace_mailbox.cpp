@@ -1,0 +1,95 @@
+#include "monitor/pace_mailbox.h"
+
+#include <thread>
+
+#include "config/chrono.h"
+#include "textutil/files_os.h"
+#include "textutil/journal.h"
+
+namespace pelko {
+
+namespace {
+
+// Writer and reader take turns on a lock of its own: the run holds the
+// folder's lock for as long as it runs.
+class MailboxLock {
+public:
+    explicit MailboxLock(const Text& mailbox) { held_ = os::LockFileExclusive(mailbox + ".lock", handle_) == os::LockResult::Held; }
+    ~MailboxLock() {
+        if (held_) os::UnlockFile(handle_);
+    }
+    bool held() const { return held_; }
+
+private:
+    os::LockHandle handle_{};
+    bool held_ = false;
+};
+
+// A field holds no tab or line break of its own: a reason is for the eye.
+Text Field(const Text& text) {
+    Text out = text;
+    for (char& c : out)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return out;
+}
+
+std::string Record(const PaceNote& n) {
+    return Text(KindInfo(n.kind).key) + "\t" + Field(n.print) + "\t" + ToText(n.sentMs) + "\t" +
+           ToText(static_cast<int64_t>(n.answer.kind)) + "\t" + ToText(n.answer.holdMs) + "\t" + Field(n.answer.reason);
+}
+
+// A record this build cannot read (a kind it does not know) is dropped.
+bool Note(const std::string& record, PaceNote& out) {
+    const TextArray f = SplitText(record, "\t");
+    if (f.size() != 6) return false;
+    const TargetKindInfo* kind = nullptr;
+    for (const TargetKindInfo* k : TargetKinds())
+        if (f[0] == k->key) kind = k;
+    int64_t answer = 0;
+    if (!kind || !ReadCount(f[2], out.sentMs) || !ReadCount(f[3], answer) || !ReadCount(f[4], out.answer.holdMs) ||
+        answer > static_cast<int64_t>(PushAnswer::Kind::DayQuota))
+        return false;
+    out.kind = kind->kind;
+    out.print = f[1];
+    out.answer.kind = static_cast<PushAnswer::Kind>(answer);
+    out.answer.reason = f[5];
+    return true;
+}
+
+}  // namespace
+
+Text PaceMailboxPath(const Text& outboxPath) { return outboxPath + "-pace"; }
+
+bool PostPaceNotes(const Text& outboxPath, const std::vector<PaceNote>& notes) {
+    const Text mailbox = PaceMailboxPath(outboxPath);
+    // The run holds the lock only while it empties the mailbox.
+    for (int tries = 0; tries < 40; ++tries) {
+        MailboxLock lock(mailbox);
+        if (lock.held()) {
+            Journal journal(mailbox);
+            journal.Read();  // finds the end of the whole records
+            for (size_t i = 0; i < notes.size(); ++i)
+                if (!journal.Append(Record(notes[i]), i + 1 == notes.size())) return false;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+void TakePostedPaceNotes(const Text& outboxPath, const std::function<bool(const std::vector<PaceNote>&)>& keep) {
+    const Text mailbox = PaceMailboxPath(outboxPath);
+    os::FileStamp stamp;
+    if (!os::StatFile(mailbox, stamp) || stamp.size == 0) return;
+    MailboxLock lock(mailbox);
+    if (!lock.held()) return;
+    Journal journal(mailbox);
+    std::vector<PaceNote> notes;
+    for (const std::string& record : journal.Read()) {
+        PaceNote n;
+        if (Note(record, n)) notes.push_back(std::move(n));
+    }
+    if (notes.empty() || keep(notes)) journal.Clear();
+}
+
+}  // namespace pelko
