@@ -585,6 +585,46 @@ TEST_F(HeadlessRun, TestPushWhileAServiceRunsCountsInTheServicesPace) {
     EXPECT_EQ(quota.requests().size(), 1u);
 }
 
+// Quiet hours around this minute: the phone's ServerChan keeps the report
+// in the outbox, through a second run inside them, while the group's robot
+// gets it at once; a run after they ended sends it.
+TEST_F(HeadlessRun, QuietHoursHoldThePhoneAcrossRunsAndItGetsWhatWaitedAfter) {
+    auto range = [](int fromMinutes, int toMinutes) {
+        const time_t now = time(nullptr);
+        tm local{};
+        localtime_r(&now, &local);
+        auto at = [&](int shift) {
+            const int m = ((local.tm_hour * 60 + local.tm_min + shift) % 1440 + 1440) % 1440;
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "%02d:%02d", m / 60, m % 60);
+            return std::string(buf);
+        };
+        return at(fromMinutes) + "-" + at(toMinutes);
+    };
+    auto configure = [&](const std::string& quiet) {
+        WriteConfig("Drumvel", "TOKEN", "SCKEY");
+        std::string config = ReadFile(dir / "config.ini");
+        config.replace(config.find("[Services]"), 0, "免打扰=" + quiet + "\r\n");
+        WriteFile(dir / "config.ini", config);
+    };
+    const std::string outbox = U8(u8"待推送.ini");
+    configure(range(-2, 3));
+    for (int run = 0; run < 2; ++run) {
+        std::string out;
+        ASSERT_EQ(Run("--headless --once", &out), 0) << out;
+        EXPECT_EQ(ding.requests().size(), 1u) << "the group's robot keeps no quiet hours: " << out;
+        EXPECT_EQ(sc.requests().size(), 0u) << "run " << run << ": " << out;
+        EXPECT_NE(ReadFile(dir / outbox).find("target=serverchan"), std::string::npos) << ReadFile(dir / outbox);
+    }
+    configure(range(-10, -5));
+    std::string out;
+    ASSERT_EQ(Run("--headless --once", &out), 0) << out;
+    ASSERT_EQ(sc.requests().size(), 1u) << out;
+    EXPECT_NE(sc.requests()[0].body.find("%E4%BA%AC%E4%B8%9C"), std::string::npos) << "the shop is not in: " << sc.requests()[0].body;
+    EXPECT_EQ(ReadFile(dir / outbox).find("target=serverchan"), std::string::npos) << ReadFile(dir / outbox);
+    EXPECT_EQ(ding.requests().size(), 1u);
+}
+
 TEST_F(HeadlessRun, TerminationEndsAWaitingRunPromptly) {
     std::string launcher = Env("PELKO_E2E_LAUNCHER", "");
     if (!launcher.empty()) GTEST_SKIP() << "signals are a POSIX matter";
