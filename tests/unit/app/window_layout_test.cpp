@@ -118,7 +118,9 @@ TEST(WindowLayoutTest, TheListIsTheOnlyRowThatGrowsAndNothingFollowsIt) {
         EXPECT_FALSE(row.in) << Name(row) << " sits in a group box, which does not grow";
         const LayoutRect list = ClientRect(row);
         for (const ControlRow& other : rows)
-            if (&other != &row) EXPECT_LE(ClientRect(other).Bottom(), list.y) << Name(other) << " is below the list";
+            if (&other != &row) {
+                EXPECT_LE(ClientRect(other).Bottom(), list.y) << Name(other) << " is below the list";
+            }
         EXPECT_EQ(list.Right() + 4, WindowClientSize().w);
     }
     EXPECT_EQ(lists, 1);

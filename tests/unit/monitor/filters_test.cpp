@@ -20,7 +20,9 @@ TEST(ReadPrice, ANumberWithASignBeforeAndYuanAfterIsAPrice) {
     for (const auto& c : cases) {
         const Opt<double> got = ReadPrice(c.text);
         ASSERT_EQ(got.has_value(), c.price.has_value()) << c.text;
-        if (got) EXPECT_DOUBLE_EQ(*got, *c.price) << c.text;
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.price) << c.text;
+        }
     }
 }
 
@@ -57,7 +59,9 @@ TEST(ReadPrice, SignsOfEitherWidthThousandsAndAFromPrice) {
     for (const auto& c : cases) {
         const Opt<double> got = ReadPrice(c.text);
         ASSERT_EQ(got.has_value(), c.price.has_value()) << c.text;
-        if (got) EXPECT_DOUBLE_EQ(*got, *c.price) << c.text;
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.price) << c.text;
+        }
     }
 }
 
@@ -91,7 +95,9 @@ TEST(ReadHighestPrice, EmptyIsNoLimitAndAnythingButANumberIsRefused) {
         const Opt<double> got = ReadHighestPrice(c.typed, ok);
         EXPECT_EQ(ok, c.ok) << c.typed;
         ASSERT_EQ(got.has_value(), c.price.has_value()) << c.typed;
-        if (got) EXPECT_DOUBLE_EQ(*got, *c.price) << c.typed;
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.price) << c.typed;
+        }
     }
 }
 

@@ -166,15 +166,15 @@ TEST_F(HistoryTest, AnAnswersNewestReportIsTheNewestEntry) {
             h.Apply(event::NewReport{Item(id), {kDingTalkBox}, keyword}, now += 10);
         };
         h.Apply(event::PassStarted{}, now);
-        for (const Text& id : {"a1", "a2", "a3"}) report("a", id);
+        for (const char* id : {"a1", "a2", "a3"}) report("a", id);
         h.Apply(event::OutboxChanged{3}, now);
-        for (const Text& id : {"b1", "b2"}) report("b", id);
+        for (const char* id : {"b1", "b2"}) report("b", id);
         h.Apply(event::OutboxChanged{5}, now);
         h.Apply(event::PassDone{}, now);
         h.Apply(event::PassStarted{}, now);
         // Another keyword's report begins another answer, and so does any other event.
         report("c", "c1");
-        for (const Text& id : {"d1", "d2"}) report("d", id);
+        for (const char* id : {"d1", "d2"}) report("d", id);
         h.Apply(event::Delivered{For(kDingTalkBox, Item("c1"))}, now);
         report("d", "a4");
         EXPECT_EQ(ids(h), c.order);

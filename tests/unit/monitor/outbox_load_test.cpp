@@ -159,7 +159,9 @@ TEST_F(OutboxLoad, DamagedFilesLoseNothing) {
         const Text disk = Disk();
         for (const Text& b : c.kept) EXPECT_NE(disk.find(b), Text::npos) << "lost or changed:\n" << b << "\nin\n" << disk;
         for (int64_t seq : c.loaded)
-            if (seq != again) EXPECT_EQ(disk.find("article_id=" + ToText(seq) + "\r\n"), Text::npos) << seq;
+            if (seq != again) {
+                EXPECT_EQ(disk.find("article_id=" + ToText(seq) + "\r\n"), Text::npos) << seq;
+            }
 
         // Read again, the file holds the same things kept aside and the entry added.
         outbox.Load(OutboxPath(here.string()), store, kNow);

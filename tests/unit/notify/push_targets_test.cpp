@@ -230,8 +230,9 @@ TEST(PushTargets, AReportWithoutALinkIsAMessageEachServiceTakes) {
             if (to.target.kind == TargetKind::DingTalk) continue;
             EXPECT_EQ(body.find(emptyLink), std::string::npos) << line << " has " << emptyLink << ": " << body;
         }
-        if (to.target.kind == TargetKind::WeCom)
+        if (to.target.kind == TargetKind::WeCom) {
             EXPECT_EQ(nlohmann::json::parse(body).at("msgtype"), "markdown") << body;
+        }
     }
 }
 
