@@ -89,6 +89,7 @@ void StatusLine::SetMonitoring(bool monitoring) {
         keywordFailure_.clear();
         keywordFailures_.clear();
         serviceFailure_.clear();
+        quietUntilMs_ = 0;
         testPush_.clear();
         testPushSummary_.clear();
         testPushFailures_ = 0;
@@ -110,7 +111,10 @@ void StatusLine::OnEvent(const MonitorEvent& event) {
                        if (e.late) OnLateDelivery(e);
                    },
                    [&](const event::GaveUp& e) { OnGiveUp(e); },
-                   [&](const event::Held& e) { OnHeld(e.target, e.reason, e.untilMs); },
+                   [&](const event::Held& e) {
+                       if (e.quiet) OnQuiet(e.untilMs);
+                       else OnHeld(e.target, e.reason, e.untilMs);
+                   },
                    [&](const event::ChannelFailing& e) {
                        if (e.working) failingChannel_.erase(e.target);
                        else failingChannel_[e.target] = words::FailingChannel(TargetName(e.target), Explain(e.target, e.reason));
@@ -220,6 +224,11 @@ void StatusLine::OnHeld(const PushTarget& target, const Text& reason, int64_t un
     Update();
 }
 
+void StatusLine::OnQuiet(int64_t untilMs) {
+    quietUntilMs_ = std::max(quietUntilMs_, untilMs);
+    Update();
+}
+
 void StatusLine::OnPassDone(const PassSummary& summary) {
     inPass_ = false;
     last_ = summary;
@@ -268,6 +277,7 @@ Text StatusLine::SecondLine() const {
     for (const auto& [target, f] : failingChannel_) pieces.push_back(f);
     for (const auto& [target, f] : serviceFailure_)
         if (!f.empty() && !failingChannel_.contains(target)) pieces.push_back(f);
+    if (quietUntilMs_ > clock_()) pieces.push_back(words::QuietUntil(ClockText(quietUntilMs_)));
     return JoinFitting(pieces, kStatusColumns);
 }
 
@@ -287,6 +297,7 @@ Text StatusLine::Details() const {
     for (const auto& [target, f] : serviceFailure_)
         if (!f.empty()) out += "\n" + f;
     for (const Text& t : testPush_) out += "\n" + t;
+    if (quietUntilMs_ > clock_()) out += "\n" + words::QuietUntil(ClockText(quietUntilMs_));
     if (keywordFailures_.empty() && serviceFailure_.empty() && failingChannel_.empty() && testPush_.empty() &&
         !noTarget_)
         out += "\n" + words::NothingFailed();

@@ -61,6 +61,7 @@ public:
     void OnLateDelivery(const DeliveryEvent& delivery);
     void OnGiveUp(const DeliveryEvent& delivery);
     void OnHeld(const PushTarget& target, const Text& reason, int64_t untilMs);
+    void OnQuiet(int64_t untilMs);
     void OnPassDone(const PassSummary& summary);
     void OnOutboxChanged(int waiting);
 
@@ -85,6 +86,7 @@ private:
     Text keywordFailure_, passKeywordFailure_;  // the last pass's, the running one's
     TextArray keywordFailures_, passKeywordFailures_;  // all of them, for the details
     std::map<PushTarget, Text> serviceFailure_;
+    int64_t quietUntilMs_ = 0;  // the quiet hours hold targets until then: said, but no failure
     // Targets refusing every message for an hour: kept across passes and
     // runs until the target takes a message again.
     std::map<PushTarget, Text> failingChannel_;

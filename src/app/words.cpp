@@ -186,6 +186,7 @@ Text DeliveryFailure(const Text& name, const Text& why) { return name + ": " + w
 Text FailingChannel(const Text& name, const Text& why) { return name + ": 一小时里每条都拒收: " + why; }
 Text GaveUp(const Text& name, const Text& why) { return name + ": 一天未送达, 已放弃: " + why; }
 
+Text QuietUntil(const Text& clock) { return "免打扰到 " + clock; }
 Text HeldUntil(const Text& name, const Text& clock, const Text& why) {
     return name + ": 暂停到 " + clock + " (" + why + ")";
 }
@@ -332,6 +333,9 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
                             Tone::Error};
             },
             [&](const event::Held& e) {
+                if (e.quiet)
+                    return Line{say("免打扰: ", "quiet hours: holding ") + name(e.target) + say(" 的推送等到 ", " until ") +
+                                AtText(e.untilMs)};
                 return Line{say("暂停 ", "holding ") + name(e.target) + say(" 到 ", " until ") + AtText(e.untilMs) +
                             ": " + e.reason + Advice(e.target, e.reason, language)};
             },

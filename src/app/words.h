@@ -60,6 +60,8 @@ Text DeliveryFailure(const Text& name, const Text& why);
 // A target that has refused every message for an hour.
 Text FailingChannel(const Text& name, const Text& why);
 Text GaveUp(const Text& name, const Text& why);
+// The quiet hours hold the phones' targets until `clock`.
+Text QuietUntil(const Text& clock);
 Text HeldUntil(const Text& name, const Text& clock, const Text& why);
 Text NoTarget();         // on the line
 Text NoTargetDetails();  // in the details, with what to do

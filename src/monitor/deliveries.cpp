@@ -130,7 +130,7 @@ bool Deliveries::Quiet(const TargetAddress& to, int64_t nowMs) {
                                    [&](const OutboxEntry& e) { return e.target == to.target; });
     if (waits && toldQuiet_[to.target] != end) {
         toldQuiet_[to.target] = end;
-        observer_.OnEvent(event::Held{to.target, "quiet hours", end});
+        observer_.OnEvent(event::Held{.target = to.target, .untilMs = end, .quiet = true});
     }
     return true;
 }

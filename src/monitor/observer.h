@@ -99,6 +99,7 @@ struct Held {
     PushTarget target;
     Text reason;
     int64_t untilMs = 0;
+    bool quiet = false;  // by the quiet hours, not by the service: no failure
 };
 // A target has refused as a channel for an hour (said once), or, when
 // `working`, took a message again after that was said.  The targets that

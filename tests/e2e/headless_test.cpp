@@ -426,8 +426,9 @@ TEST_F(HeadlessRun, ReloadKeepsTheLastGoodSettingsWhileTheFileIsGoneEmptyOrRefus
     ASSERT_TRUE(p.WaitForPasses(passes + 1, std::chrono::seconds(15))) << p.Output();
     const int status = p.Stop(SIGTERM, std::chrono::milliseconds(5000));
     // Under a launcher the signal ends the launcher, not the program's own way.
-    if (Env("PELKO_E2E_LAUNCHER", "").empty())
+    if (Env("PELKO_E2E_LAUNCHER", "").empty()) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << p.Output();
+    }
 
     EXPECT_EQ(p.Times(" pass: ").size(), p.Times(gpu).size() + p.Times(memory).size()) << p.Output();
     EXPECT_EQ(p.Output().find("Drumvel"), std::string::npos) << "the built-in keywords were used: " << p.Output();
@@ -614,6 +615,9 @@ TEST_F(HeadlessRun, QuietHoursHoldThePhoneAcrossRunsAndItGetsWhatWaitedAfter) {
         ASSERT_EQ(Run("--headless --once", &out), 0) << out;
         EXPECT_EQ(ding.requests().size(), 1u) << "the group's robot keeps no quiet hours: " << out;
         EXPECT_EQ(sc.requests().size(), 0u) << "run " << run << ": " << out;
+        if (run == 0) {
+            EXPECT_NE(out.find("quiet hours: holding ServerChan until "), std::string::npos) << out;
+        }
         EXPECT_NE(ReadFile(dir / outbox).find("target=serverchan"), std::string::npos) << ReadFile(dir / outbox);
     }
     configure(range(-10, -5));

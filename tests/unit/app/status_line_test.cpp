@@ -333,6 +333,21 @@ TEST(StatusLineTest, AFailingChannelStaysSaidUntilItWorks) {
     }
 }
 
+// The quiet hours holding a target are said until they end, and are no failure.
+TEST(StatusLineTest, QuietHoursAreSaidButAreNoFailure) {
+    Fixture f;
+    f.line.SetMonitoring(true);
+    f.line.OnEvent(event::Held{.target = kServerChanBox, .untilMs = kT0 + 600000, .quiet = true});
+    f.line.OnPassDone(Summary(1, 1, 1, 0, 1));
+    const Text said = "免打扰到 " + At(kT0 + 600000);
+    EXPECT_NE(f.line.Current().find(said), Text::npos) << AnsiToUtf8(f.line.Current());
+    EXPECT_NE(f.line.Details().find(said), Text::npos) << AnsiToUtf8(f.line.Details());
+    EXPECT_TRUE(f.line.AllWell()) << AnsiToUtf8(f.line.Details());
+    f.now = kT0 + 600000;
+    f.line.Tick();
+    EXPECT_EQ(f.line.Current().find("免打扰"), Text::npos) << AnsiToUtf8(f.line.Current());
+}
+
 TEST(FitColumnsTest, CutsWholeCharactersAndMarksTheCut) {
     const struct {
         Text text;
