@@ -113,36 +113,46 @@ void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
     reserved_ = 0;
     const int64_t loadMs = nowMs ? *nowMs : WallClockMs();
     if (!file_.Open()) aside_.push_back({Text(), Text("the file cannot be read")});
-    const TextArray sections = file_.SectionNames();
-    auto read = [&](const Text& section, const char* key) { return file_.Get(section, key).value_or(Text()); };
+    entries_.reserve(file_.SectionNames().size());
+    const Text meta = ToLowerText(kMeta), pace = ToLowerText(kPaceSection), failing = ToLowerText(kFailingSection);
     int64_t highest = 0;
     bool marked = false;
-    for (const Text& section : sections) {
+    // One walk over the file: each entry's lines are read once, not once for
+    // each of its fields.
+    file_.ForEachSection([&](const Text& section, IniEntries& fields) {
         const Text folded = ToLowerText(section);
-        if (folded == ToLowerText(kMeta) || folded == ToLowerText(kPaceSection) ||
-            folded == ToLowerText(kFailingSection))
-            continue;
+        if (folded == meta || folded == pace || folded == failing) return;
         int64_t seq = 0;
         if (!EntryNumber(section, seq)) {
             aside_.push_back({section, Text("not an entry's number")});
-            continue;
+            return;
         }
-        const Text target = ToLowerText(read(section, "target"));
+        auto find = [&](std::string_view key) -> Text* {
+            for (auto& kv : fields)
+                if (kv.first == key) return &kv.second;
+            return nullptr;
+        };
+        // Each field is read once: its value can be taken.
+        auto read = [&](std::string_view key) {
+            Text* value = find(key);
+            return value ? std::move(*value) : Text();
+        };
+        const Text target = ToLowerText(read("target"));
         const Opt<TargetKind> kind = KindOfKey(target);
         if (!kind) {
             aside_.push_back({section, target.empty() ? Text("no service") : "unknown service \"" + target + "\""});
             reserved_ = std::max(reserved_, seq);
-            continue;
+            return;
         }
         OutboxEntry e;
         e.seq = seq;
         // A line of 更多推送 by its fingerprint; none: the service's box.
-        e.target = PushTarget{*kind, read(section, "to")};
+        e.target = PushTarget{*kind, read("to")};
         std::vector<Text FeedItem::*> absent;
         for (const FeedField& f : kFeedFields) {
-            Opt<Text> value = file_.Get(section, f.name);
+            Text* value = find(f.name);
             if (!value) absent.push_back(f.member);
-            e.item.*f.member = value.value_or(Text());
+            e.item.*f.member = value ? std::move(*value) : Text();
         }
         // Without what the store files it by, marking it would make up a
         // key, and an accepted delivery could not be told from a new report.
@@ -150,19 +160,19 @@ void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
         if (!gap.empty()) {
             aside_.push_back({section, gap});
             reserved_ = std::max(reserved_, seq);
-            continue;
+            return;
         }
         // Without its time (or with one yet to come) the entry would be
         // given up at once or never: it waits from now instead.
-        if (!ReadCount(read(section, "queued"), e.queuedMs) || e.queuedMs == 0 || e.queuedMs > loadMs)
+        if (!ReadCount(read("queued"), e.queuedMs) || e.queuedMs == 0 || e.queuedMs > loadMs)
             e.queuedMs = loadMs;
         int64_t tries = 0;
-        ReadCount(read(section, "tries"), tries);
+        ReadCount(read("tries"), tries);
         e.tries = static_cast<int>(std::min<int64_t>(tries, kMostTries));
-        if (!ReadCount(read(section, "next"), e.nextMs)) e.nextMs = 0;
-        e.reason = read(section, "reason");
-        e.keyPrint = read(section, "key");
-        e.refused = read(section, "refused") == "1";
+        if (!ReadCount(read("next"), e.nextMs)) e.nextMs = 0;
+        e.reason = read("reason");
+        e.keyPrint = read("key");
+        e.refused = read("refused") == "1";
         // Written before the store's mark: a kill between the two left the
         // report unmarked, and the next pass would queue it again.
         if (!store.Knows(e.item)) {
@@ -171,18 +181,22 @@ void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
         }
         highest = std::max(highest, seq);
         entries_.push_back(std::move(e));
-    }
-    std::sort(entries_.begin(), entries_.end(),
-              [](const OutboxEntry& a, const OutboxEntry& b) { return a.seq < b.seq; });
+    });
+    // Entries are large: the file's order, mostly the numbers' already, is
+    // kept unless it is not.
+    const auto bySeq = [](const OutboxEntry& a, const OutboxEntry& b) { return a.seq < b.seq; };
+    if (!std::is_sorted(entries_.begin(), entries_.end(), bySeq)) std::sort(entries_.begin(), entries_.end(), bySeq);
     // Above every number in the file, whatever its counter says.
     next_ = std::max(highest, reserved_) + 1;
     if (marked) store.Flush();
 }
 
 OutboxEntry* Outbox::Find(int64_t seq) {
-    for (OutboxEntry& e : entries_)
-        if (e.seq == seq) return &e;
-    return nullptr;
+    // Kept in the order of their numbers: Load sorts them, Add numbers
+    // upward, Remove keeps the order.  The passes look every entry up.
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), seq,
+                                     [](const OutboxEntry& e, int64_t n) { return e.seq < n; });
+    return it != entries_.end() && it->seq == seq ? &*it : nullptr;
 }
 
 bool Outbox::Holds(const FeedItem& item, PushTarget target) const {
@@ -234,11 +248,9 @@ void Outbox::Age() {
 }
 
 void Outbox::Remove(int64_t seq) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->seq != seq) continue;
-        entries_.erase(it);
+    if (OutboxEntry* e = Find(seq)) {
+        entries_.erase(entries_.begin() + (e - entries_.data()));
         Edit(IniEdit{ToText(seq), {}, {}});
-        break;
     }
     if (entries_.empty()) {
         // Numbers start again once nothing waits, above those kept aside.

@@ -67,6 +67,8 @@ void AddForms(std::vector<Text>& forms, const Text& credential) {
 }  // namespace
 
 Text MaskCredentials(const Text& text, std::span<const TargetAddress> targets) {
+    // A start masks every waiting delivery's reason, and most have none.
+    if (text.empty()) return text;
     std::vector<std::pair<Text, Text>> masks;  // form -> what stands for it
     for (const TargetAddress& to : targets) {
         for (const Text* credential : {&to.token, &to.secret}) {

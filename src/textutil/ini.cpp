@@ -27,6 +27,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -125,6 +126,11 @@ Text Decode(std::string_view stored) {
     return Text(stored);
 }
 
+// A name as stored, decoded and lower-cased as names are matched.
+Text FoldedName(std::string_view stored) {
+    return stored.substr(0, kMarker.size()) == kMarker ? ToLowerText(Decode(stored)) : ToLowerText(stored);
+}
+
 Text ReadValueField(std::string_view field) {
     std::string_view v = TrimBlanks(field);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
@@ -221,8 +227,11 @@ template <class Take> void ForEachLine(std::string_view bytes, Take&& take) {
 struct Section {
     bool hasHeader = false;  // the lines before the first header have none
     bool removed = false;
+    bool first = false;      // the first section of its name: the index names it
+    // The next section of the same name (0: none), and of the first, the
+    // last one, where the next to be read is chained.
+    uint32_t next = 0, last = 0;
     Text name;               // decoded, as the header spells it
-    Text folded;             // lower-cased decoded name
     std::string_view raw;    // the bytes read, header line included
     bool split = false;      // `lines` holds the section; `raw` is spent
     std::vector<Line> lines;
@@ -335,7 +344,7 @@ struct Section {
         keys = std::make_unique<std::unordered_map<Text, uint32_t>>();
         keys->reserve(lines.size());
         for (uint32_t i = 0; i < lines.size(); ++i)
-            if (lines[i].hasKey) keys->try_emplace(ToLowerText(Decode(lines[i].key())), i);
+            if (lines[i].hasKey) keys->try_emplace(FoldedName(lines[i].key()), i);
     }
     const Line* Find(const Text& foldedKey, uint32_t* index = nullptr) {
         Split();
@@ -382,7 +391,7 @@ public:
         const Text fs = ToLowerText(section), fk = ToLowerText(key);
         auto it = index_.find(fs);
         if (it == index_.end()) return std::nullopt;
-        for (uint32_t s : it->second) {
+        for (uint32_t s = it->second; s; s = sections_[s].next) {
             Line line;
             if (!sections_[s].Peek(fk, line)) continue;
             if (lineAt) *lineAt = line.p;
@@ -391,22 +400,31 @@ public:
         return std::nullopt;
     }
 
+    // Each name once, in file order, with its entries: no look-up by name.
+    void ForEachSection(const std::function<void(const Text&, IniEntries&)>& visit) const {
+        for (uint32_t s = 0; s < sections_.size(); ++s) {
+            const Section& sec = sections_[s];
+            if (!sec.first || sec.removed) continue;
+            IniEntries entries = EntriesFrom(s);
+            visit(sec.name, entries);
+        }
+    }
+
     bool HasSection(const Text& section) const { return index_.count(ToLowerText(section)) > 0; }
     std::string_view bytes() const { return base_; }
 
     // Each name once, in file order, spelled as its first header spells it.
     TextArray Names() const {
         TextArray names;
-        std::unordered_set<Text> seen;
         for (const Section& sec : sections_)
-            if (sec.hasHeader && !sec.removed && seen.insert(sec.folded).second) names.push_back(sec.name);
+            if (sec.first && !sec.removed) names.push_back(sec.name);
         return names;
     }
 
     void RemoveSection(const Text& section) {
         auto it = index_.find(ToLowerText(section));
         if (it == index_.end()) return;
-        for (uint32_t s : it->second) sections_[s].removed = true;
+        for (uint32_t s = it->second; s; s = sections_[s].next) sections_[s].removed = true;
         index_.erase(it);
     }
 
@@ -418,19 +436,19 @@ public:
             Section& added = sections_.emplace_back();
             added.hasHeader = true;
             added.split = true;
+            added.first = true;
             added.name = section;
-            added.folded = fs;
             Text header(1, '[');
             header.append(SectionForm(section)).push_back(']');
             added.lines.push_back(NewLine(std::move(header), Kind::Header));
             added.lines.push_back(NewLine(KeyForm(key) + "=" + ValueForm(*value), Kind::Entry));
-            index_[fs].push_back(static_cast<uint32_t>(sections_.size() - 1));
+            index_.emplace(fs, static_cast<uint32_t>(sections_.size() - 1));
             return;
         }
         if (!value) {
             // Reading looks through every section of the name and takes the
             // first line of the key, so a removal takes all of them.
-            for (uint32_t s : it->second) {
+            for (uint32_t s = it->second; s; s = sections_[s].next) {
                 Section& sec = sections_[s];
                 uint32_t at;
                 while (sec.Find(fk, &at)) {
@@ -440,7 +458,7 @@ public:
             }
             return;
         }
-        for (uint32_t s : it->second) {
+        for (uint32_t s = it->second; s; s = sections_[s].next) {
             Section& sec = sections_[s];
             // A section that does not hold the key is left as read.
             Line seen;
@@ -459,7 +477,7 @@ public:
         if (!value) return;
         // A new key goes after the last key line of the first such section,
         // ahead of the blank lines and comments that close it.
-        Section& sec = sections_[it->second.front()];
+        Section& sec = sections_[it->second];
         if (!sec.split) {
             sec.Add(NewLine(KeyForm(key) + "=" + ValueForm(*value), Kind::Entry));
             return;
@@ -538,12 +556,58 @@ private:
                 Section& sec = sections_.emplace_back();
                 sec.hasHeader = true;
                 sec.name = Decode(name);
-                sec.folded = ToLowerText(sec.name);
-                index_[sec.folded].push_back(static_cast<uint32_t>(sections_.size() - 1));
+                const uint32_t at = static_cast<uint32_t>(sections_.size() - 1);
+                const auto [named, fresh] = index_.try_emplace(ToLowerText(sec.name), at);
+                if (fresh) {
+                    sec.first = true;
+                    sec.last = at;
+                } else {
+                    Section& head = sections_[named->second];
+                    sections_[head.last].next = at;
+                    head.last = at;
+                }
             }
             p = next;
         }
         sections_.back().raw = std::string_view(sectionAt, static_cast<size_t>(end - sectionAt));
+    }
+
+    // Every key of the sections from `first` on once, with the value Get
+    // gives it, in one walk over their lines, which are left as they were read.
+    IniEntries EntriesFrom(uint32_t first) const {
+        IniEntries out;
+        out.reserve(16);
+        // Sections hold a few keys: a look back costs less than a set until
+        // one holds many.
+        constexpr size_t kScanned = 32;
+        std::unordered_set<Text> many;
+        auto take = [&](const Line& line) {
+            if (!line.hasKey) return;
+            Text folded = FoldedName(line.key());
+            if (out.size() < kScanned) {
+                for (const auto& kv : out)
+                    if (kv.first == folded) return;  // an earlier line holds it
+            } else {
+                if (many.empty())
+                    for (const auto& kv : out) many.insert(kv.first);
+                if (!many.insert(folded).second) return;
+            }
+            out.emplace_back(std::move(folded), ReadValueField(line.text().substr(line.valueAt)));
+        };
+        for (uint32_t s = first; s; s = sections_[s].next) {
+            const Section& sec = sections_[s];
+            if (sec.split) {
+                for (const Line& line : sec.lines) take(line);
+                continue;
+            }
+            ForEachLine(sec.raw, [&](std::string_view text, uint8_t eol) {
+                take(MakeLine(text.data(), text.size(), eol, Classify(text)));
+                return true;
+            });
+            // Added keys follow every key line of the bytes read.
+            for (const Line& line : sec.added) take(line);
+        }
+        return out;
     }
 
     // A line of its own, kept with a CR LF behind it for Serialize.
@@ -584,7 +648,7 @@ private:
     std::string base_;
     std::deque<std::string> arena_;  // lines written since the file was read
     std::deque<Section> sections_;
-    std::unordered_map<Text, std::vector<uint32_t>> index_;  // folded name -> sections
+    std::unordered_map<Text, uint32_t> index_;  // folded name -> its first section
 };
 
 // --- the cache of parsed files ---------------------------------------------
@@ -747,6 +811,10 @@ Opt<Text> IniDocument::Get(const Text& section, const Text& key, size_t* lineAt)
                                                                                 : std::string_view::npos;
     }
     return value;
+}
+
+void IniDocument::ForEachSection(const std::function<void(const Text&, IniEntries&)>& visit) const {
+    doc_->ForEachSection(visit);
 }
 
 bool IniDocument::HasSection(const Text& section) const { return doc_->HasSection(Text(CallerName(section))); }

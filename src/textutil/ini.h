@@ -3,7 +3,9 @@
 // and of one pair of enclosing quotes, everything else kept byte for byte.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "textutil/files_os.h"
@@ -26,6 +28,9 @@ struct IniEdit {
     Opt<Text> key, value;
 };
 
+// A section's keys, each once by its lower-cased name, with their values.
+using IniEntries = std::vector<std::pair<Text, Text>>;
+
 // One file's content held in memory, read and edited as the functions above
 // do it, for a caller that reads and writes the file itself (one that must
 // first convert it from another encoding, say).  Not for use from several
@@ -41,6 +46,10 @@ public:
     // gets the offset in bytes() of the line it was read from, or npos for
     // a line put since.
     Opt<Text> Get(const Text& section, const Text& key, size_t* lineAt = nullptr);
+    // Each section once, in file order, by its name as its first header
+    // spells it, with each of its keys once and the value Get gives for it:
+    // one walk over the document.
+    void ForEachSection(const std::function<void(const Text& name, IniEntries& entries)>& visit) const;
     bool HasSection(const Text& section) const;
     // Each section's name once, in file order.
     TextArray SectionNames() const;

@@ -26,6 +26,9 @@ public:
     const Text& path() const { return path_; }
 
     Opt<Text> Get(const Text& section, const Text& key);
+    void ForEachSection(const std::function<void(const Text& name, IniEntries& entries)>& visit) const {
+        doc_->ForEachSection(visit);
+    }
     bool HasSection(const Text& section) const;
     TextArray SectionNames() const;
 

@@ -43,6 +43,31 @@ TEST_F(IniSections, FollowEditsAndTheirJournal) {
     EXPECT_EQ(again.SectionNames(), (TextArray{"2", "3"}));
 }
 
+// What the outbox reads an entry by: each key once, with the value Get
+// reads, whatever the file's case, repeats, stored forms and edits.
+TEST_F(IniSections, AreWalkedWithEachKeyOnceAsGetReadsIt) {
+    dir_.Write(u8"list.ini",
+               "[1]\r\nA=first\r\na=second\r\n%%b%3Dc=\"  quoted \"\r\n; note\r\nno equals sign\r\n"
+               "[2]\r\nx=2\r\n"
+               "[3]\r\ngone=3\r\nkept=3\r\n"
+               "[1]\r\na=third\r\nd=4\r\n"
+               "[4]\r\ny=4");
+    ASSERT_TRUE(file_.Open());
+    file_.Edit({"2", Text("z"), Text("added")});  // a section as read, with a key added
+    file_.Edit({"3", Text("GONE"), {}});           // a key removed: the section is split
+    file_.Edit({"4", {}, {}});
+    std::vector<std::pair<Text, IniEntries>> walked;
+    file_.ForEachSection([&](const Text& name, IniEntries& entries) { walked.emplace_back(name, entries); });
+    const std::vector<std::pair<Text, IniEntries>> expected{
+        {"1", {{"a", "first"}, {"b=c", "  quoted "}, {"d", "4"}}},
+        {"2", {{"x", "2"}, {"z", "added"}}},
+        {"3", {{"kept", "3"}}},
+    };
+    EXPECT_EQ(walked, expected);
+    for (const auto& [name, entries] : walked)
+        for (const auto& [key, value] : entries) EXPECT_EQ(file_.Get(name, key), value) << name << " " << key;
+}
+
 TEST_F(IniSections, OfAMissingFileAreNone) {
     ASSERT_TRUE(file_.Open());
     EXPECT_EQ(file_.SectionNames(), TextArray{});
