@@ -35,8 +35,11 @@ inline bool ReplaceFile(const Text& path, std::string_view data, NewFileAccess a
 // end when it is shorter, and cuts the file just after it, so that whatever
 // lay beyond (the torn end of a journal) is gone; `end` gets the new size.
 // With `sync`, on the disk before it returns.  Empty data at the file's end
-// only syncs it; at 0 it empties the file.
-bool WriteFileAt(const Text& path, uint64_t at, std::string_view data, bool sync, uint64_t& end);
+// only syncs it; at 0 it empties the file.  `created`: the file was made
+// here, and its name outlives a power cut only after SyncFolder.
+bool WriteFileAt(const Text& path, uint64_t at, std::string_view data, bool sync, uint64_t& end, bool& created);
+// The names made in the folder holding `path`, on the disk.
+void SyncFolder(const Text& path);
 // True when anything (a file, a folder) has this name.
 bool PathExists(const Text& path);
 // Identity of the file's current content for caches: false when missing.

@@ -221,10 +221,10 @@ bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces, 
     return false;
 }
 
-bool WriteFileAt(const Text& path, uint64_t at, std::string_view data, bool sync, uint64_t& end) {
+bool WriteFileAt(const Text& path, uint64_t at, std::string_view data, bool sync, uint64_t& end, bool& created) {
     const std::string target = NativePath(path);
     if (target.empty()) return false;
-    bool created = false;
+    created = false;
     int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -245,10 +245,12 @@ bool WriteFileAt(const Text& path, uint64_t at, std::string_view data, bool sync
     end = at + data.size();
     if (static_cast<uint64_t>(st.st_size) > end && ::ftruncate(f.get(), static_cast<off_t>(end)) != 0) return false;
     if (sync && ::fdatasync(f.get()) != 0) return false;
-    if (!f.Close()) return false;
-    // A new file's name must outlive a power cut as its bytes do.
-    if (created) SyncFolderOf(target);
-    return true;
+    return f.Close();
+}
+
+void SyncFolder(const Text& path) {
+    const std::string target = NativePath(path);
+    if (!target.empty()) SyncFolderOf(target);
 }
 
 bool PathExists(const Text& path) {

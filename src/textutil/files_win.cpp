@@ -196,10 +196,11 @@ bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces, 
     return false;
 }
 
-bool WriteFileAt(const Text& path, uint64_t at, std::string_view data, bool sync, uint64_t& end) {
+bool WriteFileAt(const Text& path, uint64_t at, std::string_view data, bool sync, uint64_t& end, bool& created) {
     Handle f(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f.ok()) return false;
+    created = GetLastError() != ERROR_ALREADY_EXISTS;
     LARGE_INTEGER size, to;
     if (!GetFileSizeEx(f.get(), &size)) return false;
     // Shorter than it should be (emptied or removed meanwhile): no hole.
@@ -210,6 +211,10 @@ bool WriteFileAt(const Text& path, uint64_t at, std::string_view data, bool sync
     end = static_cast<uint64_t>(to.QuadPart) + data.size();
     return true;
 }
+
+// NTFS logs a new name with the file's own metadata, which FlushFileBuffers
+// writes: there is no folder to sync apart.
+void SyncFolder(const Text&) {}
 
 bool PathExists(const Text& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 

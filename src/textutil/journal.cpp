@@ -67,21 +67,36 @@ bool Journal::Append(std::string_view record, bool sync) {
     PutWord(framed, static_cast<uint32_t>(record.size()));
     PutWord(framed, Checksum(record));
     framed += record;
-    if (!os::WriteFileAt(path_, size_, framed, sync, size_)) return false;
+    bool created = false;
+    if (!os::WriteFileAt(path_, size_, framed, sync, size_, created)) return false;
+    unnamed_ = unnamed_ || created;
     unsynced_ = !sync;
-    return true;
+    return !sync || Named();
 }
 
 bool Journal::Sync() {
     if (!unsynced_) return true;
-    if (!os::WriteFileAt(path_, size_, {}, true, size_)) return false;
+    bool created = false;
+    if (!os::WriteFileAt(path_, size_, {}, true, size_, created)) return false;
+    unnamed_ = unnamed_ || created;
     unsynced_ = false;
+    return Named();
+}
+
+bool Journal::Named() {
+    // Once, at the first synced record: a journal that is only ever written
+    // unsynced is not worth a sync of the folder either.
+    if (unnamed_) os::SyncFolder(path_);
+    unnamed_ = false;
     return true;
 }
 
 bool Journal::Clear() {
     if (size_ == 0) return true;
-    if (!os::WriteFileAt(path_, 0, {}, true, size_)) return false;
+    // An empty journal lost with its name loses nothing: no folder sync.
+    bool created = false;
+    if (!os::WriteFileAt(path_, 0, {}, true, size_, created)) return false;
+    unnamed_ = unnamed_ || created;
     unsynced_ = false;
     return true;
 }

@@ -35,9 +35,14 @@ public:
     uint64_t size() const { return size_; }
 
 private:
+    // A synced record counts only once the journal's name is on the disk
+    // too: a file made by this run has its folder synced at its first.
+    bool Named();
+
     Text path_;
     uint64_t size_ = 0;
     bool unsynced_ = false;
+    bool unnamed_ = false;  // made by this run, its folder not synced since
 };
 
 }  // namespace pelko
