@@ -78,6 +78,10 @@ MonitorRun::MonitorRun(const Text& folder, Transport& transport, MonitorSettings
 MonitorRun::~MonitorRun() { Fold(true); }
 
 void MonitorRun::Fold(bool all) {
+    // At a run's end (`all`) whatever a journal holds is folded, however
+    // little: the files are then whole for whoever else reads them (a
+    // profile reader finds every mark in its shop's section), and the
+    // rewrite is on no pass's path.  A journal left empty costs nothing.
     // A fold that fails leaves the journal as it is: it is tried again later.
     if (all || store_.FoldDue()) store_.Fold();
     if (all || outbox_.FoldDue()) outbox_.Fold();
