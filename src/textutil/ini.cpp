@@ -131,6 +131,31 @@ Text FoldedName(std::string_view stored) {
     return stored.substr(0, kMarker.size()) == kMarker ? ToLowerText(Decode(stored)) : ToLowerText(stored);
 }
 
+constexpr uint64_t kHashStart = 1469598103934665603ull, kHashStep = 1099511628211ull;
+
+// The hash of a lower-cased name.
+uint64_t NameHash(std::string_view folded) {
+    uint64_t h = kHashStart;
+    for (char c : folded) h = (h ^ U(c)) * kHashStep;
+    return h;
+}
+
+// NameHash(FoldedName(stored)), without building the name when it is plain.
+uint64_t StoredNameHash(std::string_view stored) {
+    if (stored.substr(0, kMarker.size()) == kMarker) return NameHash(FoldedName(stored));
+    uint64_t h = kHashStart;
+    for (size_t i = 0; i < stored.size();) {
+        const size_t w = CharWidthAt(stored, i);
+        for (size_t k = 0; k < w; ++k) {
+            char c = stored[i + k];
+            if (w == 1 && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+            h = (h ^ U(c)) * kHashStep;
+        }
+        i += w;
+    }
+    return h;
+}
+
 Text ReadValueField(std::string_view field) {
     std::string_view v = TrimBlanks(field);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
@@ -242,6 +267,14 @@ struct Section {
     std::unique_ptr<std::unordered_map<Text, uint32_t>> keys;  // folded key -> line
     uint32_t lookups = 0;
     static constexpr uint32_t kScansBeforeIndex = 8;
+    // Of a section still as read that is asked often (the store's, checked
+    // for every waiting delivery at a start): each key's first line by the
+    // hash of its name, open addressing, so that asking leaves the bytes as
+    // they were.  A slot: the hash's high half, and the line's offset in
+    // `raw` plus one, or kAdded and its place in `added`; 0 when empty.
+    std::vector<uint64_t> rawKeys;
+    uint32_t rawKeyCount = 0;
+    static constexpr uint32_t kAdded = 0x80000000u;
 
     // ToLowerText(Decode(stored)) == folded, without building the text.
     static bool FoldedEquals(std::string_view stored, const Text& folded) {
@@ -264,6 +297,7 @@ struct Section {
     void Split() {
         if (split) return;
         split = true;
+        std::vector<uint64_t>().swap(rawKeys);
         const bool adds = !added.empty();
         ForEachLine(raw, [&](std::string_view text, uint8_t eol) {
             if (adds && static_cast<size_t>(text.data() - raw.data()) == addAt)
@@ -295,6 +329,68 @@ struct Section {
     void Add(const Line& line) {
         if (added.empty()) addAt = AddOffset();
         added.push_back(line);
+        if (rawKeys.empty()) return;
+        if (2 * (rawKeyCount + 1) > rawKeys.size()) IndexRaw();
+        else Slot(added.back(), kAdded | static_cast<uint32_t>(added.size() - 1));
+    }
+
+    Line LineAt(uint32_t slot) const {
+        if (slot & kAdded) return added[slot & ~kAdded];
+        const std::string_view rest = raw.substr(slot - 1);
+        const size_t nl = rest.find('\n');
+        size_t len = nl == std::string_view::npos ? rest.size() : nl;
+        uint8_t eol = nl == std::string_view::npos ? 0 : 1;
+        if (eol && len > 0 && rest[len - 1] == '\r') --len, eol = 2;
+        return MakeLine(rest.data(), len, eol, Classify(rest.substr(0, len)));
+    }
+
+    // The key line's slot, unless an earlier line holds its key.
+    void Slot(const Line& line, uint32_t slot) {
+        const uint64_t h = StoredNameHash(line.key());
+        const size_t mask = rawKeys.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const uint64_t e = rawKeys[i];
+            if (e == 0) {
+                rawKeys[i] = (h & 0xFFFFFFFF00000000ull) | slot;
+                ++rawKeyCount;
+                return;
+            }
+            if ((e >> 32) == (h >> 32) && FoldedEquals(LineAt(static_cast<uint32_t>(e)).key(), FoldedName(line.key())))
+                return;
+        }
+    }
+
+    void IndexRaw() {
+        size_t count = added.size();
+        ForEachLine(raw, [&](std::string_view, uint8_t) {
+            ++count;
+            return true;
+        });
+        size_t size = 16;
+        while (size < 2 * count + 2) size *= 2;
+        rawKeys.assign(size, 0);
+        rawKeyCount = 0;
+        ForEachLine(raw, [&](std::string_view text, uint8_t eol) {
+            const Line line = MakeLine(text.data(), text.size(), eol, Classify(text));
+            if (line.hasKey) Slot(line, static_cast<uint32_t>(text.data() - raw.data()) + 1);
+            return true;
+        });
+        for (size_t i = 0; i < added.size(); ++i) Slot(added[i], kAdded | static_cast<uint32_t>(i));
+    }
+
+    bool Indexed(const Text& foldedKey, Line& out) {
+        if (rawKeys.empty()) IndexRaw();
+        const uint64_t h = NameHash(foldedKey);
+        const size_t mask = rawKeys.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const uint64_t e = rawKeys[i];
+            if (e == 0) return false;
+            if ((e >> 32) != (h >> 32)) continue;
+            const Line line = LineAt(static_cast<uint32_t>(e));
+            if (!FoldedEquals(line.key(), foldedKey)) continue;
+            out = line;
+            return true;
+        }
     }
 
     // Whether a line may hold the key, judged on its first bytes; never false
@@ -315,6 +411,7 @@ struct Section {
     // The first line of the key, for reading: a section not split yet is
     // searched on its bytes, so a lookup leaves it as it was read.
     bool Peek(const Text& foldedKey, Line& out) {
+        if (!split && lookups >= kScansBeforeIndex && raw.size() < kAdded) return Indexed(foldedKey, out);
         if (split || lookups >= kScansBeforeIndex) {
             const Line* line = Find(foldedKey);
             if (line) out = *line;

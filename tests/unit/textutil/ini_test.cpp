@@ -285,5 +285,35 @@ TEST_F(IniFile, StoreFileHasItsChineseNameOnDisk) {
     EXPECT_EQ(ReadIniValue(store, "京东", "12345"), "张三");
 }
 
+// A section asked often is read through an index of its bytes (the store,
+// checked for every waiting delivery at a start): it answers as one asked
+// once, before and after keys are added to it or changed.
+TEST(IniDocumentReads, ASectionAskedOftenAnswersAsOneAskedOnce) {
+    const std::string bytes =
+        "[S]\r\nA=first\r\na=second\r\n%%b%3Dc=encoded\r\nno equals\r\n; x=a note\r\n"
+        "[s]\r\nd=later section\r\na=not this one\r\n"
+        "[S]\r\nlast=no line end";
+    const struct {
+        Text key;
+        Opt<Text> value;
+    } cases[] = {
+        {"a", Text("first")}, {"B=C", Text("encoded")}, {"no equals", {}}, {"; x", {}},
+        {"d", Text("later section")}, {"LAST", Text("no line end")}, {"missing", {}},
+    };
+    IniDocument doc(bytes);
+    for (int round = 0; round < 12; ++round)
+        for (const auto& c : cases) EXPECT_EQ(doc.Get("s", c.key), c.value) << c.key << " in round " << round;
+    size_t at = 0;
+    ASSERT_TRUE(doc.Get("S", "a", &at));
+    EXPECT_EQ(at, bytes.find("A=first"));
+    // Enough new keys that the index grows, then a change that splits the section.
+    for (int i = 0; i < 40; ++i) doc.Put("S", "new" + ToText(i), ToText(i));
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(doc.Get("s", "NEW" + ToText(i)), ToText(i));
+    for (const auto& c : cases) EXPECT_EQ(doc.Get("s", c.key), c.value) << c.key << " with keys added";
+    doc.Put("s", "a", Text("changed"));
+    EXPECT_EQ(doc.Get("S", "a"), "changed");
+    EXPECT_EQ(doc.Get("S", "new39"), "39");
+}
+
 }  // namespace
 }  // namespace pelko
