@@ -304,8 +304,9 @@ TEST_F(Deliveries, FailedPushesWaitAndLeaveWhenTheServiceAccepts) {
         EXPECT_EQ(Count(first.err, U8(u8"delivery failed: ServerChan [m] T1: ") + f.scSays), 1u) << first.err;
         EXPECT_NE(first.err.find("; retry at the next pass"), std::string::npos) << first.err;
         // A server's error says whose trouble it is, whatever the service.
-        if (std::string(f.dingSays) == "HTTP 502")
+        if (std::string(f.dingSays) == "HTTP 502") {
             EXPECT_EQ(Count(first.err, "had trouble on its side; it is tried again later)"), 2u) << first.err;
+        }
         EXPECT_NE(first.out.find("new reports 2, accepted 0, waiting 4"), std::string::npos) << first.out;
         EXPECT_EQ(first.out.find("delivery failed"), std::string::npos) << "failures go to stderr";
         EXPECT_NE(ReadFile(dir / U8(u8"已爆料商品.ini")).find("[m]\r\n1=r\r\n2=r\r\n"), std::string::npos);

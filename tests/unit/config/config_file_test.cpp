@@ -60,7 +60,9 @@ TEST(DetectConfigEncoding, TellsTheEncodingOrNamesTheOddLine) {
         }
         EXPECT_EQ(refusal.kind, c.kind) << c.what;
         EXPECT_EQ(refusal.line, c.line) << c.what;
-        if (c.kind == Kind::Mixed) EXPECT_EQ(refusal.lineIsUtf8, c.lineIsUtf8) << c.what;
+        if (c.kind == Kind::Mixed) {
+            EXPECT_EQ(refusal.lineIsUtf8, c.lineIsUtf8) << c.what;
+        }
     }
 }
 

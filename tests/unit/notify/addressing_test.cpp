@@ -115,7 +115,9 @@ TEST(MaskSecret, ShowsNeverMoreThanFourCharactersNorAWholeSecret) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MaskSecret(c.secret), c.shown) << c.secret;
-        if (!TrimText(c.secret).empty()) EXPECT_EQ(MaskSecret(c.secret).find(TrimText(c.secret)), Text::npos) << c.secret;
+        if (!TrimText(c.secret).empty()) {
+            EXPECT_EQ(MaskSecret(c.secret).find(TrimText(c.secret)), Text::npos) << c.secret;
+        }
     }
 }
 
