@@ -273,9 +273,7 @@ void History::Parse(const std::string& text) {
             const Text id(fields[at]);
             const size_t dot = id.find('.');
             const Opt<int> state = ValueOf(kStates, Text(fields[at + 2]));
-            Opt<TargetKind> kind;
-            for (const TargetKindInfo* k : TargetKinds())
-                if (dot != Text::npos && id.compare(0, dot, k->key) == 0 && dot == std::strlen(k->key)) kind = k->kind;
+            const Opt<TargetKind> kind = dot != Text::npos ? KindOfKey(std::string_view(id).substr(0, dot)) : std::nullopt;
             if (!kind || !state || dot + 1 >= id.size()) continue;
             e.more.push_back({PushTarget{*kind, id.substr(dot + 1), UnescapeHistoryField(fields[at + 1])},
                               static_cast<DeliveryState>(*state), UnescapeHistoryField(fields[at + 3])});

@@ -19,12 +19,6 @@ const char kFailingSection[] = "Failing";
 
 const char* KindKey(TargetKind kind) { return KindInfo(kind).key; }
 
-Opt<TargetKind> KindOfKey(const Text& key) {
-    for (const TargetKindInfo* kind : TargetKinds())
-        if (key == kind->key) return kind->kind;
-    return std::nullopt;
-}
-
 int64_t ToInt64(const Text& text) {
     const Text t = TrimText(text);
     if (t.empty()) return 0;

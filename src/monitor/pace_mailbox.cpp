@@ -42,14 +42,12 @@ std::string Record(const PaceNote& n) {
 bool Note(const std::string& record, PaceNote& out) {
     const TextArray f = SplitText(record, "\t");
     if (f.size() != 6) return false;
-    const TargetKindInfo* kind = nullptr;
-    for (const TargetKindInfo* k : TargetKinds())
-        if (f[0] == k->key) kind = k;
+    const Opt<TargetKind> kind = KindOfKey(f[0]);
     int64_t answer = 0;
     if (!kind || !ReadCount(f[2], out.sentMs) || !ReadCount(f[3], answer) || !ReadCount(f[4], out.answer.holdMs) ||
         answer > static_cast<int64_t>(PushAnswer::Kind::DayQuota))
         return false;
-    out.kind = kind->kind;
+    out.kind = *kind;
     out.print = f[1];
     out.answer.kind = static_cast<PushAnswer::Kind>(answer);
     out.answer.reason = f[5];

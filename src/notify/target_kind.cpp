@@ -30,6 +30,12 @@ constexpr const TargetKindInfo* kKinds[] = {PELKO_TARGET_KINDS(PELKO_KIND_ROW)};
 
 std::span<const TargetKindInfo* const> TargetKinds() { return kKinds; }
 
+Opt<TargetKind> KindOfKey(std::string_view key) {
+    for (const TargetKindInfo* info : kKinds)
+        if (key == info->key) return info->kind;
+    return std::nullopt;
+}
+
 const TargetKindInfo& KindInfo(TargetKind kind) {
     for (const TargetKindInfo* info : kKinds)
         if (info->kind == kind) return *info;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,8 @@ template <Text Services::*base> Text HomeIn(const Services& services, const Text
 // Every kind, in the order a line of 更多推送 is offered to them.
 std::span<const TargetKindInfo* const> TargetKinds();
 const TargetKindInfo& KindInfo(TargetKind kind);
+// The kind whose `key` this is, as the outbox and the history write it.
+Opt<TargetKind> KindOfKey(std::string_view key);
 
 // `to` with the base its requests go to: its own, else its kind's home in `services`.
 TargetAddress Reached(TargetAddress to, const Services& services);
