@@ -61,12 +61,17 @@ void WindowFront::TestPush() {
 }
 
 void WindowFront::Resend(const HistoryEntry& entry) {
-    std::vector<PushTarget> set;
-    for (const TargetAddress& to : TargetsOf(SettingsFromBoxes(window_, configPath_).push)) set.push_back(to.target);
+    const std::vector<TargetAddress> set = TargetsOf(SettingsFromBoxes(window_, configPath_).push);
+    std::vector<PushTarget> every;
+    for (const TargetAddress& to : set) every.push_back(to.target);
+    // Routed as a report of its keyword would be now.
     const std::vector<PushTarget> again = ResendTargets(entry, set);
-    if (again.empty()) status_.Note(words::NothingToResend());
+    TextArray names;
+    for (const PushTarget& t : again) names.push_back(TargetName(t));
+    if (again.empty() && !ResendTargets(entry, every).empty()) status_.Note(words::NoTargetTakes(entry.keyword));
+    else if (again.empty()) status_.Note(words::NothingToResend());
     else if (!monitor_.Resend(entry.item, again)) status_.Note(words::ResendRefused());
-    else status_.Note(words::Resent(monitor_.Running()));
+    else status_.Note(words::Resent(monitor_.Running(), names));
 }
 
 void WindowFront::Close() {

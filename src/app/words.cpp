@@ -231,8 +231,13 @@ TextArray RestoreDefaultsAnswers() { return {"恢复默认(&R)", "取消"}; }
 Text PriceNotSaved(const Text& problem) { return problem + "\n\n设置没有保存。"; }
 Text NothingToResend() { return "重新推送: 这条爆料没有已放弃或被过滤的推送目标 (按现在填写的推送目标)"; }
 Text ResendRefused() { return "重新推送: 另一个监控在用这个文件夹, 或监控正在开始或停止: 请稍后再试"; }
-Text Resent(bool monitoring) {
-    return monitoring ? Text("重新推送: 已加入待推送, 马上发送") : Text("重新推送: 已加入待推送, 开始监控后发送");
+Text NoTargetTakes(const Text& keyword) {
+    return "重新推送: 现在填写的推送目标都不接关键词 \"" + keyword + "\" 的爆料 (见各目标的 关键词=)";
+}
+Text Resent(bool monitoring, const TextArray& names) {
+    Text to;
+    for (const Text& n : names) to += (to.empty() ? "" : "、") + n;
+    return "重新推送: 已加入待推送 (发往 " + to + "), " + (monitoring ? "马上发送" : "开始监控后发送");
 }
 Text MonitoringNotStarted() { return "监控没有开始: 请先改好上面所说的, 再按开始监控。"; }
 Text ScanCountProblem(const Text& typed) {

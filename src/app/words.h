@@ -86,8 +86,11 @@ Text PriceNotSaved(const Text& problem);
 // 重新推送 on a row of the list: nothing of it was given up or kept back for
 // a target set now; the folder is busy; or it waits in the outbox now.
 Text NothingToResend();
+// Of the targets it could go to again, none takes the report's keyword now.
+Text NoTargetTakes(const Text& keyword);
 Text ResendRefused();
-Text Resent(bool monitoring);
+// `names`: the targets it goes to.
+Text Resent(bool monitoring, const TextArray& names);
 // After what keeps 开始监控 from starting.
 Text MonitoringNotStarted();
 // The keyword box holds no keyword: what to fill in.

@@ -412,6 +412,13 @@ std::vector<PushTarget> ResendTargets(const HistoryEntry& entry, const std::vect
     return again;
 }
 
+std::vector<PushTarget> ResendTargets(const HistoryEntry& entry, const std::vector<TargetAddress>& set) {
+    std::vector<PushTarget> taking;
+    for (const TargetAddress& to : set)
+        if (TakesKeyword(to.route, entry.keyword)) taking.push_back(to.target);
+    return ResendTargets(entry, taking);
+}
+
 const char* StateWord(DeliveryState state) { return WordOf(kStates, static_cast<int>(state)); }
 const char* VerdictWord(ReportVerdict verdict) { return WordOf(kVerdicts, static_cast<int>(verdict)); }
 

@@ -23,6 +23,8 @@
 
 namespace pelko {
 
+struct TargetAddress;
+
 inline constexpr size_t kHistoryLimit = 1000;
 
 // Where one report stands with one service.
@@ -116,6 +118,9 @@ private:
 // Of the targets `set`, those this report may be sent to again: each one
 // its delivery was given up for, every one when a filter kept it back.
 std::vector<PushTarget> ResendTargets(const HistoryEntry& entry, const std::vector<PushTarget>& set);
+// The same of the targets set now, as routed now: only those that take the
+// report's keyword (a line's or a box's 关键词=).
+std::vector<PushTarget> ResendTargets(const HistoryEntry& entry, const std::vector<TargetAddress>& set);
 
 // The words `--history` and the file use: "-", "waiting", "accepted",
 // "gave-up", "filtered"; and "push", "left-out", "expensive", "first-pass".

@@ -2,7 +2,8 @@
 # The list of reports found, against loopback services: a pass finds three
 # reports; the filters keep back the one holding a word to leave out and the
 # one above the highest price, DingTalk gets the third; 重新推送 on a row's
-# menu sends one kept back.  The list shows all
+# menu sends one kept back to DingTalk alone, not to a second robot whose
+# line of 更多推送 takes another keyword, and says so.  The list shows all
 # three, newest first; a double-click and Enter open a row's link (a stand-in
 # for the desktop's opener records it); the list comes back after a restart
 # from the history file; and a larger window gives the list the room.
@@ -61,7 +62,7 @@ export PATH="$WORK/bin:$PATH"
 
 write_config '[Services]' "FeedBase=$BASE" "DingTalkBase=$BASE" \
   '[Pelko]' '关键词=鼠标' '扫描数量=3' '间隔时间=60' '分割符号=#' '推送=TOKEN12345678' 'Server酱=' '钉钉加签=' \
-  '排除词=垫' '最高价格=100' '新关键词首轮不推=0'
+  '排除词=垫' '最高价格=100' '新关键词首轮不推=0' "更多推送=$BASE/robot/send?access_token=OTHERBOT99|关键词=键盘"
 export PELKO_STATUS_LOG=status.log
 STATUS="$APP_DIR/status.log"
 HISTORY="$APP_DIR/爆料记录.txt"
@@ -134,7 +135,9 @@ click_at 330 $((ROW0_Y + ROW_H + 10))
 wait_for '[ "$(grep -c "^POST" "$REQUESTS")" -ge 2 ]' 10 ||
   fail "重新推送 sent nothing: $(tail -n3 "$STATUS")"
 grep '^POST' "$REQUESTS" | tail -n1 | grep -q 'p/2' || fail "重新推送 sent another report: $(grep '^POST' "$REQUESTS" | tail -n1)"
-grep -qF "重新推送: 已加入待推送, 马上发送" "$STATUS" || fail "重新推送 was not said: $(tail -n3 "$STATUS")"
+grep -qF "重新推送: 已加入待推送 (发往 钉钉), 马上发送" "$STATUS" || fail "重新推送 was not said: $(tail -n3 "$STATUS")"
+sleep 0.5
+! grep -q 'OTHERBOT99' "$REQUESTS" || fail "a robot routed to another keyword got a push: $(grep OTHERBOT99 "$REQUESTS")"
 
 click toggle
 # The end of monitoring folds the history's journal into the file.

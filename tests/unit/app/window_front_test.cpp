@@ -13,7 +13,9 @@
 #include "app/window_front.h"
 #include "app/window_thread.h"
 #include "config/chrono.h"
+#include "config/paths.h"
 #include "monitor/instance_lock.h"
+#include "monitor/outbox.h"
 #include "support/fake_transport.h"
 #include "support/fake_window.h"
 #include "support/feed_answer.h"
@@ -190,6 +192,38 @@ TEST_F(WindowFrontTest, AResendWaitsForTheStartOrGoesAtOnceInAPause) {
     accepted.state[0] = DeliveryState::Accepted;
     front.Resend(accepted);
     EXPECT_NE(status.Current().find("没有已放弃或被过滤"), Text::npos) << status.Current();
+    front.Close();
+}
+
+// 重新推送 of a report a filter kept back goes only to the targets that take
+// its keyword now, and the status line names them; when none does, it says
+// the keyword is the reason.
+TEST_F(WindowFrontTest, AResendGoesOnlyToTheTargetsThatTakeItsKeywordNow) {
+    window.texts[Control::编辑框_推送] = "T";
+    window.texts[Control::编辑框_更多推送] = "wecom:MILKBOT123456|关键词=奶粉\r\nwecom:MOUSEBOT98765|关键词=鼠标";
+    HistoryEntry kept;
+    kept.keyword = "鼠标";
+    kept.verdict = ReportVerdict::LeftOut;
+    kept.item = {.article_mall = "m", .article_title = "T1", .article_referrals = "r", .article_id = "1"};
+    kept.state[0] = kept.state[1] = DeliveryState::Filtered;
+    const std::vector<TargetAddress> lines = TargetsOf(PushSettings{.more = window.texts[Control::编辑框_更多推送]});
+    ASSERT_EQ(lines.size(), 2u);
+    front.Resend(kept);
+    const Text said = status.Current();
+    EXPECT_NE(said.find("(发往 钉钉、" + TargetName(lines[1].target) + ")"), Text::npos) << said;
+    EXPECT_EQ(said.find(TargetName(lines[0].target)), Text::npos) << "a line routed to other keywords: " << said;
+    Outbox outbox;
+    ReportStore store(StorePath(dir.folder()));
+    outbox.Load(OutboxPath(dir.folder()), store);
+    ASSERT_EQ(outbox.entries().size(), 2u);
+    EXPECT_TRUE(outbox.entries()[0].target == kDingTalkBox);
+    EXPECT_TRUE(outbox.entries()[1].target == lines[1].target);
+
+    window.texts[Control::编辑框_推送] = "T|关键词=奶粉";
+    window.texts[Control::编辑框_更多推送] = "wecom:MILKBOT123456|关键词=奶粉";
+    kept.item.article_id = "2";
+    front.Resend(kept);
+    EXPECT_NE(status.Current().find("都不接关键词 \"鼠标\""), Text::npos) << status.Current();
     front.Close();
 }
 
