@@ -291,7 +291,7 @@ void Deliveries::TellChannels(const std::vector<TargetAddress>& targets, const T
         std::vector<TargetAddress> working;
         for (const TargetAddress& to : targets)
             if (outbox_.Failure(to.target).sinceMs == 0) working.push_back(to);
-        SendOnce(working, ChannelReport(n, now), now, limits, &pace, targets);
+        SendOnce(working, ChannelMessage(n, now), now, limits, &pace, targets);
         outbox_.Save();
     }
 }

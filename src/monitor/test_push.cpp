@@ -29,22 +29,14 @@ TestPushAnswer AnswerOf(const TargetAddress& to, const PushAnswer& answer) {
             answer.kind == PushAnswer::Kind::RefusedMessage};
 }
 
-// A message of the program's own, in the shape of a report.
-FeedItem OwnReport(const Text& subtitle, const Text& title, int64_t nowMs) {
-    return {.article_mall = "Pelko爆料监控",
-            .article_url = "",
-            .article_subtitle = subtitle,
-            .article_title = title,
-            .article_referrals = "Pelko爆料监控",
-            .publish_date_lt = DateTimeText(nowMs),
-            .article_pic = "",
-            .article_price = "",
-            .article_id = ""};
+// A message of the program's own: what it is in the title, when below.
+OwnMessage Own(const Text& what, const Text& text, int64_t nowMs) {
+    return {"Pelko爆料监控: " + what, text + "\n" + DateTimeText(nowMs)};
 }
 
 }  // namespace
 
-FeedItem TestPushReport(int64_t nowMs) { return OwnReport("测试", "测试推送: 收到这条消息, 推送就设好了", nowMs); }
+OwnMessage TestPushMessage(int64_t nowMs) { return Own("测试推送", "收到这条消息, 推送就设好了", nowMs); }
 
 Text ChannelText(const event::ChannelFailing& news) {
     const Text name = TargetName(news.target);
@@ -53,17 +45,17 @@ Text ChannelText(const event::ChannelFailing& news) {
     return name + "已一小时拒收: " + (advice.empty() ? news.reason : advice);
 }
 
-FeedItem ChannelReport(const event::ChannelFailing& news, int64_t nowMs) {
-    return OwnReport("推送目标", ChannelText(news), nowMs);
+OwnMessage ChannelMessage(const event::ChannelFailing& news, int64_t nowMs) {
+    return Own(news.working ? "推送恢复" : "推送失败", ChannelText(news), nowMs);
 }
 
 std::vector<TestPushAnswer> SendTestPush(const PushSettings& settings, int64_t nowMs, const TransportLimits& limits,
                                          const TestPushPace* pace) {
     const std::vector<TargetAddress> targets = TargetsOf(settings);
-    return SendOnce(targets, TestPushReport(nowMs), nowMs, limits, pace, targets);
+    return SendOnce(targets, TestPushMessage(nowMs), nowMs, limits, pace, targets);
 }
 
-std::vector<TestPushAnswer> SendOnce(const std::vector<TargetAddress>& targets, const FeedItem& report, int64_t nowMs,
+std::vector<TestPushAnswer> SendOnce(const std::vector<TargetAddress>& targets, const OwnMessage& message, int64_t nowMs,
                                      const TransportLimits& limits, const TestPushPace* pace,
                                      const std::vector<TargetAddress>& everyTarget) {
     std::vector<TestPushAnswer> answers;
@@ -79,7 +71,7 @@ std::vector<TestPushAnswer> SendOnce(const std::vector<TargetAddress>& targets, 
                                             "not sent: held until " + DateTimeText(untilMs) + " (" + why + ")"}));
             continue;
         }
-        const PushAnswer answer = SendToTarget(to, {report}, nowMs, limits, everyTarget);
+        const PushAnswer answer = SendToTarget(to, message, nowMs, limits, everyTarget);
         // Broken off by a stop: no message went.
         const bool broken = answer.kind != PushAnswer::Kind::Accepted && limits.stop && limits.stop->Stopped();
         if (pace && pace->note && !broken) pace->note(PaceNote{kind, print, nowMs, answer});

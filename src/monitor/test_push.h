@@ -16,7 +16,8 @@
 
 namespace pelko {
 
-FeedItem TestPushReport(int64_t nowMs);
+// The test message: a plain one, saying what it is.
+OwnMessage TestPushMessage(int64_t nowMs);
 
 // Where the paces on record are read, and where each message sent is noted.
 struct TestPushPace {
@@ -30,12 +31,12 @@ std::vector<TestPushAnswer> SendTestPush(const PushSettings& settings, int64_t n
                                          const TransportLimits& limits = {}, const TestPushPace* pace = nullptr);
 // Sends one message of the program's own to each of `targets`, never kept
 // to be sent again; an answer is masked for all of `everyTarget`.
-std::vector<TestPushAnswer> SendOnce(const std::vector<TargetAddress>& targets, const FeedItem& report, int64_t nowMs,
+std::vector<TestPushAnswer> SendOnce(const std::vector<TargetAddress>& targets, const OwnMessage& message, int64_t nowMs,
                                      const TransportLimits& limits, const TestPushPace* pace,
                                      const std::vector<TargetAddress>& everyTarget);
 
 // What is pushed of a target failing for an hour, or working again.
 Text ChannelText(const event::ChannelFailing& news);
-FeedItem ChannelReport(const event::ChannelFailing& news, int64_t nowMs);
+OwnMessage ChannelMessage(const event::ChannelFailing& news, int64_t nowMs);
 
 }  // namespace pelko

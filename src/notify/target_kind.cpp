@@ -102,11 +102,11 @@ TargetAddress Reached(TargetAddress to, const Services& services) {
     return to;
 }
 
-PushAnswer SendToTarget(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs,
-                        const TransportLimits& limits, std::span<const TargetAddress> others) {
+namespace {
+
+PushAnswer Send(const TargetAddress& to, const PushRequest& request, const TransportLimits& limits,
+                std::span<const TargetAddress> others) {
     const TargetKindInfo& kind = KindInfo(to.target.kind);
-    const PushRequest request =
-        reports.size() == 1 ? kind.single(to, reports[0], nowMs) : kind.digest(to, reports, nowMs);
     Text headers, failure;
     const Bytes body = WebVisit(request.url, {.method = HttpMethod::Post,
                                               .postText = request.body,
@@ -124,6 +124,20 @@ PushAnswer SendToTarget(const TargetAddress& to, const std::vector<FeedItem>& re
                            : kind.answer(headers, body, failure);
     answer.reason = MaskCredentials(MaskCredentials(answer.reason, std::span(&to, 1)), others);
     return answer;
+}
+
+}  // namespace
+
+PushAnswer SendToTarget(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs,
+                        const TransportLimits& limits, std::span<const TargetAddress> others) {
+    const TargetKindInfo& kind = KindInfo(to.target.kind);
+    return Send(to, reports.size() == 1 ? kind.single(to, reports[0], nowMs) : kind.digest(to, reports, nowMs), limits,
+                others);
+}
+
+PushAnswer SendToTarget(const TargetAddress& to, const OwnMessage& message, int64_t nowMs,
+                        const TransportLimits& limits, std::span<const TargetAddress> others) {
+    return Send(to, KindInfo(to.target.kind).plain(to, message, nowMs), limits, others);
 }
 
 size_t DigestCount(const TargetAddress& to, const std::vector<FeedItem>& reports) {

@@ -35,6 +35,13 @@ struct TargetAddress {
     TargetRoute route;  // what it takes; no part of what identifies it
 };
 
+// A message of the program's own (a test push, word of a target failing):
+// a title and a few lines of plain text, no report's price, shop or link.
+struct OwnMessage {
+    Text title;
+    Text text;
+};
+
 // One request as it goes on the wire: the body in the bytes sent, the
 // headers as "Name: value" lines joined by CR LF.
 struct PushRequest {
@@ -70,6 +77,8 @@ struct TargetKindInfo {
     void (*box)(const Text& text, const Text& secret, TargetAddress& out) = nullptr;
     PushRequest (*single)(const TargetAddress& to, const FeedItem& report, int64_t nowMs) = nullptr;
     PushRequest (*digest)(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs) = nullptr;
+    // A message of the program's own, as the service's plain message.
+    PushRequest (*plain)(const TargetAddress& to, const OwnMessage& message, int64_t nowMs) = nullptr;
     PushAnswer (*answer)(const Text& rawHeaders, const Bytes& body, const Text& failure) = nullptr;
     // A few words on what to do about a refusal, in `language`; empty when unknown.
     Text (*advice)(const Text& reason, Language language) = nullptr;
@@ -101,6 +110,10 @@ TargetAddress Reached(TargetAddress to, const Services& services);
 // reason is masked for the credentials of `to` and of every one of `others`:
 // a service may echo a key, its own or, misconfigured, another's.
 PushAnswer SendToTarget(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs,
+                        const TransportLimits& limits = {}, std::span<const TargetAddress> others = {});
+
+// One message of the program's own to one target, sent and judged as a report's.
+PushAnswer SendToTarget(const TargetAddress& to, const OwnMessage& message, int64_t nowMs,
                         const TransportLimits& limits = {}, std::span<const TargetAddress> others = {});
 
 // `text` with every credential of the targets (token, signing secret), in

@@ -55,6 +55,8 @@ PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports
     return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), PlainDigest(reports), {});
 }
 
+PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) { return Message(to, m.title, m.text, {}); }
+
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
     // A wrong key comes back as HTTP 400 with code 400: read the body whatever the status.
     Text code, message;
@@ -92,6 +94,7 @@ extern const TargetKindInfo kBarkKind{
     .read = Read,
     .single = Single,
     .digest = Digest,
+    .plain = Plain,
     .answer = Answer,
     .advice = Advice,
     .home = HomeIn<&Services::bark>,

@@ -108,6 +108,12 @@ bool OneOf(const Text& code, std::initializer_list<const char*> codes) {
     return false;
 }
 
+// The robot's plain text message: no card, no picture, no buttons.
+PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t nowMs) {
+    const Text json = "{\"msgtype\":\"text\",\"text\":{\"content\":\"" + Json(m.title + "\n" + m.text) + "\"}}";
+    return {UrlOf(to, nowMs), Utf8Json(json), kJson};
+}
+
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
     Text code, message;
     if (auto settled = SettledByErrcode(rawHeaders, body, failure, code, message)) return *settled;
@@ -188,6 +194,7 @@ extern const TargetKindInfo kDingTalkKind{
     .box = Box,
     .single = Single,
     .digest = Digest,
+    .plain = Plain,
     .answer = Answer,
     .advice = Advice,
     .home = HomeIn<&Services::dingTalk>,

@@ -76,6 +76,13 @@ PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports
     return Post(to, nowMs, "Pelko爆料监控: " + DigestHeading(reports.size()), paragraphs);
 }
 
+PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t nowMs) {
+    Text paragraphs;
+    for (const Text& line : SplitText(m.text, "\n"))
+        paragraphs += (paragraphs.empty() ? "[" : ",[") + TextPiece(line) + "]";
+    return Post(to, nowMs, m.title, paragraphs);
+}
+
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
     // Refusals come with HTTP 200 as well; newer answers say "code", older ones "StatusCode".
     Text code, message;
@@ -130,6 +137,7 @@ extern const TargetKindInfo kFeishuKind{
     .read = Read,
     .single = Single,
     .digest = Digest,
+    .plain = Plain,
     .answer = Answer,
     .advice = Advice,
     .home = HomeIn<&Services::feishu>,

@@ -53,6 +53,12 @@ PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports
     return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), markdown, {});
 }
 
+PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) {
+    Text markdown;
+    for (const Text& line : SplitText(m.text, "\n")) markdown += line + "  \n";
+    return Message(to, m.title, markdown, {});
+}
+
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
     if (rawHeaders.empty()) return NotUnderstood(rawHeaders, body, failure);
     const int status = StatusCodeOf(rawHeaders);
@@ -87,6 +93,7 @@ extern const TargetKindInfo kGotifyKind{
     .read = Read,
     .single = Single,
     .digest = Digest,
+    .plain = Plain,
     .answer = Answer,
     .advice = Advice,
 };

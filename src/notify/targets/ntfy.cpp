@@ -60,6 +60,10 @@ PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports
     return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), PlainDigest(reports), {});
 }
 
+PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) {
+    return Message(to, CutUtf8(m.title, 200), m.text, {});
+}
+
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
     if (rawHeaders.empty()) return NotUnderstood(rawHeaders, body, failure);
     const int status = StatusCodeOf(rawHeaders);
@@ -99,6 +103,7 @@ extern const TargetKindInfo kNtfyKind{
     .read = Read,
     .single = Single,
     .digest = Digest,
+    .plain = Plain,
     .answer = Answer,
     .advice = Advice,
     .home = HomeIn<&Services::ntfy>,

@@ -47,6 +47,12 @@ PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports
     return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), markdown);
 }
 
+PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) {
+    Text markdown;
+    for (const Text& line : SplitText(m.text, "\n")) markdown += line + "  \n";
+    return Message(to, CutUtf8(m.title, 100), markdown);
+}
+
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
     // Read whatever the status: a refusal may come with another one.
     Text code, message;
@@ -83,6 +89,7 @@ extern const TargetKindInfo kPushPlusKind{
     .read = Read,
     .single = Single,
     .digest = Digest,
+    .plain = Plain,
     .answer = Answer,
     .advice = Advice,
     .home = HomeIn<&Services::pushPlus>,

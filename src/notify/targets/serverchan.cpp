@@ -98,6 +98,8 @@ bool SpeaksOfDailyQuota(const Text& message) {
     return aboutCount && aboutDay;
 }
 
+PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) { return {UrlOf(to), Form(m.title, m.text), {}}; }
+
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
     if (!rawHeaders.empty() && StatusCodeOf(rawHeaders) == 429)
         return {PushAnswer::Kind::Throttled, HttpStatusText(429), kCallLimitHoldMs};
@@ -142,6 +144,7 @@ extern const TargetKindInfo kServerChanKind{
     .box = Box,
     .single = Single,
     .digest = Digest,
+    .plain = Plain,
     .answer = Answer,
     .advice = Advice,
     .deniedAdvice = "Server酱不认这个 SendKey: 请检查“Server酱”框",

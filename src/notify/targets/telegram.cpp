@@ -60,6 +60,10 @@ PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports
     return Message(to, html, false);
 }
 
+PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) {
+    return Message(to, "<b>" + HtmlText(m.title) + "</b>\n" + HtmlText(m.text), false);
+}
+
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
     // Every answer, refusals too, is {"ok":…, "error_code":…, "description":…}.
     Text ok, description;
@@ -114,6 +118,7 @@ extern const TargetKindInfo kTelegramKind{
     .read = Read,
     .single = Single,
     .digest = Digest,
+    .plain = Plain,
     .answer = Answer,
     .advice = Advice,
     .home = HomeIn<&Services::telegram>,

@@ -52,6 +52,13 @@ PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports
             kJson};
 }
 
+PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) {
+    return {UrlOf(to),
+            Utf8Json("{\"msgtype\":\"text\",\"text\":{\"content\":\"" + Json(CutUtf8(m.title + "\n" + m.text, 2000)) +
+                     "\"}}"),
+            kJson};
+}
+
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
     Text code, message;
     if (auto settled = SettledByErrcode(rawHeaders, body, failure, code, message)) return *settled;
@@ -92,6 +99,7 @@ extern const TargetKindInfo kWeComKind{
     .read = Read,
     .single = Single,
     .digest = Digest,
+    .plain = Plain,
     .answer = Answer,
     .advice = Advice,
     .home = HomeIn<&Services::weCom>,

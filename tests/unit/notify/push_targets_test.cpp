@@ -214,12 +214,12 @@ TEST(PushTargets, MessagesCarryTheReportAndDigestsEveryLink) {
     }
 }
 
-// The test message has no link.  Each service must still take it: WeCom
+// A report without a link.  Each service must still take it: WeCom
 // refuses a news card without a link (40058), and a link with an empty
 // address is no link for the others either.
 TEST(PushTargets, AReportWithoutALinkIsAMessageEachServiceTakes) {
-    const FeedItem test = TestPushReport(1700000000000);
-    ASSERT_TRUE(test.article_url.empty());
+    const FeedItem test{.article_mall = "Pelko爆料监控", .article_subtitle = "9元", .article_title = "无链接的爆料",
+                        .article_referrals = "r", .publish_date_lt = "2026-12-13 18:00:00"};
     for (const char* line : kOneLineOfEachKind) {
         const TargetAddress to = AddressFor(line);
         const PushRequest request = KindInfo(to.target.kind).single(to, test, 1700000000000);
@@ -234,6 +234,31 @@ TEST(PushTargets, AReportWithoutALinkIsAMessageEachServiceTakes) {
             EXPECT_EQ(nlohmann::json::parse(body).at("msgtype"), "markdown") << body;
         }
     }
+}
+
+// The program's own messages (the test push, word of a target failing) are
+// plain messages of each service that say what they are: no card with an
+// empty picture and buttons without links, no price or shop lines.
+TEST(PushTargets, TheProgramsOwnMessagesArePlainInEachService) {
+    const event::ChannelFailing failing{kServerChanBox, "40001 over the day's limit", 1700000000000, false};
+    for (const OwnMessage& message : {TestPushMessage(1700000000000), ChannelMessage(failing, 1700000000000)}) {
+        for (const char* line : kOneLineOfEachKind) {
+            const TargetAddress to = AddressFor(line);
+            const PushRequest request = KindInfo(to.target.kind).plain(to, message, 1700000000000);
+            // Bodies as the service reads them: a form decoded, JSON's \n as a line break.
+            const std::string body = std::regex_replace(testing::PercentDecoded(request.body), std::regex("\\\\n"), "\n");
+            const std::string all = body + request.headers;
+            EXPECT_NE(all.find(AnsiToUtf8(TrimText(message.text.substr(0, message.text.find('\n'))))), std::string::npos)
+                << line << ": " << all;
+            for (const char* report : {"价格", "商城", "平台", "screenshot", "\"url\":\"\"", "]()", "btns", "actionURL"})
+                EXPECT_EQ(all.find(AnsiToUtf8(report)), std::string::npos) << line << " has " << report << ": " << all;
+            if (to.target.kind == TargetKind::DingTalk) {
+                EXPECT_EQ(nlohmann::json::parse(request.body).at("msgtype"), "text") << request.body;
+            }
+        }
+    }
+    EXPECT_NE(TestPushMessage(0).title.find("测试推送"), Text::npos);
+    EXPECT_NE(ChannelMessage(failing, 0).title.find("推送失败"), Text::npos);
 }
 
 // Feishu signs with "<seconds>\n<secret>" as the key over nothing; the
