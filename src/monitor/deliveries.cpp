@@ -22,12 +22,25 @@ DeliveryEvent EventOf(const OutboxEntry& e, const TargetAddress* to) {
 }
 
 // The time at which an entry may go, given its service's pace; -1: not in
-// this kind of round.
-int64_t DueAt(const OutboxEntry& e, const PaceRecord& pace, const Text& print, RoundKind kind) {
+// this kind of round.  `quietEndMs`: when the quiet hours its target keeps
+// end or last ended (0: it keeps none); an entry never tried that waited
+// for them goes at their end, in the pause too, not at the next pass.
+int64_t DueAt(const OutboxEntry& e, const PaceRecord& pace, const Text& print, RoundKind kind,
+              int64_t quietEndMs = 0) {
     // A corrected token or key is worth a try at once.
     const int64_t next = e.keyPrint == print ? e.nextMs : 0;
-    if (next == 0 && pace.heldUntilMs == 0) return kind == RoundKind::Pass ? 0 : -1;
+    if (next == 0 && pace.heldUntilMs == 0) {
+        if (kind == RoundKind::Pass) return 0;
+        return e.tries == 0 && e.queuedMs < quietEndMs ? quietEndMs : -1;
+    }
     return std::max(next, pace.heldUntilMs);
+}
+
+// When the quiet hours `to` keeps end (inside them) or last ended; 0 when it keeps none.
+int64_t QuietEdge(const TargetAddress& to, const QuietHours& quiet, int64_t nowMs) {
+    if (!KeepsQuiet(to)) return 0;
+    const int64_t ends = QuietEndsAt(quiet, nowMs);
+    return ends ? ends : QuietEndedAt(quiet, nowMs);
 }
 
 // The sends of the last minute, for a pace a minute.
@@ -83,6 +96,16 @@ std::vector<TargetAddress> TargetsOf(const PushSettings& s) {
     for (TargetAddress& to : targets) to = Reached(std::move(to), s.services);
     return targets;
 }
+
+namespace {
+
+// The program's own messages count in the paces on record.
+TestPushPace OwnPace(Outbox& outbox) {
+    return {.read = [&outbox](TargetKind kind, const Text& print) { return outbox.Pace(kind, print); },
+            .note = [&outbox](PaceNote note) { NotePaces(outbox, {note}); }};
+}
+
+}  // namespace
 
 int64_t RetryAt(int tries, int64_t nowMs) {
     if (tries <= 1) return 0;
@@ -251,6 +274,7 @@ int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const T
         if (limits.stop && limits.stop->Stopped()) break;
         accepted += DeliverChannel(to, kind, limits);
     }
+    SendOwed(targets, limits);
     TellChannels(targets, limits);
     return accepted;
 }
@@ -285,15 +309,43 @@ void Deliveries::TellChannels(const std::vector<TargetAddress>& targets, const T
     outbox_.Save();
     for (const event::ChannelFailing& n : news) {
         observer_.OnEvent(n);
-        // Best effort, once: a target that cannot take it now is not waited for.
-        const TestPushPace pace{.read = [this](TargetKind kind, const Text& print) { return outbox_.Pace(kind, print); },
-                                .note = [this](PaceNote note) { NotePaces(outbox_, {note}); }};
+        // Best effort, once: a target that cannot take it now is not waited
+        // for, but one in its quiet hours is owed it until they end.
         std::vector<TargetAddress> working;
-        for (const TargetAddress& to : targets)
-            if (outbox_.Failure(to.target).sinceMs == 0) working.push_back(to);
+        for (const TargetAddress& to : targets) {
+            if (outbox_.Failure(to.target).sinceMs != 0) continue;
+            if (!KeepsQuiet(to) || QuietEndsAt(quiet_, now) == 0) {
+                working.push_back(to);
+                continue;
+            }
+            // Word that it works again cancels word of its failing not yet sent.
+            const auto unsaid = std::find_if(outbox_.owed().begin(), outbox_.owed().end(), [&](const OwedNotice& o) {
+                return o.to == to.target && o.news.target == n.target && !o.news.working;
+            });
+            if (n.working && unsaid != outbox_.owed().end()) outbox_.Paid(unsaid->id);
+            else outbox_.Owe({.to = to.target, .news = n, .madeMs = now});
+        }
+        const TestPushPace pace = OwnPace(outbox_);
         SendOnce(working, ChannelMessage(n, now), now, limits, &pace, targets);
         outbox_.Save();
     }
+}
+
+void Deliveries::SendOwed(const std::vector<TargetAddress>& targets, const TransportLimits& limits) {
+    bool changed = false;
+    for (const OwedNotice& o : std::vector<OwedNotice>(outbox_.owed())) {
+        if (limits.stop && limits.stop->Stopped()) break;
+        const int64_t now = clock_();
+        const TargetAddress* to = AddressOf(targets, o.to);
+        // A line no longer set gets it should it come back within the day.
+        if (!to && now - o.madeMs < kGiveUpAfterMs) continue;
+        if (to && Quiet(*to, now)) continue;
+        const TestPushPace pace = OwnPace(outbox_);
+        if (to) SendOnce({*to}, ChannelMessage(o.news, o.madeMs), now, limits, &pace, targets);
+        outbox_.Paid(o.id);
+        changed = true;
+    }
+    if (changed) outbox_.Save();
 }
 
 // A reason an older version kept may hold a key that a service echoed: it
@@ -353,7 +405,7 @@ int Deliveries::DeliverChannel(const TargetAddress& to, RoundKind kind, const Tr
     std::vector<int64_t> due;
     for (const OutboxEntry& e : outbox_.entries()) {
         if (!(e.target == to.target)) continue;
-        const int64_t at = DueAt(e, pace, print, kind);
+        const int64_t at = DueAt(e, pace, print, kind, QuietEdge(to, quiet_, now));
         const bool ready = at >= 0 && at <= now;
         if (!ready && e.refused && pace.heldUntilMs <= now) continue;
         if (!ready) break;
@@ -491,11 +543,19 @@ int64_t Deliveries::NextTimedDelivery(const PushSettings& settings) {
         if (!to) continue;
         const Text print = PrintOf(*to);
         const PaceRecord& pace = outbox_.Pace(e.target.kind, print);
-        int64_t due = DueAt(e, pace, print, RoundKind::Wait);
+        const int64_t now = clock_();
+        int64_t due = DueAt(e, pace, print, RoundKind::Wait, QuietEdge(*to, quiet_, now));
         if (due < 0) continue;
         // A delivery held back by the pace alone leaves as the minute turns.
-        due = std::max(due, PaceFreesAt(pace.sentMs, PerMinute(*to), clock_()));
-        if (KeepsQuiet(*to)) due = std::max(due, QuietEndsAt(quiet_, clock_()));
+        due = std::max(due, PaceFreesAt(pace.sentMs, PerMinute(*to), now));
+        if (KeepsQuiet(*to)) due = std::max(due, QuietEndsAt(quiet_, now));
+        if (best < 0 || due < best) best = due;
+    }
+    // Word owed to a target in its quiet hours goes as they end.
+    for (const OwedNotice& o : outbox_.owed()) {
+        const TargetAddress* to = AddressOf(targets, o.to);
+        if (!to) continue;
+        const int64_t due = std::max(clock_(), QuietEndsAt(quiet_, clock_()));
         if (best < 0 || due < best) best = due;
     }
     // Give-ups are due as well, so that they are reported while monitoring goes on.

@@ -166,6 +166,8 @@ private:
     void NoteChannel(const PushTarget& target, const PushAnswer& answer, int64_t nowMs);
     // Says what NoteChannel found and the targets failing for an hour.
     void TellChannels(const std::vector<TargetAddress>& targets, const TransportLimits& limits);
+    // Sends what the quiet hours held of TellChannels' word.
+    void SendOwed(const std::vector<TargetAddress>& targets, const TransportLimits& limits);
     std::vector<event::ChannelFailing> channelNews_;
     bool maskedKept_ = false;
     // When what waits for `to` is given up.

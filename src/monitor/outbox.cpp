@@ -16,6 +16,7 @@ namespace {
 const char kMeta[] = "Outbox";
 const char kPaceSection[] = "Pace";
 const char kFailingSection[] = "Failing";
+const char kOwedSection[] = "Owed";
 
 const char* KindKey(TargetKind kind) { return KindInfo(kind).key; }
 
@@ -72,6 +73,41 @@ Text FailureKey(const PushTarget& target, const char* what) {
     return Text(KindKey(target.kind)) + (target.box() ? Text() : "." + target.print) + "." + what;
 }
 
+// A target as the owed notices write it: its kind's key, and ".<print>" for a line.
+Text TargetKey(const PushTarget& target) {
+    return Text(KindKey(target.kind)) + (target.box() ? Text() : "." + target.print);
+}
+
+Opt<PushTarget> TargetOfKey(const Text& key) {
+    const size_t dot = key.find('.');
+    const Opt<TargetKind> kind = KindOfKey(ToLowerText(key.substr(0, dot)));
+    if (!kind) return std::nullopt;
+    return PushTarget{*kind, dot == Text::npos ? Text() : key.substr(dot + 1)};
+}
+
+// The owed notices of the section's lines "<id>.<what>=<value>"; those
+// that cannot be read are let go (a notice is worth one try, no more).
+std::vector<OwedNotice> ReadOwed(const IniEntries& fields) {
+    std::map<int64_t, std::map<Text, Text>> byId;
+    for (const auto& [key, value] : fields) {
+        const size_t dot = key.find('.');
+        int64_t id = 0;
+        if (dot != Text::npos && ReadCount(key.substr(0, dot), id)) byId[id][key.substr(dot + 1)] = value;
+    }
+    std::vector<OwedNotice> owed;
+    for (auto& [id, f] : byId) {
+        const Opt<PushTarget> to = TargetOfKey(f["to"]), about = TargetOfKey(f["about"]);
+        OwedNotice n{.id = id};
+        if (!to || !about || !ReadCount(f["made"], n.madeMs) || !ReadCount(f["since"], n.news.sinceMs)) continue;
+        n.to = *to;
+        n.news.target = *about;
+        n.news.reason = f["reason"];
+        n.news.working = f["working"] == "1";
+        owed.push_back(std::move(n));
+    }
+    return owed;
+}
+
 }  // namespace
 
 bool ReadCount(const Text& text, int64_t& out) {
@@ -94,6 +130,7 @@ void Outbox::OpenForPace(const Text& path) {
     entries_.clear();
     pace_.clear();
     failures_.clear();
+    owed_.clear();
     aside_.clear();
 }
 
@@ -103,19 +140,22 @@ void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
     entries_.clear();
     pace_.clear();
     failures_.clear();
+    owed_.clear();
     aside_.clear();
     reserved_ = 0;
     const int64_t loadMs = nowMs ? *nowMs : WallClockMs();
     if (!file_.Open()) aside_.push_back({Text(), Text("the file cannot be read")});
     entries_.reserve(file_.SectionNames().size());
-    const Text meta = ToLowerText(kMeta), pace = ToLowerText(kPaceSection), failing = ToLowerText(kFailingSection);
+    const Text meta = ToLowerText(kMeta), pace = ToLowerText(kPaceSection), failing = ToLowerText(kFailingSection),
+               owedSection = ToLowerText(kOwedSection);
     int64_t highest = 0;
     bool marked = false;
     // One walk over the file: each entry's lines are read once, not once for
     // each of its fields.
     file_.ForEachSection([&](const Text& section, IniEntries& fields) {
         const Text folded = ToLowerText(section);
-        if (folded == meta || folded == pace || folded == failing) return;
+        if (folded == owedSection) owed_ = ReadOwed(fields);
+        if (folded == meta || folded == pace || folded == failing || folded == owedSection) return;
         int64_t seq = 0;
         if (!EntryNumber(section, seq)) {
             aside_.push_back({section, Text("not an entry's number")});
@@ -299,6 +339,27 @@ void Outbox::SaveFailure(const PushTarget& target) {
     put("since", FromInt64(f.sinceMs));
     put("reason", f.reason);
     put("told", f.told ? Text("1") : Text("0"));
+}
+
+void Outbox::Owe(OwedNotice n) {
+    n.id = owed_.empty() ? 1 : owed_.back().id + 1;
+    const Text id = ToText(n.id) + ".";
+    auto put = [&](const char* what, const Text& value) { Edit(IniEdit{kOwedSection, id + what, value}); };
+    put("to", TargetKey(n.to));
+    put("about", TargetKey(n.news.target));
+    put("reason", OneLineText(n.news.reason));
+    put("since", FromInt64(n.news.sinceMs));
+    put("working", n.news.working ? Text("1") : Text("0"));
+    put("made", FromInt64(n.madeMs));
+    owed_.push_back(std::move(n));
+}
+
+void Outbox::Paid(int64_t id) {
+    const auto it = std::find_if(owed_.begin(), owed_.end(), [&](const OwedNotice& n) { return n.id == id; });
+    if (it == owed_.end()) return;
+    owed_.erase(it);
+    for (const char* what : {"to", "about", "reason", "since", "working", "made"})
+        Edit(IniEdit{kOwedSection, ToText(id) + "." + what, std::nullopt});
 }
 
 bool Outbox::Save(bool sync) { return file_.Write(sync); }

@@ -59,6 +59,16 @@ struct ChannelFailure {
     bool told = false;
 };
 
+// Word of a target failing (or working again) that a target in its quiet
+// hours is still owed: sent once they end, kept so a restart neither
+// forgets nor repeats it.
+struct OwedNotice {
+    int64_t id = 0;
+    PushTarget to;
+    event::ChannelFailing news;
+    int64_t madeMs = 0;
+};
+
 // The outbox's own name, in the state folder.
 inline constexpr char kOutboxName[] = "待推送.ini";
 // The outbox file of a state folder.
@@ -101,6 +111,10 @@ public:
     // a mended token is the same target working again.
     ChannelFailure& Failure(const PushTarget& target);
     void SaveFailure(const PushTarget& target);
+    // The notices owed to targets in their quiet hours, oldest first (read by Load).
+    const std::vector<OwedNotice>& owed() const { return owed_; }
+    void Owe(OwedNotice notice);
+    void Paid(int64_t id);
 
     // Appends every change since the last save to the file's journal in
     // one record, on the disk when it returns unless `sync` is false (the
@@ -124,6 +138,7 @@ private:
     int64_t reserved_ = 0;  // the highest number of a section kept aside
     std::map<std::pair<int, Text>, PaceRecord> pace_;
     std::map<PushTarget, ChannelFailure> failures_;
+    std::vector<OwedNotice> owed_;
 };
 
 }  // namespace pelko

@@ -484,6 +484,108 @@ TEST_F(DeliveriesTest, QuietHoursHoldPhonesAcrossMidnightAndARestartThenDigest) 
     else unsetenv("TZ");
 }
 
+// What waited for the quiet hours leaves as they end, not at the next pass:
+// the pause is told their end as the time to wake, and a round of the pause
+// at that time sends it, whatever the interval.  What was tried and failed
+// before keeps its own time.
+TEST_F(DeliveriesTest, WhatWaitedForTheQuietHoursLeavesInThePauseAtTheirEnd) {
+    const char* oldTz = std::getenv("TZ");
+    const std::string keptTz = oldTz ? oldTz : "";
+    setenv("TZ", "CST-8", 1);
+    PushSettings push{.serverChanKey = "SCK", .more = "wecom:W|免打扰=是"};
+    ASSERT_TRUE(ReadQuietHours("23:00-07:30", push.quiet));
+    const int64_t night = kStart + 330 * kMinute;    // 23:30
+    const int64_t morning = kStart + 810 * kMinute;  // 07:30 the next day
+    Rig rig(dir, services);
+    fakeNow = night;
+    rig.Queue(push, 1, 3);
+    EXPECT_EQ(rig.Round(push), 0) << "held by the quiet hours";
+    EXPECT_EQ(rig.deliveries.NextTimedDelivery(push), morning) << "the pause wakes as they end";
+    fakeNow = morning - 1000;
+    EXPECT_EQ(rig.Round(push, RoundKind::Wait), 0);
+    fakeNow = morning + 1500;
+    EXPECT_EQ(rig.Round(push, RoundKind::Wait), 6) << "both targets, in the pause";
+    EXPECT_EQ(services.messages["sc.test"], 1) << "as one digest";
+    EXPECT_EQ(services.messages["wecom.test"], 1);
+    EXPECT_EQ(rig.deliveries.Waiting(), 0);
+
+    // Refused at the end of the next night: the retry waits for its own time,
+    // and the pause does not spin on it.
+    services.answer = [](const TransportRequest& r) {
+        return std::pair<std::string, std::string>{r.host == "sc.test" ? "500 Internal Server Error" : "200 OK", ""};
+    };
+    fakeNow = night + 24 * 60 * kMinute;
+    rig.Queue(push, 4, 4);
+    fakeNow = morning + 24 * 60 * kMinute;
+    EXPECT_EQ(rig.deliveries.NextTimedDelivery(push), fakeNow);
+    EXPECT_EQ(rig.Round(push, RoundKind::Wait), 1) << "WeCom's";
+    EXPECT_EQ(services.messages["sc.test"], 2);
+    fakeNow += 1000;
+    EXPECT_EQ(rig.Round(push, RoundKind::Wait), 0);
+    EXPECT_EQ(services.messages["sc.test"], 2) << "tried again at the next pass, not in the pause";
+    EXPECT_GT(rig.deliveries.NextTimedDelivery(push), fakeNow) << "only its giving up has a time";
+    if (oldTz) setenv("TZ", keptTz.c_str(), 1);
+    else unsetenv("TZ");
+}
+
+// Word of a target failing waits out the quiet hours of the targets that
+// keep them, as the reports do, through a restart, and goes as they end;
+// word that it works again before then cancels it.
+TEST_F(DeliveriesTest, WordOfAFailingTargetWaitsOutTheQuietHours) {
+    const char* oldTz = std::getenv("TZ");
+    const std::string keptTz = oldTz ? oldTz : "";
+    setenv("TZ", "CST-8", 1);
+    PushSettings push{.dingTalkToken = "TOKEN", .serverChanKey = "SCK"};
+    ASSERT_TRUE(ReadQuietHours("23:00-07:30", push.quiet));
+    const int64_t night = kStart + 300 * kMinute;    // 23:00
+    const int64_t morning = kStart + 810 * kMinute;  // 07:30 the next day
+    bool dingWorks = false;
+    std::vector<std::string> words;  // what ServerChan was told of DingTalk
+    services.answer = [&](const TransportRequest& r) {
+        if (r.host == "sc.test" && r.body.find(UrlEncode("钉钉", {}, true)) != std::string::npos) words.push_back(r.body);
+        if (r.host == "ding.test" && !dingWorks)
+            return std::make_pair(std::string("200 OK"), std::string("{\"errcode\":300001,\"errmsg\":\"token is not exist\"}"));
+        return std::make_pair(std::string("200 OK"), std::string());
+    };
+    for (const bool mendedInTheNight : {false, true}) {
+        words.clear();
+        dingWorks = false;
+        std::optional<Rig> rig;
+        rig.emplace(dir, services);
+        fakeNow = night + (mendedInTheNight ? 24 * 60 * kMinute : 0);
+        const int64_t end = morning + (mendedInTheNight ? 24 * 60 * kMinute : 0);
+        rig->Queue(push, 1, 1);
+        rig->Round(push);
+        fakeNow += 90 * kMinute;
+        rig->deliveries.BeginPass();
+        rig->Round(push);
+        ASSERT_EQ(rig->events.Count<event::ChannelFailing>(), 1u) << "told at once on the window";
+        EXPECT_TRUE(words.empty()) << "not to a phone in its quiet hours: " << words[0];
+        EXPECT_LE(rig->deliveries.NextTimedDelivery(push), end);
+        rig.emplace(dir, services, false);  // a restart keeps what is owed
+        fakeNow += 60 * kMinute;
+        if (mendedInTheNight) dingWorks = true;
+        rig->deliveries.BeginPass();
+        rig->Round(push);
+        EXPECT_TRUE(words.empty());
+        fakeNow = end;
+        rig->Round(push, RoundKind::Wait);
+        if (mendedInTheNight) {
+            EXPECT_TRUE(words.empty()) << "failing and working again: nothing to say";
+        } else {
+            ASSERT_EQ(words.size(), 1u) << "said as the quiet hours end";
+            EXPECT_NE(words[0].find(UrlEncode("钉钉已一小时拒收", {}, true)), std::string::npos) << words[0];
+        }
+        fakeNow += kMinute;
+        rig->Round(push, RoundKind::Wait);
+        rig.emplace(dir, services, false);
+        rig->Round(push, RoundKind::Wait);
+        EXPECT_EQ(words.size(), mendedInTheNight ? 0u : 1u) << "said once";
+    }
+    if (oldTz) setenv("TZ", keptTz.c_str(), 1);
+    else unsetenv("TZ");
+}
+
 TEST(QuietHours, RangesReadAndEndInLocalTime) {
     const char* oldTz = std::getenv("TZ");
     const std::string keptTz = oldTz ? oldTz : "";
