@@ -153,9 +153,11 @@ protected:
                       "\r\n分割符号=#\r\n推送=" + token + "\r\nServer酱=" + key + "\r\n" +
                       (token.empty() && key.empty() ? target.ConfigLine() : "") + "[Services]\r\nFeedBase=" +
                       feed.base() + "\r\nDingTalkBase=" + ding.base() + "\r\nServerChanBase=" +
-                      (scBase.empty() ? sc.base() : scBase) + "\r\nConnectTimeoutMs=1000\r\nIdleTimeoutMs=600\r\n"
-                      "TotalTimeoutMs=800\r\n" + services);
+                      (scBase.empty() ? sc.base() : scBase) + "\r\n" + timeouts + services);
     }
+    // Short, so that a service that does not answer fails a request soon;
+    // a test that counts every message sets room for a busy machine instead.
+    std::string timeouts = "ConnectTimeoutMs=1000\r\nIdleTimeoutMs=600\r\nTotalTimeoutMs=800\r\n";
 
     // One --once run with stdout and stderr apart; `env` as NAME=value.
     RunResult RunOnce(const std::string& env = "") {
@@ -362,6 +364,9 @@ TEST_F(Deliveries, DingTalkIsPacedAndHeldReportsLeaveInOrder) {
         return fresh;
     };
     size_t mark = 0;
+    // Every message counts here: one request cut off by a time limit on a
+    // busy machine reaches the robot all the same, and is sent again.
+    timeouts = "ConnectTimeoutMs=30000\r\nIdleTimeoutMs=30000\r\nTotalTimeoutMs=60000\r\n";
     WriteConfig("k", "TOKEN", "");
     SetFeed(FeedAnswer(Reports(1, 20)));
 
