@@ -94,6 +94,7 @@ void StatusLine::SetMonitoring(bool monitoring) {
         testPushSummary_.clear();
         testPushFailures_ = 0;
         trouble_.clear();
+        damage_.clear();
     }
     inPass_ = false;
     Update();
@@ -126,6 +127,11 @@ void StatusLine::OnEvent(const MonitorEvent& event) {
                    [&](const event::TestPushDone& e) { OnTestPushDone(e.answers); },
                    [&](const event::Trouble& e) {
                        trouble_ = words::Trouble(e);
+                       Update();
+                   },
+                   [&](const event::JournalDamaged& e) {
+                       trouble_ = words::JournalDamaged(e);
+                       damage_.push_back(trouble_);
                        Update();
                    },
                    [](const auto&) {},
@@ -297,9 +303,10 @@ Text StatusLine::Details() const {
     for (const auto& [target, f] : serviceFailure_)
         if (!f.empty()) out += "\n" + f;
     for (const Text& t : testPush_) out += "\n" + t;
+    for (const Text& d : damage_) out += "\n" + d;
     if (quietUntilMs_ > clock_()) out += "\n" + words::QuietUntil(ClockText(quietUntilMs_));
     if (keywordFailures_.empty() && serviceFailure_.empty() && failingChannel_.empty() && testPush_.empty() &&
-        !noTarget_)
+        damage_.empty() && !noTarget_)
         out += "\n" + words::NothingFailed();
     return out;
 }

@@ -95,6 +95,7 @@ private:
     Text testPushSummary_;  // how many answered how, when more than two did
     int testPushFailures_ = 0;
     Text trouble_;        // a file that cannot be kept: stays until the run ends
+    TextArray damage_;    // damaged journals found by this run, for the details
 };
 
 // With PELKO_STATUS_LOG set to a file name, every status text is appended

@@ -5,6 +5,7 @@
 
 #include "config/paths.h"
 #include "monitor/deliveries.h"
+#include "monitor/history.h"
 #include "monitor/outbox.h"
 #include "notify/push.h"
 #include "notify/target_kind.h"
@@ -14,7 +15,14 @@ namespace pelko::words {
 
 namespace {
 
-Text FileName(RunFile file) { return file == RunFile::Store ? Text(kStoreName) : Text(kOutboxName); }
+Text FileName(RunFile file) {
+    switch (file) {
+        case RunFile::Store: return kStoreName;
+        case RunFile::History: return kHistoryName;
+        case RunFile::Outbox: break;
+    }
+    return kOutboxName;
+}
 
 // A moment to come: the time alone today, with the date otherwise.
 Text AtText(int64_t unixMs) {
@@ -88,6 +96,15 @@ Text Trouble(const event::Trouble& t, Language language) {
                                               : "新爆料的标记暂存在内存里, 请腾出空间");
     }
     return {};
+}
+
+Text JournalDamaged(const event::JournalDamaged& d, Language language) {
+    if (language == Language::English)
+        return FileName(d.file) + "'s journal was damaged (not by a stop or a kill: a disk or another program changed "
+               "it): what could be read is kept, the rest may be missing; the damaged journal is kept as " +
+               d.keptAside;
+    return FileName(d.file) + " 的日志文件损坏了 (不是停止或强制结束造成的, 可能是磁盘或别的程序改了它): 能读的都留下了, "
+           "其余可能丢了; 损坏的日志另存为 " + d.keptAside;
 }
 
 Text Refused(const event::Refused& r, Language language) {
@@ -290,6 +307,7 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
                     return Line{say("文件又能写入了", "the files are written again")};
                 return Line{Trouble(e, language), Tone::Error};
             },
+            [&](const event::JournalDamaged& e) { return Line{JournalDamaged(e, language), Tone::Error}; },
             [&](const event::NoPushTarget&) {
                 return Line{en ? Text("no push target set: new reports are only remembered") : NoTarget()};
             },

@@ -26,6 +26,8 @@ bool IsCancelled(const Text& reason);
 
 // What a trouble with a run's file means and what to do; empty when it is over.
 Text Trouble(const event::Trouble& trouble, Language language = Language::Chinese);
+// A file's journal found damaged, what was kept and where the damaged one lies.
+Text JournalDamaged(const event::JournalDamaged& damaged, Language language = Language::Chinese);
 // Why a run did not start: another monitor holds the folder.
 Text Refused(const event::Refused& refused, Language language = Language::Chinese);
 // A report's state with one target, as the list shows it.

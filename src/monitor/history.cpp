@@ -14,7 +14,6 @@ namespace pelko {
 
 namespace {
 
-const char kHistoryName[] = "爆料记录.txt";
 const char kHeader[] =
     "# pelko-monitor: reports found, oldest first.  K: a keyword asked before; R: found (Unix ms), keyword, "
     "verdict, DingTalk, ServerChan, their last failures, the nine report fields, then for each further target "

@@ -57,6 +57,7 @@ struct HistoryEntry {
 int BoxIndex(const PushTarget& target);
 
 // The history file of a state folder.
+inline constexpr char kHistoryName[] = "爆料记录.txt";
 Text HistoryPath(const Text& folder);
 
 class History {
@@ -77,6 +78,8 @@ public:
     // and at the end of a run.
     bool FoldDue() const;
     bool Fold(const std::string& head = {});
+    // Where Load kept a damaged journal aside, once.
+    Text TakeJournalDamage() { return journal_.TakeDamage(); }
 
     // Oldest first.
     const std::deque<HistoryEntry>& entries() const { return entries_; }
@@ -147,6 +150,7 @@ public:
     void OnEvent(const MonitorEvent& event) override;
     // The journal folded into the file: all of it, or when it has grown.
     void Fold(bool all);
+    Text TakeJournalDamage() { return history_.TakeJournalDamage(); }
 
 private:
     void Save();

@@ -73,6 +73,15 @@ MonitorRun::MonitorRun(const Text& folder, Transport& transport, MonitorSettings
         for (const auto& u : outbox_.unreadable()) told.entries.push_back(u.section);
         observer_.OnEvent(told);
     }
+    TellJournalDamage();
+}
+
+void MonitorRun::TellJournalDamage() {
+    const std::pair<RunFile, Text> found[] = {{RunFile::Outbox, outbox_.TakeJournalDamage()},
+                                              {RunFile::Store, store_.TakeJournalDamage()},
+                                              {RunFile::History, history_.TakeJournalDamage()}};
+    for (const auto& [file, copy] : found)
+        if (!copy.empty()) observer_.OnEvent(event::JournalDamaged{file, copy});
 }
 
 MonitorRun::~MonitorRun() { Fold(true); }
@@ -187,6 +196,8 @@ PassSummary MonitorRun::RunMonitorPass() {
     // What is delivered from now on comes late.
     outbox_.Age();
     summary.waiting = deliveries_.Waiting();
+    // The store's file is first read within a pass.
+    TellJournalDamage();
     return summary;
 }
 

@@ -88,6 +88,8 @@ private:
     // The files' journals folded into them: all of them, or those grown
     // past their share.
     void Fold(bool all);
+    // A damaged journal found by a file's first read, said once.
+    void TellJournalDamage();
 
     MonitorSettings settings_;
     ReportStore store_;

@@ -48,7 +48,7 @@ struct TestPushAnswer {
 };
 
 // The files a run writes.
-enum class RunFile { Outbox, Store };
+enum class RunFile { Outbox, Store, History };
 
 namespace event {
 
@@ -132,6 +132,13 @@ struct Trouble {
     RunFile file = RunFile::Outbox;
     TextArray entries;  // UnreadableEntries: the sections left in the file
 };
+// A file's journal was damaged (a record failed its checksum with whole
+// records after it): what could be read was kept, the journal as it was
+// lies at `keptAside`.  Said once.
+struct JournalDamaged {
+    RunFile file = RunFile::Outbox;
+    Text keptAside;
+};
 struct TestPushStarted {};
 struct TestPushDone {
     std::vector<TestPushAnswer> answers;  // none: no target is set
@@ -144,7 +151,7 @@ using MonitorEvent =
                  event::NewReport, event::AlsoQueued, event::DeliveryFailed, event::Delivered, event::GaveUp, event::Retargeted,
                  event::Held, event::ChannelFailing, event::Resent,
                  event::PassDone, event::OutboxChanged, event::TestPushStarted, event::TestPushDone,
-                 event::Trouble>;
+                 event::Trouble, event::JournalDamaged>;
 
 // Called on the monitor's own threads; an observer that lives on another
 // thread hops there itself (app/window_thread.h).

@@ -125,6 +125,8 @@ public:
     // the end of a run, never within a pass.
     bool FoldDue() const { return file_.FoldDue(); }
     bool Fold() { return file_.Fold(); }
+    // Where Load kept a damaged journal aside, once.
+    Text TakeJournalDamage() { return file_.TakeJournalDamage(); }
 
 private:
     void PutEntry(const OutboxEntry& entry);

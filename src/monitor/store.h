@@ -40,6 +40,7 @@ public:
     bool Fold() { return !opened_ || file_.Fold(); }
 
     const Text& path() const { return file_.path(); }
+    Text TakeJournalDamage() { return file_.TakeJournalDamage(); }
 
 private:
     JournaledIni& Open();

@@ -50,6 +50,8 @@ public:
     // kill between the two replays the journal over the new file, which
     // gives the same: each edit sets or removes, whatever was there.
     bool Fold();
+    // Where the journal was kept aside when Open found it damaged, once.
+    Text TakeJournalDamage() { return journal_.TakeDamage(); }
 
 private:
     Text path_;

@@ -39,25 +39,72 @@ uint32_t GetWord(std::string_view in) {
     return v;
 }
 
+// The whole records from `at` to the first that is cut short or fails its
+// checksum; `end` gets the offset just after the last whole one.
+std::vector<std::string_view> WholeRecords(std::string_view data, size_t at, size_t& end) {
+    std::vector<std::string_view> records;
+    end = at;
+    while (data.size() - end >= kHead) {
+        const std::string_view rest = data.substr(end);
+        const uint32_t length = GetWord(rest), sum = GetWord(rest.substr(4));
+        if (rest.size() - kHead < length) break;
+        const std::string_view body = rest.substr(kHead, length);
+        if (Checksum(body) != sum) break;
+        records.push_back(body);
+        end += kHead + length;
+    }
+    return records;
+}
+
+// The first offset past `from` where a whole record that is not empty
+// starts.  An append cut short leaves no whole record behind it, so one
+// found here means the bytes at `from` were damaged after they were written.
+size_t NextWholeRecord(std::string_view data, size_t from) {
+    for (size_t at = from + 1; at + kHead < data.size(); ++at) {
+        const std::string_view rest = data.substr(at);
+        const uint32_t length = GetWord(rest);
+        if (length == 0 || rest.size() - kHead < length) continue;
+        if (Checksum(rest.substr(kHead, length)) == GetWord(rest.substr(4))) return at;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 Text JournalPath(const Text& file) { return file + "-journal"; }
+
+Text DamagedCopyPath(const Text& journal) {
+    Text path = journal + "-damaged";
+    for (int n = 2; os::PathExists(path); ++n) path = journal + "-damaged-" + ToText(n);
+    return path;
+}
 
 std::vector<std::string> Journal::Read() {
     std::vector<std::string> records;
     std::string data;
     size_ = 0;
     if (!os::ReadWholeFile(path_, data)) return records;
-    std::string_view rest(data);
-    while (rest.size() >= kHead) {
-        const uint32_t length = GetWord(rest), sum = GetWord(rest.substr(4));
-        if (rest.size() - kHead < length) break;
-        const std::string_view body = rest.substr(kHead, length);
-        if (Checksum(body) != sum) break;
-        records.emplace_back(body);
-        rest.remove_prefix(kHead + length);
-        size_ += kHead + length;
+    size_t end = 0;
+    for (std::string_view r : WholeRecords(data, 0, end)) records.emplace_back(r);
+    size_ = end;
+    size_t resumed = NextWholeRecord(data, end);
+    if (resumed == std::string_view::npos) return records;
+
+    // Damage: what can be read is kept, and so are the bytes as they were.
+    while (resumed != std::string_view::npos) {
+        for (std::string_view r : WholeRecords(data, resumed, end)) records.emplace_back(r);
+        resumed = NextWholeRecord(data, end);
     }
+    const Text copy = DamagedCopyPath(path_);
+    if (!os::ReplaceFile(copy, data)) return records;  // kept as it is, said at the next read
+    std::string whole;
+    for (const std::string& r : records) {
+        PutWord(whole, static_cast<uint32_t>(r.size()));
+        PutWord(whole, Checksum(r));
+        whole += r;
+    }
+    if (os::ReplaceFile(path_, whole)) size_ = whole.size();
+    damagedCopy_ = copy;
     return records;
 }
 

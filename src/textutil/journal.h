@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "textutil/text.h"
@@ -14,15 +15,24 @@ namespace pelko {
 
 // The journal of a file: its name with "-journal" after it.
 Text JournalPath(const Text& file);
+// Where a damaged journal is kept aside: its name with "-damaged" after it,
+// and a number when that is taken already.
+Text DamagedCopyPath(const Text& journal);
 
 class Journal {
 public:
     explicit Journal(Text path) : path_(std::move(path)) {}
 
-    // The whole records, in order.  A record cut short or damaged (a kill or
-    // a power cut during an append) ends the journal: it and anything after
-    // it are not there, and the next append writes over them.
+    // The whole records, in order.  A record cut short at the end (a kill or
+    // a power cut during an append) ends the journal: it is not there, and
+    // the next append writes over it.  A record that fails its checksum with
+    // whole records after it is damage, not a torn end: the journal as it
+    // was is kept aside (DamagedCopyPath), the records after the damage are
+    // kept too, and the journal is written anew with every whole record.
     std::vector<std::string> Read();
+    // Where the last Read kept a damaged journal, once: empty when there was
+    // none, or when it was already taken.
+    Text TakeDamage() { return std::exchange(damagedCopy_, Text()); }
     // One record after the last whole one; `sync`: on the disk on return.
     bool Append(std::string_view record, bool sync);
     // What was appended without a sync, on the disk.
@@ -40,6 +50,7 @@ private:
     bool Named();
 
     Text path_;
+    Text damagedCopy_;
     uint64_t size_ = 0;
     bool unsynced_ = false;
     bool unnamed_ = false;  // made by this run, its folder not synced since

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -508,6 +509,56 @@ TEST_F(FaultRun, AnOutboxThatCannotBeWrittenHoldsTheMarksBackAndSaysSo) {
     EXPECT_EQ(ding.requests().size(), 2u) << out;
     EXPECT_EQ(sc.requests().size(), 2u) << out;
     EXPECT_NE(ReadFile(store).find("1=r"), std::string::npos);
+}
+
+// A journal damaged on the disk (a flipped bit in its first record, with
+// whole records after it) is not a torn end: the records after the damage
+// are still replayed, so the deliveries they hold are sent; the user is told
+// once, and the damaged journal is kept aside for a look.
+TEST_F(FaultRun, ADamagedOutboxJournalKeepsWhatCanBeReadAndSaysSo) {
+    if (!Launcher().empty()) GTEST_SKIP() << "kills the program, a POSIX matter";
+    CopyProgram();
+    RecordingServer feed{[](const RecordedRequest& r) {
+        for (const char* k : {"a", "b", "c"})
+            if (r.Target().find(QueryForm(k)) != std::string::npos)
+                return FeedAnswer({{.mall = "m", .id = k, .referrals = "r", .title = std::string("title-") + k}});
+        return FeedAnswer({});
+    }};
+    std::atomic<bool> accept{false};
+    RecordingServer refusing{[&](const RecordedRequest&) {
+        return accept ? std::string("{\"errcode\":0}") : std::string("HTTP/1.1 500 Internal Server Error\r\n\r\n");
+    }};
+    WriteFile(dir / "config.ini", "[Pelko]\r\n关键词=a#b#c\r\n扫描数量=5\r\n间隔时间=600\r\n分割符号=#\r\n推送=TOKEN\r\n"
+                                  "[Services]\r\nFeedBase=" + feed.base() + "\r\nDingTalkBase=" + refusing.base() + "\r\n");
+    const fs::path journal = dir / U8(u8"待推送.ini-journal");
+    {
+        Program run(Exe(), {"--headless"});
+        ASSERT_TRUE(run.WaitForPasses(1, std::chrono::seconds(60))) << run.Output();
+        run.Kill();  // the journal stays unfolded
+    }
+    std::string bytes = ReadFile(journal);
+    ASSERT_GT(bytes.size(), 64u) << "the run left its outbox in the journal";
+    bytes[10] ^= 0x04;  // inside the first record: the report of "a"
+    WriteFile(journal, bytes);
+
+    accept = true;
+    refusing.clear();
+    std::string out;
+    testing::RunCommand(Exe().string() + " --headless --once", out);
+    size_t said = 0;
+    for (size_t at = out.find("journal was damaged"); at != std::string::npos; at = out.find("journal was damaged", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << out;
+    const fs::path aside = dir / U8(u8"待推送.ini-journal-damaged");
+    ASSERT_TRUE(fs::exists(aside)) << out;
+    EXPECT_EQ(ReadFile(aside), bytes) << "kept as it was found";
+    std::string sent;
+    for (const RecordedRequest& r : refusing.requests()) sent += r.body;
+    for (const char* kept : {"title-b", "title-c"}) EXPECT_NE(sent.find(kept), std::string::npos) << kept << "\n" << out;
+
+    // Said once: the next run finds a whole journal.
+    testing::RunCommand(Exe().string() + " --headless --once", out);
+    EXPECT_EQ(out.find("journal was damaged"), std::string::npos) << out;
 }
 
 TEST_F(FaultRun, MisbehavingListApiNeitherStopsNorStallsTheLoop) {

@@ -61,20 +61,30 @@ protected:
 
 // A kill or a power cut during an append leaves a journal cut short or
 // with a damaged end: the whole records before it are all there is, and
-// the next record goes where the damage began.
+// the next record goes where the damage began.  A record damaged with whole
+// records after it was not cut by a kill: every record that reads is
+// replayed, and the journal as it was is kept aside, said once.
 TEST_F(IniJournalTest, StartReplaysTheWholeRecordsAndWritesOverTheRest) {
+    const State kFirstAndThird{"1", "2", "-", "4"};
     struct Case {
         const char* what;
         std::function<void(std::string& bytes)> damage;
         State expected;
+        bool damaged = false;
     } cases[] = {
         {"whole", [](std::string&) {}, kThird},
         {"the last record's head cut", [&](std::string& b) { b.resize(ends[1] + 3); }, kSecond},
         {"the last record's body cut", [&](std::string& b) { b.resize(b.size() - 1); }, kSecond},
         {"a byte of the last record changed", [&](std::string& b) { b[b.size() - 2] ^= 1; }, kSecond},
         {"zeros after the last record", [&](std::string& b) { b += std::string(32, '\0'); }, kThird},
-        {"the middle record damaged: what follows it is lost too", [&](std::string& b) { b[ends[0] + 9] ^= 1; },
-         kFirst},
+        {"a byte of the middle record's body changed", [&](std::string& b) { b[ends[0] + 9] ^= 1; }, kFirstAndThird,
+         true},
+        {"the middle record's length changed", [&](std::string& b) { b[ends[0]] ^= 0x40; }, kFirstAndThird, true},
+        {"the middle record damaged and the last cut", [&](std::string& b) {
+             b[ends[0] + 9] ^= 1;
+             b.resize(b.size() - 1);
+         },
+         kFirst, false},
         {"no journal", [](std::string& b) { b.clear(); }, kNothing},
     };
     const std::string whole = testing::ReadFile(journal);
@@ -83,9 +93,17 @@ TEST_F(IniJournalTest, StartReplaysTheWholeRecordsAndWritesOverTheRest) {
         std::string bytes = whole;
         c.damage(bytes);
         testing::WriteFile(journal, bytes);
+        fs::remove(journal.string() + "-damaged");
         JournaledIni ini(Path());
         ASSERT_TRUE(ini.Open());
         EXPECT_EQ(Read(ini), c.expected);
+        const Text keptAside = ini.TakeJournalDamage();
+        EXPECT_EQ(!keptAside.empty(), c.damaged);
+        if (c.damaged) {
+            EXPECT_EQ(keptAside, journal.string() + "-damaged");
+            EXPECT_EQ(testing::ReadFile(keptAside), bytes) << "the damaged journal is kept as it was";
+            EXPECT_TRUE(ini.TakeJournalDamage().empty()) << "said once";
+        }
 
         ini.Edit({"D", Text("v"), Text("5")});
         ASSERT_TRUE(ini.Write(true));
@@ -93,6 +111,7 @@ TEST_F(IniJournalTest, StartReplaysTheWholeRecordsAndWritesOverTheRest) {
         ASSERT_TRUE(again.Open());
         EXPECT_EQ(Read(again), c.expected);
         EXPECT_EQ(again.Get("D", "v").value_or("-"), "5") << "appended after the damage, not behind it";
+        EXPECT_TRUE(again.TakeJournalDamage().empty()) << "the journal was written anew without the damage";
     }
 }
 
