@@ -1,5 +1,6 @@
 #include "app/headless.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -173,11 +174,11 @@ int RunTestPush() {
         PrintLine(words::TestPushNoTargetLine(DisplayPath(ConfigPath()), language), Severity::Error);
         return 6;
     }
-    bool failed = false;
-    for (const words::Line& line : words::TestPushLines(answers.got, language)) {
-        PrintLine(line.text, line.tone);
-        failed = failed || line.tone == Severity::Error;
-    }
+    for (const words::Line& line : words::TestPushLines(answers.got, language)) PrintLine(line.text, line.tone);
+    // A target that did not take the test message, whatever the reason
+    // (its refusal of this message alone too): a script learns of it.
+    const bool failed = std::any_of(answers.got.begin(), answers.got.end(),
+                                    [](const TestPushAnswer& a) { return !a.accepted; });
     return failed ? 6 : 0;
 }
 

@@ -540,6 +540,16 @@ TEST_F(HeadlessRun, TestPushSaysEachTargetsAnswer) {
     WriteConfig("Drumvel", "TOKEN", "");
     EXPECT_EQ(Run("--test-push", &out), 0) << out;
     EXPECT_NE(out.find(U8(u8"test push: DingTalk TO… accepted")), std::string::npos) << out;
+    // Refused on its own, the test message was not taken all the same.
+    RecordingServer tooLong{[](const RecordedRequest&) {
+        return std::string("{\"errcode\":460101,\"errmsg\":\"message too long, exceed 20000 bytes\"}");
+    }};
+    config = ReadFile(dir / "config.ini");
+    config.replace(config.find(ding.base()), ding.base().size(), tooLong.base());
+    WriteFile(dir / "config.ini", config);
+    EXPECT_EQ(Run("--test-push", &out), 6) << out;
+    EXPECT_NE(out.find("the test message was refused"), std::string::npos) << out;
+    EXPECT_EQ(tooLong.requests().size(), 1u) << out;
     WriteConfig("Drumvel", "", "");
     WriteFile(dir / "config.ini", target.LeftOut(ReadFile(dir / "config.ini")));
     EXPECT_EQ(Run("--test-push", &out), 6) << out;
@@ -548,14 +558,15 @@ TEST_F(HeadlessRun, TestPushSaysEachTargetsAnswer) {
 }
 
 // A test push while a service runs the folder: the service keeps the
-// paces, so the test's message is left for it and counts there (here the
-// answer that the day's quota is spent holds ServerChan in the service).
+// paces, so the test's messages are left for it and count there, whatever
+// the answer (here the message DingTalk took is in the robot's minute, and
+// the answer that the day's quota is spent holds ServerChan).
 TEST_F(HeadlessRun, TestPushWhileAServiceRunsCountsInTheServicesPace) {
     if (!Env("PELKO_E2E_LAUNCHER", "").empty()) GTEST_SKIP() << "the service is stopped by a signal, a POSIX matter";
     RecordingServer quota{[](const RecordedRequest&) {
         return U8(u8"{\"code\":40001,\"message\":\"[AUTH]超过当天的发送次数限制[5]\"}");
     }};
-    WriteConfig("Quietword", "", "SCKEY");
+    WriteConfig("Quietword", "TOKEN", "SCKEY");
     std::string config = ReadFile(dir / "config.ini");
     config.replace(config.find(sc.base()), sc.base().size(), quota.base());
     WriteFile(dir / "config.ini", config);
@@ -583,7 +594,10 @@ TEST_F(HeadlessRun, TestPushWhileAServiceRunsCountsInTheServicesPace) {
     std::smatch held;
     ASSERT_TRUE(std::regex_search(outbox, held, std::regex("serverchan\\.[^.\r\n]+\\.held=([0-9]+)"))) << outbox;
     EXPECT_GT(std::stoll(held[1]), 0) << "the service does not hold ServerChan: " << outbox;
+    EXPECT_TRUE(std::regex_search(outbox, std::regex("dingtalk\\.[^.\r\n]+\\.sent=[0-9]+")))
+        << "the message DingTalk took is not in its minute: " << outbox;
     EXPECT_EQ(quota.requests().size(), 1u);
+    EXPECT_EQ(ding.requests().size(), 1u);
 }
 
 // Quiet hours around this minute: the phone's ServerChan keeps the report
