@@ -198,8 +198,12 @@ int RunHeadless(const HeadlessOptions& options) {
     // not restart on (an untouched config.ini names no target).
     const bool noKeyword = start.settings.keywords.empty(), noTarget = !start.settings.push.any();
     if (start.state != ConfigState::Refused && (noKeyword || noTarget)) {
-        PrintLine("pelko-monitor: " + words::NothingToDo(DisplayPath(ConfigPath()), start.state == ConfigState::Missing,
-                                                         noKeyword, noTarget, language),
+        // Targets filled in that cannot be used are named, with what is wrong.
+        const Text problem = noTarget ? TargetsProblem(start.settings.push, language) : Text();
+        PrintLine("pelko-monitor: " +
+                      (problem.empty() ? words::NothingToDo(DisplayPath(ConfigPath()), start.state == ConfigState::Missing,
+                                                            noKeyword, noTarget, language)
+                                       : words::NoUsableTarget(DisplayPath(ConfigPath()), noKeyword, problem, language)),
                   Severity::Error);
         return kNothingToDo;
     }

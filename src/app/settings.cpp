@@ -206,7 +206,7 @@ TextArray SavedForm(Window& window) {
     return form;
 }
 
-Text TargetsProblem(const PushSettings& push, Language language = Language::Chinese) {
+Text TargetsProblem(const PushSettings& push, Language language) {
     Text text = words::TargetLinesProblem(ReadTargetLines(push.more).problems, language);
     for (const auto& [name, box, options] : {std::tuple{"钉钉推送", &push.dingTalkToken, &push.dingTalkRoute},
                                              {"Server酱", &push.serverChanKey, &push.serverChanRoute}}) {

@@ -50,6 +50,7 @@ Text ConfigProblem(const Text& configPath, Language language = Language::Chinese
 // for the user; empty when every line names one.  Such lines are kept as
 // typed but never sent to.
 Text TargetsProblem(Window& window);
+Text TargetsProblem(const PushSettings& push, Language language = Language::Chinese);
 Text ConfigTargetsProblem(const Text& configPath, Language language = Language::Chinese);
 // A scan count in config.ini that is no whole number from 1 up, as a warning;
 // empty when it reads or is not there.

@@ -469,7 +469,19 @@ TEST_F(HeadlessRun, NothingToDoIsSaidFirstAndEndsTheRunWithSeven) {
         {"no keyword", "关键词=\r\n" + target.ConfigLine(), u8"sets no keyword; fill in 关键词="},
         {"separators alone", "关键词=#\r\n" + target.ConfigLine(), u8"sets no keyword;"},
         {"no target", "关键词=Drumvel\r\n推送=\r\nServer酱=\r\n", u8"sets no push target; fill in a push target"},
-        {"a line that names none", "关键词=Drumvel\r\n更多推送=not-a-target\r\n", u8"sets no push target;"},
+        // Targets filled in that cannot be used: each named, with what is wrong.
+        {"a line that names none", "关键词=Drumvel\r\n更多推送=not-a-target\r\n",
+         u8"sets no push target that can be used: 更多推送 has 1 line that cannot be used: line 1 not-…: no push "
+         u8"address known"},
+        {"a line of no known kind", "关键词=Drumvel\r\n更多推送=foo:bar\r\n", u8"line 1 foo…: no push address known"},
+        {"a line whose options cannot be read", "关键词=Drumvel\r\n更多推送=pushplus:TTTTTTTT|颜色=红\r\n",
+         u8"sets no push target that can be used: 更多推送 has 1 line that cannot be used: line 1 push…: \"颜色\" is "
+         u8"no option"},
+        {"a token whose options cannot be read", "关键词=Drumvel\r\n推送=TOKEN\r\n钉钉推送选项=颜色=红\r\n",
+         u8"sets no push target that can be used: 钉钉推送: the options after \"|\" cannot be used: \"颜色\" is no "
+         u8"option"},
+        {"no keyword, and a line that cannot be used", "关键词=\r\n更多推送=foo:bar\r\n",
+         u8"sets no keyword, and no push target that can be used: "},
         {"neither", "关键词=\r\n", u8"sets no keyword and no push target; fill in 关键词= and a push target"},
         {"no file", "-", u8"there is no config.ini at "},
     };
