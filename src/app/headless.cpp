@@ -156,6 +156,8 @@ int RunTestPush() {
     }
     if (const Text problem = ConfigTargetsProblem(ConfigPath(), language); !problem.empty())
         PrintLine(words::LinesSkipped(problem, true, language), Severity::Warning);
+    if (const Text unread = ConfigOptionsNotRead(ConfigPath(), language); !unread.empty())
+        PrintLine(unread, Severity::Warning);
     // The answers come on the test's own thread, which is joined before they are read.
     struct Answers : MonitorObserver {
         std::vector<TestPushAnswer> got;
@@ -222,6 +224,8 @@ int RunHeadless(const HeadlessOptions& options) {
         PrintLine(words::QuietHoursIgnored(problem, language), Severity::Warning);
     if (const Text problem = ConfigTargetsProblem(ConfigPath(), language); !problem.empty())
         PrintLine(words::LinesSkipped(problem, false, language), Severity::Warning);
+    if (const Text unread = ConfigOptionsNotRead(ConfigPath(), language); !unread.empty())
+        PrintLine(unread, Severity::Warning);
     if (const Text unwatched = UnwatchedKeywords(start.settings, language); !unwatched.empty())
         PrintLine("config.ini: " + unwatched, Severity::Warning);
     // config.ini is read again after every wait, so a running monitor picks up edits.

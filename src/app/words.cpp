@@ -417,6 +417,15 @@ Text NoUsableTarget(const Text& path, bool noKeyword, const Text& problem, Langu
            ", or fill in another push target (推送= for DingTalk, Server酱= or a line of 更多推送=)";
 }
 
+Text OptionsNotRead(const char* tokenKey, const char* optionsKey, const Text& afterBar, const Text& options,
+                    Language language) {
+    if (language == Language::Chinese)
+        return Text(tokenKey) + " 的 \"|\" 后面的选项 (" + afterBar + ") 没有用上: 用的是 " + optionsKey + " 的 (" + options +
+               "); 请把选项都写在 " + optionsKey + " 里";
+    return Text(tokenKey) + ": the options after its \"|\" (" + afterBar + ") are not read: those of " + optionsKey +
+           " are (" + options + "); keep the options in " + optionsKey + " alone";
+}
+
 Text HistoryLine(const HistoryEntry& e, Language language) {
     const bool en = language == Language::English;
     auto state = [&](DeliveryState s) { return Text(en ? StateWord(s) : State(s, e.verdict)); };

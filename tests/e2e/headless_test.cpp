@@ -367,6 +367,32 @@ TEST_F(HeadlessRun, AScanCountThatIsNoNumberIsSaid) {
     EXPECT_NE(feed.requests()[0].Target().find("&limit=abc&"), std::string::npos) << feed.requests()[0].Target();
 }
 
+// Options written after the token's bar are read as the window reads
+// them: DingTalk gets the keyword they name alone.  Where the options' key
+// holds others, those are read and the ones after the bar are said unread.
+TEST_F(HeadlessRun, OptionsAfterTheTokensBarAreReadAsTheWindowReadsThem) {
+    WriteConfig("Drumvel#绝对值", "TOKEN|关键词=Drumvel", "");
+    std::string out;
+    ASSERT_EQ(Run("--headless --once", &out), 0) << out;
+    ASSERT_EQ(ding.requests().size(), 1u) << out;
+    EXPECT_NE(ding.requests()[0].body.find(U8(u8"京东")), std::string::npos) << "not the Drumvel report";
+    EXPECT_EQ(out.find("not read"), std::string::npos) << out;
+
+    fs::remove(dir / U8(u8"已爆料商品.ini"));
+    fs::remove(dir / U8(u8"待推送.ini"));
+    ding.clear();
+    std::string config = ReadFile(dir / "config.ini");
+    config.insert(config.find("[Services]"), "钉钉推送选项=关键词=绝对值\r\n");
+    WriteFile(dir / "config.ini", config);
+    ASSERT_EQ(Run("--headless --once", &out), 0) << out;
+    ASSERT_EQ(ding.requests().size(), 1u) << out;
+    EXPECT_NE(ding.requests()[0].body.find(U8(u8"天猫")), std::string::npos) << "not the 绝对值 report";
+    EXPECT_NE(out.find(U8(u8"config.ini: 推送: the options after its \"|\" (关键词=Drumvel) are not read: those of "
+                          u8"钉钉推送选项 are (关键词=绝对值)")),
+              std::string::npos)
+        << out;
+}
+
 // A file that is neither encoding, or mixes them, is no file of defaults:
 // the run does not start, and says which line to look at.
 TEST_F(HeadlessRun, RefusedConfigStopsTheStartNamingTheLine) {
