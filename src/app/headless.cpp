@@ -1,5 +1,6 @@
 #include "app/headless.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -155,6 +156,8 @@ int RunTestPush() {
     }
     if (const Text problem = ConfigTargetsProblem(ConfigPath(), language); !problem.empty())
         PrintLine(words::LinesSkipped(problem, true, language), Severity::Warning);
+    if (const Text unread = ConfigOptionsNotRead(ConfigPath(), language); !unread.empty())
+        PrintLine(unread, Severity::Warning);
     // The answers come on the test's own thread, which is joined before they are read.
     struct Answers : MonitorObserver {
         std::vector<TestPushAnswer> got;
@@ -173,11 +176,11 @@ int RunTestPush() {
         PrintLine(words::TestPushNoTargetLine(DisplayPath(ConfigPath()), language), Severity::Error);
         return 6;
     }
-    bool failed = false;
-    for (const words::Line& line : words::TestPushLines(answers.got, language)) {
-        PrintLine(line.text, line.tone);
-        failed = failed || line.tone == Severity::Error;
-    }
+    for (const words::Line& line : words::TestPushLines(answers.got, language)) PrintLine(line.text, line.tone);
+    // A target that did not take the test message, whatever the reason
+    // (its refusal of this message alone too): a script learns of it.
+    const bool failed = std::any_of(answers.got.begin(), answers.got.end(),
+                                    [](const TestPushAnswer& a) { return !a.accepted; });
     return failed ? 6 : 0;
 }
 
@@ -197,8 +200,12 @@ int RunHeadless(const HeadlessOptions& options) {
     // not restart on (an untouched config.ini names no target).
     const bool noKeyword = start.settings.keywords.empty(), noTarget = !start.settings.push.any();
     if (start.state != ConfigState::Refused && (noKeyword || noTarget)) {
-        PrintLine("pelko-monitor: " + words::NothingToDo(DisplayPath(ConfigPath()), start.state == ConfigState::Missing,
-                                                         noKeyword, noTarget, language),
+        // Targets filled in that cannot be used are named, with what is wrong.
+        const Text problem = noTarget ? TargetsProblem(start.settings.push, language) : Text();
+        PrintLine("pelko-monitor: " +
+                      (problem.empty() ? words::NothingToDo(DisplayPath(ConfigPath()), start.state == ConfigState::Missing,
+                                                            noKeyword, noTarget, language)
+                                       : words::NoUsableTarget(DisplayPath(ConfigPath()), noKeyword, problem, language)),
                   Severity::Error);
         return kNothingToDo;
     }
@@ -217,6 +224,8 @@ int RunHeadless(const HeadlessOptions& options) {
         PrintLine(words::QuietHoursIgnored(problem, language), Severity::Warning);
     if (const Text problem = ConfigTargetsProblem(ConfigPath(), language); !problem.empty())
         PrintLine(words::LinesSkipped(problem, false, language), Severity::Warning);
+    if (const Text unread = ConfigOptionsNotRead(ConfigPath(), language); !unread.empty())
+        PrintLine(unread, Severity::Warning);
     if (const Text unwatched = UnwatchedKeywords(start.settings, language); !unwatched.empty())
         PrintLine("config.ini: " + unwatched, Severity::Warning);
     // config.ini is read again after every wait, so a running monitor picks up edits.

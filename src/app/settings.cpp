@@ -56,17 +56,51 @@ Text Joined(const TextArray& items, const char* separator) {
     return out;
 }
 
-// The box's text once the file's `value` is in: a box of two keys keeps its
-// other part.
-Text BoxFromFile(const Binding& b, const Text& value, const Text& box) {
-    Text address, options;
-    SplitRoute(box, address, options);
-    switch (b.part) {
-        case Part::Address: return options.empty() ? value : value + "|" + options;
-        case Part::Options: return value.empty() ? address : address + "|" + value;
-        case Part::Whole: break;
+// Where the options of the push box whose token is kBindings[i] are kept.
+size_t OptionsKeyOf(size_t i) {
+    for (size_t j = 0; j < std::size(kBindings); ++j)
+        if (kBindings[j].box == kBindings[i].box && kBindings[j].part == Part::Options) return j;
+    return i;
+}
+
+// The box's text once the file's values are in; nothing when the file has
+// none of its keys.  Both fronts read a file through it.  A push box is read
+// from its two keys together: the options' key when it holds any, else
+// options written after the token's bar (by hand), else what the box held.
+Opt<Text> BoxFromFile(size_t i, const std::vector<Opt<Text>>& values, const Text& box) {
+    const Binding& b = kBindings[i];
+    if (b.part == Part::Whole) {
+        if (!values[i]) return std::nullopt;
+        return b.lines ? Joined(TargetLineList(*values[i]), "\n") : *values[i];
     }
-    return b.lines ? Joined(TargetLineList(value), "\n") : value;
+    if (b.part == Part::Options) return std::nullopt;  // with its token
+    const Opt<Text>& token = values[i];
+    const Opt<Text>& options = values[OptionsKeyOf(i)];
+    if (!token && !options) return std::nullopt;
+    Text address, boxOptions, afterBar;
+    SplitRoute(box, address, boxOptions);
+    if (token) SplitRoute(*token, address, afterBar);
+    const Text taken = options && !options->empty() ? *options
+                       : !afterBar.empty()          ? afterBar
+                       : options                    ? Text()
+                                                    : boxOptions;
+    return taken.empty() ? address : address + "|" + taken;
+}
+
+// Options written after a token's bar while the options' key holds others:
+// those are not read (the key's are), in words for the user.
+Text OptionsNotRead(const std::vector<Opt<Text>>& values, Language language) {
+    TextArray said;
+    for (size_t i = 0; i < std::size(kBindings); ++i) {
+        if (kBindings[i].part != Part::Address || !values[i]) continue;
+        const Opt<Text>& options = values[OptionsKeyOf(i)];
+        Text address, afterBar;
+        SplitRoute(*values[i], address, afterBar);
+        if (afterBar.empty() || !options || options->empty() || TrimText(afterBar) == TrimText(*options)) continue;
+        said.push_back(words::OptionsNotRead(kBindings[i].key, kBindings[OptionsKeyOf(i)].key, afterBar, *options,
+                                             language));
+    }
+    return Joined(said, "\n");
 }
 
 Text FileFromBox(const Binding& b, const Text& value) {
@@ -127,8 +161,10 @@ bool LoadSettings(Window& window, const Text& configPath) {
     }
     // A missing key or file changes nothing: the box keeps its text.
     for (size_t i = 0; i < std::size(kBindings); ++i)
-        if (read.values[i])
-            window.SetText(kBindings[i].box, BoxFromFile(kBindings[i], *read.values[i], window.GetText(kBindings[i].box)));
+        if (const Opt<Text> text = BoxFromFile(i, read.values, window.GetText(kBindings[i].box)))
+            window.SetText(kBindings[i].box, *text);
+    if (const Text unread = OptionsNotRead(read.values, Language::Chinese); !unread.empty())
+        window.ShowMessage(DisplayPath(configPath) + ": " + unread);
     return true;
 }
 
@@ -206,7 +242,7 @@ TextArray SavedForm(Window& window) {
     return form;
 }
 
-Text TargetsProblem(const PushSettings& push, Language language = Language::Chinese) {
+Text TargetsProblem(const PushSettings& push, Language language) {
     Text text = words::TargetLinesProblem(ReadTargetLines(push.more).problems, language);
     for (const auto& [name, box, options] : {std::tuple{"钉钉推送", &push.dingTalkToken, &push.dingTalkRoute},
                                              {"Server酱", &push.serverChanKey, &push.serverChanRoute}}) {
@@ -266,6 +302,13 @@ Text ConfigScanCountProblem(const Text& configPath, Language language) {
     return "config.ini: " + words::ScanCountWarning(TrimText(*read.values.front()), language);
 }
 
+Text ConfigOptionsNotRead(const Text& configPath, Language language) {
+    const ConfigValues read = ReadConfigValues(configPath, kSection, Keys());
+    if (read.state != ConfigState::Read) return {};
+    const Text unread = OptionsNotRead(read.values, language);
+    return unread.empty() ? unread : "config.ini: " + unread;
+}
+
 Text ConfigTargetsProblem(const Text& configPath, Language language) {
     const Text problem = TargetsProblem(ReadConfigSettings(configPath).settings.push, language);
     return problem.empty() ? problem : "config.ini: " + problem;
@@ -284,10 +327,14 @@ MonitorSettings SettingsFromBoxes(Window& window, const Text& configPath) {
 ConfigSettings ReadConfigSettings(const Text& configPath) {
     const ConfigValues read = ReadConfigValues(configPath, kSection, Keys());
     ConfigSettings out{read.state, read.hasSection, read.refusal, {}};
+    // A key the file does not have is its default, as 恢复默认 puts it in the box.
+    std::vector<Opt<Text>> values = read.values;
+    for (size_t i = 0; i < std::size(kBindings); ++i)
+        if (!values[i] && kBindings[i].part != Part::Options) values[i] = Text(kBindings[i].defaultText);
     out.settings = SettingsOf([&](Control c) {
         Text box;
         for (size_t i = 0; i < std::size(kBindings); ++i)
-            if (kBindings[i].box == c) box = BoxFromFile(kBindings[i], read.values[i].value_or(Text(kBindings[i].defaultText)), box);
+            if (kBindings[i].box == c) box = BoxFromFile(i, values, box).value_or(box);
         return box;
     });
     ReadServiceSettings(configPath, out.settings);

@@ -50,7 +50,12 @@ Text ConfigProblem(const Text& configPath, Language language = Language::Chinese
 // for the user; empty when every line names one.  Such lines are kept as
 // typed but never sent to.
 Text TargetsProblem(Window& window);
+Text TargetsProblem(const PushSettings& push, Language language = Language::Chinese);
 Text ConfigTargetsProblem(const Text& configPath, Language language = Language::Chinese);
+// Options written after a token's bar in config.ini while the options' key
+// (钉钉推送选项, Server酱选项) holds others, which are the ones read; empty
+// when there are none.
+Text ConfigOptionsNotRead(const Text& configPath, Language language = Language::Chinese);
 // A scan count in config.ini that is no whole number from 1 up, as a warning;
 // empty when it reads or is not there.
 Text ConfigScanCountProblem(const Text& configPath, Language language = Language::Chinese);

@@ -430,6 +430,25 @@ Text NothingToDo(const Text& path, bool missing, bool noKeyword, bool noTarget, 
     return "not started: " + path + " sets " + lacks + "; fill in " + fill;
 }
 
+Text NoUsableTarget(const Text& path, bool noKeyword, const Text& problem, Language language) {
+    if (language == Language::Chinese)
+        return "没有开始: " + path + " 里" + (noKeyword ? "没有关键词, 也" : "") + "没有能用的推送目标: " + problem +
+               "; 请改好" + (noKeyword ? "它并填写 关键词=" : "它") +
+               ", 或填写别的推送目标 (推送= 填钉钉, Server酱= 或 更多推送= 的一行)";
+    return "not started: " + path + " sets " + (noKeyword ? "no keyword, and " : "") +
+           "no push target that can be used: " + problem + "; mend " + (noKeyword ? "it and fill in 关键词=" : "it") +
+           ", or fill in another push target (推送= for DingTalk, Server酱= or a line of 更多推送=)";
+}
+
+Text OptionsNotRead(const char* tokenKey, const char* optionsKey, const Text& afterBar, const Text& options,
+                    Language language) {
+    if (language == Language::Chinese)
+        return Text(tokenKey) + " 的 \"|\" 后面的选项 (" + afterBar + ") 没有用上: 用的是 " + optionsKey + " 的 (" + options +
+               "); 请把选项都写在 " + optionsKey + " 里";
+    return Text(tokenKey) + ": the options after its \"|\" (" + afterBar + ") are not read: those of " + optionsKey +
+           " are (" + options + "); keep the options in " + optionsKey + " alone";
+}
+
 Text HistoryLine(const HistoryEntry& e, Language language) {
     const bool en = language == Language::English;
     auto state = [&](DeliveryState s) { return Text(en ? StateWord(s) : State(s, e.verdict)); };

@@ -122,6 +122,13 @@ Text StoppedOnRequest(int waiting, Language language);
 // Why a headless run has nothing to do and does not start: config.ini at
 // `path` is missing, or names no keyword or no push target (or neither).
 Text NothingToDo(const Text& path, bool missing, bool noKeyword, bool noTarget, Language language);
+// The push targets config.ini sets cannot be used (`problem` names the
+// lines and boxes and what is wrong with each), and none else is set.
+Text NoUsableTarget(const Text& path, bool noKeyword, const Text& problem, Language language);
+// Options written after the bar of `tokenKey` (`afterBar`) that are not
+// read: those of `optionsKey` (`options`) are.
+Text OptionsNotRead(const char* tokenKey, const char* optionsKey, const Text& afterBar, const Text& options,
+                    Language language);
 // One report of `--history`, the newest first.
 Text HistoryLine(const HistoryEntry& entry, Language language);
 Text NoHistoryYet(const Text& path, Language language);

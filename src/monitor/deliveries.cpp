@@ -210,6 +210,20 @@ void NotePaces(Outbox& outbox, const std::vector<PaceNote>& notes) {
     }
 }
 
+bool EndsFailure(Outbox& outbox, const PaceNote& note) {
+    if (!note.target || note.answer.kind != PushAnswer::Kind::Accepted) return false;
+    const ChannelFailure& f = outbox.Failure(*note.target);
+    return f.sinceMs != 0 && note.sentMs >= f.sinceMs;
+}
+
+void NoteTakenOutsideARun(Outbox& outbox, const std::vector<PaceNote>& notes) {
+    for (const PaceNote& n : notes) {
+        if (!EndsFailure(outbox, n) || outbox.Failure(*n.target).told) continue;
+        outbox.Failure(*n.target) = {};
+        outbox.SaveFailure(*n.target);
+    }
+}
+
 bool PaceAllows(TargetKind kind, PaceRecord pace, int64_t nowMs, int64_t& untilMs, Text& reason) {
     if (pace.heldUntilMs > nowMs) {
         untilMs = pace.heldUntilMs;
@@ -246,26 +260,44 @@ bool Deliveries::TakeNotes(bool close) {
     for (const event::Resent& again : resends) Resend(again, clock_());
     const std::vector<PaceNote> notes = notes_.Take(close);
     if (!notes.empty()) {
-        NotePaces(outbox_, notes);
+        TakeTestSends(notes, close);
         outbox_.Save();
     }
     // A test push from another process while this run holds the folder.
     if (!outbox_.path().empty())
-        TakePostedPaceNotes(outbox_.path(), [this](const std::vector<PaceNote>& posted) {
-            NotePaces(outbox_, posted);
+        TakePostedPaceNotes(outbox_.path(), [this, close](const std::vector<PaceNote>& posted) {
+            TakeTestSends(posted, close);
             return outbox_.Save();
         });
     return !resends.empty();
 }
 
+void Deliveries::TakeTestSends(const std::vector<PaceNote>& notes, bool closing) {
+    NotePaces(outbox_, notes);
+    // A test message taken is a message taken: the target works.
+    for (const PaceNote& n : notes) {
+        if (!EndsFailure(outbox_, n)) continue;
+        // The run ends: a told failure is left for the next one to say.
+        if (closing) {
+            NoteTakenOutsideARun(outbox_, {n});
+            continue;
+        }
+        // Named as the settings name it, when they still do.
+        PushTarget target = *n.target;
+        for (const TargetAddress& to : everyTarget_)
+            if (to.target == target) target = to.target;
+        NoteChannel(target, n.answer, n.sentMs);
+    }
+}
+
 void Deliveries::CloseNotes() { TakeNotes(true); }
 
 int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits) {
+    const std::vector<TargetAddress> targets = TargetsOf(settings);
+    everyTarget_ = targets;
     // What the user asked to send again goes now, in the pause too.
     if (TakeNotes()) kind = RoundKind::Pass;
     quiet_ = settings.quiet;
-    const std::vector<TargetAddress> targets = TargetsOf(settings);
-    everyTarget_ = targets;
     MaskKeptReasons(targets);
     AdoptMendedLines(targets);
     GiveUpExpired(clock_(), targets);

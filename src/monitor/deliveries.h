@@ -83,6 +83,8 @@ struct PaceNote {
     Text print;  // KeyPrint of the token
     int64_t sentMs = 0;
     PushAnswer answer;
+    // The box or line it went to; none in a note an older build left.
+    Opt<PushTarget> target;
 };
 
 // What other threads hand to the run that owns the outbox (the notes of
@@ -115,6 +117,13 @@ using Resends = Handover<event::Resent>;
 // Puts notes into the outbox's paces as the deliveries would have recorded
 // those messages (a send in the minute, a hold the answer asked for).
 void NotePaces(Outbox& outbox, const std::vector<PaceNote>& notes);
+// Whether a message a target took outside the deliveries (a test push)
+// ends its failure on record: it was taken since the first refusal.
+bool EndsFailure(Outbox& outbox, const PaceNote& note);
+// Where no run can say that a target works again (no run holds the folder):
+// ends the failures the notes end that the user was not told of; one told
+// stays for the next run, whose first message taken says it works again.
+void NoteTakenOutsideARun(Outbox& outbox, const std::vector<PaceNote>& notes);
 // Whether a target may take a message now, by its pace on record: false
 // with the hold's end and reason when it may not.
 bool PaceAllows(TargetKind kind, PaceRecord pace, int64_t nowMs, int64_t& untilMs, Text& reason);
@@ -193,6 +202,8 @@ private:
     Resends resends_;
     // True when reports were queued again.
     bool TakeNotes(bool close = false);
+    // Notes in the paces, and a failing target that took a test message works again.
+    void TakeTestSends(const std::vector<PaceNote>& notes, bool closing);
     // The targets of the round under way: an answer is masked for all of them.
     std::vector<TargetAddress> everyTarget_;
 };

@@ -396,6 +396,7 @@ void Monitor::NoteTestSend(PaceNote note) {
     Outbox onFile;
     onFile.OpenForPace(OutboxPath(folder_));
     NotePaces(onFile, {note});
+    NoteTakenOutsideARun(onFile, {note});
     onFile.Save();
     onFile.Fold();
 }

@@ -35,13 +35,25 @@ Text Field(const Text& text) {
 
 std::string Record(const PaceNote& n) {
     return Text(KindInfo(n.kind).key) + "\t" + Field(n.print) + "\t" + ToText(n.sentMs) + "\t" +
-           ToText(static_cast<int64_t>(n.answer.kind)) + "\t" + ToText(n.answer.holdMs) + "\t" + Field(n.answer.reason);
+           ToText(static_cast<int64_t>(n.answer.kind)) + "\t" + ToText(n.answer.holdMs) + "\t" + Field(n.answer.reason) + (n.target ? "\t" + Field(n.target->print) : Text());
+}
+
+// The record's fields, an empty one at its end included (the reason of a
+// message taken is empty).
+std::vector<Text> Fields(const std::string& record) {
+    std::vector<Text> fields;
+    for (size_t start = 0;;) {
+        const size_t tab = record.find('\t', start);
+        fields.push_back(record.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) return fields;
+        start = tab + 1;
+    }
 }
 
 // A record this build cannot read (a kind it does not know) is dropped.
 bool Note(const std::string& record, PaceNote& out) {
-    const TextArray f = SplitText(record, "\t");
-    if (f.size() != 6) return false;
+    const std::vector<Text> f = Fields(record);
+    if (f.size() != 6 && f.size() != 7) return false;
     const Opt<TargetKind> kind = KindOfKey(f[0]);
     int64_t answer = 0;
     if (!kind || !ReadCount(f[2], out.sentMs) || !ReadCount(f[3], answer) || !ReadCount(f[4], out.answer.holdMs) ||
@@ -51,6 +63,8 @@ bool Note(const std::string& record, PaceNote& out) {
     out.print = f[1];
     out.answer.kind = static_cast<PushAnswer::Kind>(answer);
     out.answer.reason = f[5];
+    // A record of an older build does not say which target it went to.
+    if (f.size() == 7) out.target = PushTarget{*kind, f[6]};
     return true;
 }
 

@@ -74,7 +74,7 @@ std::vector<TestPushAnswer> SendOnce(const std::vector<TargetAddress>& targets, 
         const PushAnswer answer = SendToTarget(to, message, nowMs, limits, everyTarget);
         // Broken off by a stop: no message went.
         const bool broken = answer.kind != PushAnswer::Kind::Accepted && limits.stop && limits.stop->Stopped();
-        if (pace && pace->note && !broken) pace->note(PaceNote{kind, print, nowMs, answer});
+        if (pace && pace->note && !broken) pace->note(PaceNote{kind, print, nowMs, answer, to.target});
         answers.push_back(AnswerOf(to, answer));
     }
     return answers;

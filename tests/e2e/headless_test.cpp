@@ -367,6 +367,32 @@ TEST_F(HeadlessRun, AScanCountThatIsNoNumberIsSaid) {
     EXPECT_NE(feed.requests()[0].Target().find("&limit=abc&"), std::string::npos) << feed.requests()[0].Target();
 }
 
+// Options written after the token's bar are read as the window reads
+// them: DingTalk gets the keyword they name alone.  Where the options' key
+// holds others, those are read and the ones after the bar are said unread.
+TEST_F(HeadlessRun, OptionsAfterTheTokensBarAreReadAsTheWindowReadsThem) {
+    WriteConfig("Drumvel#绝对值", "TOKEN|关键词=Drumvel", "");
+    std::string out;
+    ASSERT_EQ(Run("--headless --once", &out), 0) << out;
+    ASSERT_EQ(ding.requests().size(), 1u) << out;
+    EXPECT_NE(ding.requests()[0].body.find(U8(u8"京东")), std::string::npos) << "not the Drumvel report";
+    EXPECT_EQ(out.find("not read"), std::string::npos) << out;
+
+    fs::remove(dir / U8(u8"已爆料商品.ini"));
+    fs::remove(dir / U8(u8"待推送.ini"));
+    ding.clear();
+    std::string config = ReadFile(dir / "config.ini");
+    config.insert(config.find("[Services]"), "钉钉推送选项=关键词=绝对值\r\n");
+    WriteFile(dir / "config.ini", config);
+    ASSERT_EQ(Run("--headless --once", &out), 0) << out;
+    ASSERT_EQ(ding.requests().size(), 1u) << out;
+    EXPECT_NE(ding.requests()[0].body.find(U8(u8"天猫")), std::string::npos) << "not the 绝对值 report";
+    EXPECT_NE(out.find(U8(u8"config.ini: 推送: the options after its \"|\" (关键词=Drumvel) are not read: those of "
+                          u8"钉钉推送选项 are (关键词=绝对值)")),
+              std::string::npos)
+        << out;
+}
+
 // A file that is neither encoding, or mixes them, is no file of defaults:
 // the run does not start, and says which line to look at.
 TEST_F(HeadlessRun, RefusedConfigStopsTheStartNamingTheLine) {
@@ -469,7 +495,19 @@ TEST_F(HeadlessRun, NothingToDoIsSaidFirstAndEndsTheRunWithSeven) {
         {"no keyword", "关键词=\r\n" + target.ConfigLine(), u8"sets no keyword; fill in 关键词="},
         {"separators alone", "关键词=#\r\n" + target.ConfigLine(), u8"sets no keyword;"},
         {"no target", "关键词=Drumvel\r\n推送=\r\nServer酱=\r\n", u8"sets no push target; fill in a push target"},
-        {"a line that names none", "关键词=Drumvel\r\n更多推送=not-a-target\r\n", u8"sets no push target;"},
+        // Targets filled in that cannot be used: each named, with what is wrong.
+        {"a line that names none", "关键词=Drumvel\r\n更多推送=not-a-target\r\n",
+         u8"sets no push target that can be used: 更多推送 has 1 line that cannot be used: line 1 not-…: no push "
+         u8"address known"},
+        {"a line of no known kind", "关键词=Drumvel\r\n更多推送=foo:bar\r\n", u8"line 1 foo…: no push address known"},
+        {"a line whose options cannot be read", "关键词=Drumvel\r\n更多推送=pushplus:TTTTTTTT|颜色=红\r\n",
+         u8"sets no push target that can be used: 更多推送 has 1 line that cannot be used: line 1 push…: \"颜色\" is "
+         u8"no option"},
+        {"a token whose options cannot be read", "关键词=Drumvel\r\n推送=TOKEN\r\n钉钉推送选项=颜色=红\r\n",
+         u8"sets no push target that can be used: 钉钉推送: the options after \"|\" cannot be used: \"颜色\" is no "
+         u8"option"},
+        {"no keyword, and a line that cannot be used", "关键词=\r\n更多推送=foo:bar\r\n",
+         u8"sets no keyword, and no push target that can be used: "},
         {"neither", "关键词=\r\n", u8"sets no keyword and no push target; fill in 关键词= and a push target"},
         {"no file", "-", u8"there is no config.ini at "},
     };
@@ -540,6 +578,16 @@ TEST_F(HeadlessRun, TestPushSaysEachTargetsAnswer) {
     WriteConfig("Drumvel", "TOKEN", "");
     EXPECT_EQ(Run("--test-push", &out), 0) << out;
     EXPECT_NE(out.find(U8(u8"test push: DingTalk TO… accepted")), std::string::npos) << out;
+    // Refused on its own, the test message was not taken all the same.
+    RecordingServer tooLong{[](const RecordedRequest&) {
+        return std::string("{\"errcode\":460101,\"errmsg\":\"message too long, exceed 20000 bytes\"}");
+    }};
+    config = ReadFile(dir / "config.ini");
+    config.replace(config.find(ding.base()), ding.base().size(), tooLong.base());
+    WriteFile(dir / "config.ini", config);
+    EXPECT_EQ(Run("--test-push", &out), 6) << out;
+    EXPECT_NE(out.find("the test message was refused"), std::string::npos) << out;
+    EXPECT_EQ(tooLong.requests().size(), 1u) << out;
     WriteConfig("Drumvel", "", "");
     WriteFile(dir / "config.ini", target.LeftOut(ReadFile(dir / "config.ini")));
     EXPECT_EQ(Run("--test-push", &out), 6) << out;
@@ -548,14 +596,15 @@ TEST_F(HeadlessRun, TestPushSaysEachTargetsAnswer) {
 }
 
 // A test push while a service runs the folder: the service keeps the
-// paces, so the test's message is left for it and counts there (here the
-// answer that the day's quota is spent holds ServerChan in the service).
+// paces, so the test's messages are left for it and count there, whatever
+// the answer (here the message DingTalk took is in the robot's minute, and
+// the answer that the day's quota is spent holds ServerChan).
 TEST_F(HeadlessRun, TestPushWhileAServiceRunsCountsInTheServicesPace) {
     if (!Env("PELKO_E2E_LAUNCHER", "").empty()) GTEST_SKIP() << "the service is stopped by a signal, a POSIX matter";
     RecordingServer quota{[](const RecordedRequest&) {
         return U8(u8"{\"code\":40001,\"message\":\"[AUTH]超过当天的发送次数限制[5]\"}");
     }};
-    WriteConfig("Quietword", "", "SCKEY");
+    WriteConfig("Quietword", "TOKEN", "SCKEY");
     std::string config = ReadFile(dir / "config.ini");
     config.replace(config.find(sc.base()), sc.base().size(), quota.base());
     WriteFile(dir / "config.ini", config);
@@ -583,7 +632,10 @@ TEST_F(HeadlessRun, TestPushWhileAServiceRunsCountsInTheServicesPace) {
     std::smatch held;
     ASSERT_TRUE(std::regex_search(outbox, held, std::regex("serverchan\\.[^.\r\n]+\\.held=([0-9]+)"))) << outbox;
     EXPECT_GT(std::stoll(held[1]), 0) << "the service does not hold ServerChan: " << outbox;
+    EXPECT_TRUE(std::regex_search(outbox, std::regex("dingtalk\\.[^.\r\n]+\\.sent=[0-9]+")))
+        << "the message DingTalk took is not in its minute: " << outbox;
     EXPECT_EQ(quota.requests().size(), 1u);
+    EXPECT_EQ(ding.requests().size(), 1u);
 }
 
 // Quiet hours around this minute: the phone's ServerChan keeps the report

@@ -360,5 +360,49 @@ TEST_F(SettingsTest, ABoxsOptionsHaveTheirOwnKeyAndComeBackIntoTheBox) {
     EXPECT_EQ(ReadIniValue(dir.config(), "Pelko", "钉钉推送选项"), "");
 }
 
+// One config.ini, one reading: the window's boxes and a windowless run take
+// the same token and options from it, options written after a token's bar
+// by hand included; those that stand where they are not read (the options'
+// key holds others) are said, in the window and by a windowless run.
+TEST_F(SettingsTest, BothFrontsReadAPushBoxAlikeAndSayOptionsNotRead) {
+    struct Case {
+        const char* what;
+        std::string lines;  // of section Pelko
+        Text dingTalk, serverChan;  // the boxes as loaded
+        const char* unread;  // the options said not to be read; "" none
+    } cases[] = {
+        {"options after the bar, no key of theirs", "推送=TOK|关键词=kwA\r\n", "TOK|关键词=kwA", "", ""},
+        {"options after the bar, their key empty", "推送=TOK|关键词=kwA\r\n钉钉推送选项=\r\n", "TOK|关键词=kwA", "", ""},
+        {"options in their key", "推送=TOK\r\n钉钉推送选项=关键词=kwB\r\n", "TOK|关键词=kwB", "", ""},
+        {"both, alike", "推送=TOK|关键词=kwB\r\n钉钉推送选项=关键词=kwB\r\n", "TOK|关键词=kwB", "", ""},
+        {"both, different", "推送=TOK|关键词=kwA\r\n钉钉推送选项=关键词=kwB\r\n", "TOK|关键词=kwB", "", "kwA"},
+        {"ServerChan's, different", "Server酱=SCK|关键词=kwC\r\nServer酱选项=关键词=kwD\r\n", "", "SCK|关键词=kwD", "kwC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write(u8"config.ini", "[Pelko]\r\n关键词=kwA#kwB#kwC#kwD\r\n" + c.lines);
+        FakeWindow fresh;
+        ASSERT_TRUE(LoadSettings(fresh, dir.config()));
+        EXPECT_EQ(fresh.texts[Control::编辑框_推送], c.dingTalk);
+        EXPECT_EQ(fresh.texts[Control::编辑框_Server酱], c.serverChan);
+        const PushSettings window = SettingsFromBoxes(fresh, dir.config()).push;
+        const PushSettings headless = ReadConfigSettings(dir.config()).settings.push;
+        EXPECT_EQ(window.dingTalkToken, headless.dingTalkToken);
+        EXPECT_EQ(window.dingTalkRoute, headless.dingTalkRoute);
+        EXPECT_EQ(window.serverChanKey, headless.serverChanKey);
+        EXPECT_EQ(window.serverChanRoute, headless.serverChanRoute);
+        const Text unread = ConfigOptionsNotRead(dir.config(), Language::English);
+        if (*c.unread == '\0') {
+            EXPECT_EQ(unread, "");
+            EXPECT_TRUE(fresh.messages.empty());
+            continue;
+        }
+        EXPECT_NE(FindText(unread, Text("(关键词=") + c.unread + ") are not read"), -1) << AnsiToUtf8(unread);
+        ASSERT_EQ(fresh.messages.size(), 1u);
+        EXPECT_NE(FindText(fresh.messages[0], Text("(关键词=") + c.unread + ") 没有用上"), -1)
+            << AnsiToUtf8(fresh.messages[0]);
+    }
+}
+
 }  // namespace
 }  // namespace pelko

@@ -17,7 +17,9 @@
 #include "monitor/deliveries.h"
 #include "monitor/monitor.h"
 #include "monitor/outbox.h"
+#include "monitor/pace_mailbox.h"
 #include "monitor/test_push.h"
+#include "textutil/journal.h"
 #include "textutil/codepage.h"
 #include "notify/addressing.h"
 #include "support/event_log.h"
@@ -263,6 +265,216 @@ TEST_F(DeliveriesTest, AChannelFailingForAnHourIsToldOnceAndWhenItWorksAgain) {
     rig.Queue(push, 2, 2);
     rig.Round(push);
     EXPECT_EQ(failing(rig).size(), 1u) << "nothing more to say";
+}
+
+// Where a test push's notes go: into the run of this process (the window's
+// test while it monitors), or into the mailbox another process's test leaves
+// them in beside a service.
+struct TestSender {
+    const char* name;
+    bool sameProcess;
+};
+constexpr TestSender kTestSenders[] = {{"test in the run's process", true}, {"--test-push beside a service", false}};
+
+// The test messages of `push`, sent as the window or --test-push sends them.
+std::vector<TestPushAnswer> SendTests(Rig& rig, const testing::TempDirectory& dir, const TestSender& sender,
+                                      const PushSettings& push, Transport& services) {
+    PushSettings reached = push;
+    reached.services = StandInBases();
+    const TestPushPace pace{.note = [&](PaceNote note) {
+        if (sender.sameProcess)
+            rig.deliveries.notes().Add(std::move(note));
+        else
+            EXPECT_TRUE(PostPaceNotes(OutboxPath(dir.folder()), {note}));
+    }};
+    return SendTestPush(reached, fakeNow, {.transport = &services}, &pace);
+}
+
+// A test's note left in the mailbox is taken as it was sent, whatever the
+// service answered: a message taken (whose reason is empty), one refused
+// alone, a refused channel, a throttle and the day's quota; the mailbox is
+// emptied once they are kept.
+TEST_F(DeliveriesTest, EveryKindOfTestAnswerLeftInTheMailboxIsTaken) {
+    const PushTarget line{TargetKind::WeCom, "LP"};
+    const std::vector<PaceNote> sent = {
+        {TargetKind::DingTalk, "P1", kStart, {PushAnswer::Kind::Accepted, ""}, kDingTalkBox},
+        {TargetKind::DingTalk, "P1", kStart + 1, {PushAnswer::Kind::RefusedMessage, "460101 too long"}, kDingTalkBox},
+        {TargetKind::WeCom, "P2", kStart + 2, {PushAnswer::Kind::ChannelRefused, "93000 bad\tkey"}, line},
+        {TargetKind::WeCom, "P2", kStart + 3, {PushAnswer::Kind::Throttled, "45009 freq", kMinute}, line},
+        {TargetKind::ServerChan, "P3", kStart + 4, {PushAnswer::Kind::DayQuota, "40001 quota"}, kServerChanBox},
+        {TargetKind::Telegram, "P4", kStart + 5, {PushAnswer::Kind::Accepted, ""}, PushTarget{TargetKind::Telegram, "LT"}},
+    };
+    const Text outbox = OutboxPath(dir.folder());
+    ASSERT_TRUE(PostPaceNotes(outbox, sent));
+    // A note an older build left: a message taken, no target named.
+    {
+        Journal older(PaceMailboxPath(outbox));
+        older.Read();
+        ASSERT_TRUE(older.Append("dingtalk\tP9\t" + ToText(kStart + 6) + "\t0\t0\t", true));
+    }
+    std::vector<PaceNote> taken;
+    TakePostedPaceNotes(outbox, [&](const std::vector<PaceNote>& notes) {
+        taken = notes;
+        return true;
+    });
+    ASSERT_EQ(taken.size(), sent.size() + 1);
+    EXPECT_EQ(taken.back().answer.kind, PushAnswer::Kind::Accepted);
+    EXPECT_EQ(taken.back().sentMs, kStart + 6);
+    EXPECT_FALSE(taken.back().target);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(taken[i].kind, sent[i].kind);
+        EXPECT_EQ(taken[i].print, sent[i].print);
+        EXPECT_EQ(taken[i].sentMs, sent[i].sentMs);
+        EXPECT_EQ(taken[i].answer.kind, sent[i].answer.kind);
+        EXPECT_EQ(taken[i].answer.holdMs, sent[i].answer.holdMs);
+        EXPECT_EQ(taken[i].answer.reason, i == 2 ? Text("93000 bad key") : sent[i].answer.reason);
+        ASSERT_TRUE(taken[i].target);
+        EXPECT_EQ(*taken[i].target, *sent[i].target);
+        EXPECT_EQ(taken[i].target->print, sent[i].target->print);
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / u8"待推送.ini-pace"), 0u);
+}
+
+// Fifteen test messages taken by DingTalk, WeCom and Telegram, then twenty
+// new reports in the same minute: the run counts the tests in each robot's
+// twenty a minute, so no robot is asked a 21st time (DingTalk's answer to
+// that blocks it for ten minutes) and all twenty reports arrive, as digests.
+TEST_F(DeliveriesTest, TestMessagesBesideARunCountInItsPaces) {
+    const PushSettings push{.dingTalkToken = "T", .more = "wecom:W\ntelegram:1:K/5"};
+    std::map<Text, std::vector<int64_t>> sentAt;
+    int refused = 0;
+    // Each robot keeps its own twenty a minute, as the services do.
+    services.answer = [&](const TransportRequest& r) -> std::pair<std::string, std::string> {
+        std::vector<int64_t>& at = sentAt[r.host];
+        const auto inMinute = std::count_if(at.begin(), at.end(), [](int64_t t) { return t > fakeNow - kMinute; });
+        if (inMinute >= 20) {
+            ++refused;
+            if (r.host == "ding.test") return {"200 OK", "{\"errcode\":130101,\"errmsg\":\"send too fast, exceed 20 times per minute\"}"};
+            if (r.host == "wecom.test") return {"200 OK", "{\"errcode\":45009,\"errmsg\":\"api freq out of limit\"}"};
+            return {"429 Too Many Requests",
+                    "{\"ok\":false,\"error_code\":429,\"description\":\"x\",\"parameters\":{\"retry_after\":40}}"};
+        }
+        at.push_back(fakeNow);
+        return {"200 OK", ""};
+    };
+    for (const TestSender& sender : kTestSenders) {
+        SCOPED_TRACE(sender.name);
+        sentAt.clear();
+        refused = 0;
+        fakeNow = kStart;
+        Rig rig(dir, services);
+        rig.Round(push);  // the run is under way
+        for (int i = 0; i < 15; ++i, fakeNow += 1000)
+            for (const TestPushAnswer& a : SendTests(rig, dir, sender, push, services))
+                ASSERT_TRUE(a.accepted) << a.who << ": " << a.reason;
+        rig.Queue(push, 1, 20);
+        rig.deliveries.BeginPass();
+        EXPECT_EQ(rig.Round(push), 60);
+        EXPECT_EQ(refused, 0);
+        for (const char* host : {"ding.test", "wecom.test", "tg.test"})
+            EXPECT_LE(sentAt[host].size(), 20u) << host;
+        EXPECT_EQ(rig.deliveries.Waiting(), 0);
+    }
+}
+
+// WeCom refuses as a channel from the first minute to the 37th and takes a
+// test message at the 40th: no message taken since the first refusal no
+// longer holds, so nothing says at the 61st that it refused for an hour.
+// Once it was said, a test taken ends it too, and says that it works again.
+TEST_F(DeliveriesTest, ATestMessageTakenEndsAFailingRecord) {
+    const PushSettings push{.dingTalkToken = "T", .more = "wecom:W"};
+    int64_t wecomWorksFrom = 0;
+    std::vector<std::string> toDingTalk;
+    services.answer = [&](const TransportRequest& r) -> std::pair<std::string, std::string> {
+        if (r.host == "ding.test") toDingTalk.push_back(r.body);
+        if (r.host == "wecom.test" && fakeNow < wecomWorksFrom)
+            return {"200 OK", "{\"errcode\":93000,\"errmsg\":\"invalid webhook url\"}"};
+        return {"200 OK", ""};
+    };
+    auto at = [](int minutes) { fakeNow = kStart + minutes * kMinute; };
+    auto round = [&](Rig& rig) {
+        rig.deliveries.BeginPass();
+        rig.Round(push);
+    };
+    for (const TestSender& sender : kTestSenders) {
+        SCOPED_TRACE(sender.name);
+        toDingTalk.clear();
+        at(0);
+        wecomWorksFrom = kStart + 38 * kMinute;
+        Rig rig(dir, services);
+        rig.Queue(push, 1, 1);
+        // The back-off tries it at 0, 1, 2, 4, 8, 16 and 32 minutes, then at 64.
+        for (int m : {0, 1, 2, 4, 8, 16, 32, 37}) {
+            at(m);
+            round(rig);
+        }
+        ASSERT_EQ(rig.deliveries.Waiting(), 1);
+        at(40);
+        const auto answers = SendTests(rig, dir, sender, push, services);
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_TRUE(answers[0].accepted && answers[1].accepted);
+        at(61);
+        round(rig);
+        EXPECT_EQ(rig.events.Count<event::ChannelFailing>(), 0u) << "a target that took a message is no failing one";
+        at(64);
+        round(rig);
+        EXPECT_EQ(rig.deliveries.Waiting(), 0);
+        EXPECT_EQ(rig.events.Count<event::ChannelFailing>(), 0u) << "nothing to say it works again of";
+
+        // Said after an hour; a test taken then is word that it works again.
+        wecomWorksFrom = kStart + 1000 * kMinute;
+        rig.Queue(push, 2, 2);
+        for (int m : {70, 71, 72, 74, 78, 86, 102}) {  // next at 134
+            at(m);
+            round(rig);
+        }
+        at(131);
+        rig.Round(push, RoundKind::Wait);
+        ASSERT_EQ(rig.events.Count<event::ChannelFailing>(), 1u);
+        EXPECT_FALSE(rig.events.Of<event::ChannelFailing>()[0].working);
+        wecomWorksFrom = kStart + 132 * kMinute;
+        at(132);
+        SendTests(rig, dir, sender, push, services);
+        at(133);
+        toDingTalk.clear();
+        rig.Round(push, RoundKind::Wait);
+        const auto news = rig.events.Of<event::ChannelFailing>();
+        ASSERT_EQ(news.size(), 2u);
+        EXPECT_TRUE(news[1].working);
+        EXPECT_EQ(TargetName(news[1].target), TargetName(TargetsOf(push)[1].target)) << "named as the settings name it";
+        EXPECT_EQ(toDingTalk.size(), 1u) << "said through the target that works";
+        EXPECT_EQ(rig.deliveries.Waiting(), 1) << "the report waits for its own time";
+    }
+}
+
+// A test taken while no run holds the folder: a failure not yet said is
+// over in the file; one said stays, for the next run's first message taken
+// to say that it works again.
+TEST_F(DeliveriesTest, ATestTakenWithoutARunEndsAFailureNotYetSaid) {
+    const PushSettings push{.dingTalkToken = "T", .services = StandInBases()};
+    for (bool told : {false, true}) {
+        SCOPED_TRACE(told ? "said" : "not said yet");
+        {
+            Outbox outbox;
+            outbox.OpenForPace(OutboxPath(dir.folder()));
+            outbox.Failure(kDingTalkBox) = {WallClockMs() - 40 * kMinute, "300001 token is not exist", told};
+            outbox.SaveFailure(kDingTalkBox);
+            ASSERT_TRUE(outbox.Save());
+        }
+        EventLog heard;
+        {
+            Monitor monitor(heard, dir.folder(), &services);
+            ASSERT_TRUE(monitor.TestPush(push));
+            monitor.WaitTestPush();
+        }
+        ASSERT_EQ(heard.Count<event::TestPushDone>(), 1u);
+        ASSERT_EQ(heard.Of<event::TestPushDone>()[0].answers.size(), 1u);
+        EXPECT_TRUE(heard.Of<event::TestPushDone>()[0].answers[0].accepted);
+        Outbox after;
+        after.OpenForPace(OutboxPath(dir.folder()));
+        EXPECT_EQ(after.Failure(kDingTalkBox).sinceMs != 0, told);
+    }
 }
 
 // 重新推送 from the list: the targets a report was given up or kept back for
