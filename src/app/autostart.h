@@ -14,7 +14,7 @@ bool AutostartEnabled();
 bool SetAutostart(bool enabled);
 
 // What the entry adds after the program's file: --dir and the folder when
-// one was named.
+// one was named, and --start, which starts monitoring.
 Text AutostartArguments();
 
 }  // namespace pelko

@@ -220,6 +220,8 @@ int RunHeadless(const HeadlessOptions& options) {
         PrintLine(words::PriceIgnored(problem, language), Severity::Warning);
     if (const Text problem = ConfigScanCountProblem(ConfigPath(), language); !problem.empty())
         PrintLine(problem, Severity::Warning);
+    if (const Text problem = ConfigIntervalProblem(ConfigPath(), language); !problem.empty())
+        PrintLine(problem, Severity::Warning);
     if (const Text problem = ConfigQuietHoursProblem(ConfigPath(), language); !problem.empty())
         PrintLine(words::QuietHoursIgnored(problem, language), Severity::Warning);
     if (const Text problem = ConfigTargetsProblem(ConfigPath(), language); !problem.empty())

@@ -35,12 +35,14 @@ constexpr bool kHasWindow = true;
 #endif
 
 const char kUsage[] =
-    "Usage: pelko-monitor [--dir DIR] [--headless [--once] | --history [N] | --test-push]\n"
+    "Usage: pelko-monitor [--dir DIR] [--start | --headless [--once] | --history [N] | --test-push]\n"
     "\n"
     "Watches the deal list for new reports matching the keywords and pushes each\n"
     "new one once to DingTalk, ServerChan and every target of 更多推送.\n"
     "\n"
     PELKO_NO_OPTION
+    "  --start       open the settings window and start monitoring at once, as\n"
+    "                开始监控 would (the entry of 登录系统时自动启动 carries it)\n"
     "  --headless    run without a window; settings come from config.ini, read\n"
     "                again before every pass (status 5 when it cannot be read:\n"
     "                neither UTF-8 nor GBK, or the two mixed; status 7 when it\n"
@@ -116,7 +118,7 @@ private:
 // The passes run on the monitor's own thread, so the window answers while
 // they wait on the network; their events reach the window thread through
 // `thread`, which the window drains whenever it is woken.
-int RunWindow() {
+int RunWindow(bool startMonitoring) {
     using pelko::Control;
     auto window = pelko::CreateMainWindow();
     const auto log = pelko::StatusLogFromEnvironment();
@@ -162,11 +164,14 @@ int RunWindow() {
         // Saved as typed, so nothing is lost; the user is told what will not be used.
         if (const pelko::Text problem = pelko::TargetsProblem(w); !problem.empty()) w.ShowMessage(problem);
         const bool wanted = w.GetText(Control::选择框_开机启动) == "1";
-        if (wanted != pelko::AutostartEnabled() && !pelko::SetAutostart(wanted)) {
+        // Ticked, the entry is written again, so one made by an older
+        // version starts monitoring too from now on.
+        if ((wanted || pelko::AutostartEnabled()) && !pelko::SetAutostart(wanted)) {
             w.ShowMessage(wanted ? "无法设置登录时自动启动: 系统拒绝了写入。" : "无法取消登录时自动启动: 系统拒绝了写入。");
             w.SetText(Control::选择框_开机启动, pelko::AutostartEnabled() ? "1" : "0");
         }
         saved = boxes();
+        status.SetFirstStart(false);
         const pelko::Text unwatched = pelko::UnwatchedKeywords(w);
         status.Note(pelko::words::SettingsSaved(pelko::DisplayPath(pelko::ConfigPath())) +
                     (unwatched.empty() ? pelko::Text() : pelko::words::PieceSeparator() + unwatched));
@@ -175,7 +180,9 @@ int RunWindow() {
     pelko::WindowEvents events{
         .created =
             [&] {
-                pelko::LoadSettings(w, pelko::ConfigPath());
+                bool firstStart = false;
+                pelko::LoadSettings(w, pelko::ConfigPath(), &firstStart);
+                status.SetFirstStart(firstStart);
                 readServices();
                 w.SetText(Control::选择框_开机启动, pelko::AutostartEnabled() ? "1" : "0");
                 w.SetText(Control::标签_状态, status.Current());
@@ -192,6 +199,12 @@ int RunWindow() {
         .testPush = [&] { front.TestPush(); },
         .everySecond =
             [&] {
+                // --start: once the window is on screen, so what keeps
+                // monitoring from starting is shown over it.
+                if (std::exchange(startMonitoring, false) && !front.Monitoring()) {
+                    front.ToggleMonitoring();
+                    if (front.Monitoring()) readServices();
+                }
                 status.Tick();
                 dealNotices.Tick();
                 notices->Poll();
@@ -234,13 +247,15 @@ int RunWindow() {
 int main(int argc, char** argv) {
     // Whatever an option makes the program print goes to the console it was started from.
     if (argc > 1) pelko::AttachParentConsole();
-    bool headless = false, help = false, version = false, testPush = false;
+    bool headless = false, help = false, version = false, testPush = false, start = false;
     int history = 0;  // --history: how many to print
     pelko::HeadlessOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--headless") {
             headless = true;
+        } else if (arg == "--start") {
+            start = true;
         } else if (arg == "--test-push") {
             testPush = true;
         } else if (arg == "--once") {
@@ -281,6 +296,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.once && !headless) return UsageError("--once needs --headless");
+    if (start && (headless || history || testPush))
+        return UsageError("--start is for the window: --headless always monitors, --history and --test-push do not");
     if (history && (headless || options.once)) return UsageError("--history runs on its own, without --headless");
     if (testPush && (headless || options.once || history))
         return UsageError("--test-push runs on its own, without --headless or --history");
@@ -300,6 +317,6 @@ int main(int argc, char** argv) {
 #ifdef PELKO_WINDOWLESS
     return pelko::RunHeadless(options);
 #else
-    return headless ? pelko::RunHeadless(options) : RunWindow();
+    return headless ? pelko::RunHeadless(options) : RunWindow(start);
 #endif
 }

@@ -126,10 +126,10 @@ PushSettings PushSettingsOf(const BoxReader& box) {
 
 MonitorSettings SettingsOf(const BoxReader& box) {
     const Text separator = box(Control::编辑框_分割符号);
-    bool priceOk = true;
+    bool priceOk = true, intervalOk = true;
     return {.keywords = SplitKeywords(box(Control::编辑框_关键词), separator),
             .scanCount = box(Control::编辑框_扫描数量),
-            .intervalSeconds = TextToInt(box(Control::编辑框_间隔时间)),
+            .intervalSeconds = ReadInterval(box(Control::编辑框_间隔时间), intervalOk),
             .push = PushSettingsOf(box),
             .filters = {.leaveOut = SplitKeywords(box(Control::编辑框_排除词), separator),
                         .highestPrice = ReadHighestPrice(box(Control::编辑框_最高价格), priceOk),
@@ -149,8 +149,17 @@ Text ConfigValue(const Text& configPath, const char* key) {
     return read.values.front().value_or(Text());
 }
 
-bool LoadSettings(Window& window, const Text& configPath) {
+bool LoadSettings(Window& window, const Text& configPath, bool* firstStart) {
     const ConfigValues read = ReadConfigValues(configPath, kSection, Keys());
+    if (firstStart) *firstStart = read.state == ConfigState::Missing;
+    if (read.state == ConfigState::Missing) {
+        // A first start: the numbers and the separator hold the built-in
+        // values, so that filling in keywords and a push target is enough.
+        for (const Binding& b : kBindings)
+            if (b.box == Control::编辑框_扫描数量 || b.box == Control::编辑框_间隔时间 || b.box == Control::编辑框_分割符号)
+                window.SetText(b.box, b.defaultText);
+        return true;
+    }
     if (read.state == ConfigState::Refused) {
         // The boxes keep what they hold: defaults in their place would look
         // like the user's settings, and a save would write them over the file.
@@ -225,11 +234,22 @@ bool SaveSettings(Window& window, const Text& configPath) {
 }
 
 bool RestoreDefaults(Window& window) {
-    // What cannot be typed again from memory is not cleared without a word.
+    // Nothing typed is cleared or replaced without a word: the boxes, named
+    // as their labels read, that hold something other than their default.
+    constexpr std::pair<Control, const char*> kLabels[] = {
+        {Control::编辑框_关键词, "关键词"},     {Control::编辑框_扫描数量, "数量"},   {Control::编辑框_间隔时间, "间隔"},
+        {Control::编辑框_分割符号, "分割"},     {Control::编辑框_推送, "钉钉推送"},   {Control::编辑框_Server酱, "Server酱"},
+        {Control::编辑框_钉钉加签, "钉钉加签"}, {Control::编辑框_排除词, "排除词"},   {Control::编辑框_最高价格, "最高价格"},
+        {Control::编辑框_免打扰, "免打扰"},     {Control::编辑框_更多推送, "更多推送"},
+    };
     TextArray held;
-    for (const auto& [box, name] : {std::pair{Control::编辑框_推送, "钉钉推送"}, {Control::编辑框_Server酱, "Server酱"},
-                                    {Control::编辑框_钉钉加签, "钉钉加签"}, {Control::编辑框_更多推送, "更多推送"}})
-        if (!TrimText(window.GetText(box)).empty()) held.push_back(name);
+    for (const auto& [box, name] : kLabels) {
+        const Text typed = window.GetText(box);
+        Text fallback;
+        for (const Binding& b : kBindings)
+            if (b.box == box && b.part != Part::Options) fallback = b.defaultText;
+        if (!TrimText(typed).empty() && typed != fallback) held.push_back(name);
+    }
     if (!held.empty() && window.Ask(words::AskRestoreDefaults(held), words::RestoreDefaultsAnswers()) != 0)
         return false;
     for (const Binding& b : kBindings) window.SetText(b.box, b.defaultText);
@@ -307,6 +327,22 @@ Text ConfigOptionsNotRead(const Text& configPath, Language language) {
     if (read.state != ConfigState::Read) return {};
     const Text unread = OptionsNotRead(read.values, language);
     return unread.empty() ? unread : "config.ini: " + unread;
+}
+
+Text IntervalProblem(Window& window) {
+    bool usable = true;
+    const Text typed = window.GetText(Control::编辑框_间隔时间);
+    const int32_t seconds = ReadInterval(typed, usable);
+    return usable ? Text() : words::IntervalTaken(TrimText(typed), seconds, Language::Chinese);
+}
+
+Text ConfigIntervalProblem(const Text& configPath, Language language) {
+    const ConfigValues read = ReadConfigValues(configPath, kSection, {"间隔时间"});
+    // A missing key is the default, which is a pause.
+    if (!read.values.front()) return {};
+    bool usable = true;
+    const int32_t seconds = ReadInterval(*read.values.front(), usable);
+    return usable ? Text() : "config.ini: " + words::IntervalTaken(TrimText(*read.values.front()), seconds, language, true);
 }
 
 Text ConfigTargetsProblem(const Text& configPath, Language language) {

@@ -12,10 +12,13 @@ namespace pelko {
 // Both tell the user in a message box when config.ini cannot be read or
 // written, and then give false; a file that cannot be read leaves the boxes
 // as they were and is not written over.
-bool LoadSettings(Window& window, const Text& configPath);
+// A first start (no config.ini): the number boxes and the separator get the
+// built-in values, and `firstStart`, when given, is set.
+bool LoadSettings(Window& window, const Text& configPath, bool* firstStart = nullptr);
 bool SaveSettings(Window& window, const Text& configPath);
-// Puts the defaults in the boxes; a token, a key or a line of 更多推送 is
-// cleared only when the user says so.  False when nothing was changed.
+// Puts the defaults in the boxes; a box that holds anything but its default
+// is cleared or replaced only when the user says so.  False when nothing
+// was changed.
 bool RestoreDefaults(Window& window);
 // The boxes as 保存设置 would write them: equal to what the last load or
 // save gave while nothing was changed since.
@@ -59,6 +62,11 @@ Text ConfigOptionsNotRead(const Text& configPath, Language language = Language::
 // A scan count in config.ini that is no whole number from 1 up, as a warning;
 // empty when it reads or is not there.
 Text ConfigScanCountProblem(const Text& configPath, Language language = Language::Chinese);
+// A pause that cannot be one (empty, 0, negative, no number), and the pause
+// a run takes instead, as a warning; empty when it reads.  The config.ini
+// one is empty as well when the key is not there (the default holds).
+Text IntervalProblem(Window& window);
+Text ConfigIntervalProblem(const Text& configPath, Language language = Language::Chinese);
 // Quiet hours in config.ini that do not read, as a warning (then none are kept).
 Text ConfigQuietHoursProblem(const Text& configPath, Language language = Language::Chinese);
 // The keywords push targets name that are not watched, in words for the

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/words.h"
+#include "monitor/monitor.h"
 #include "textutil/clock_os.h"
 #include "notify/push.h"
 #include "textutil/codepage.h"
@@ -95,6 +96,8 @@ void StatusLine::SetMonitoring(bool monitoring) {
         testPushFailures_ = 0;
         trouble_.clear();
         damage_.clear();
+        runNote_.clear();
+        firstStart_ = false;
     }
     inPass_ = false;
     Update();
@@ -141,11 +144,29 @@ void StatusLine::OnEvent(const MonitorEvent& event) {
 
 void StatusLine::Note(const Text& text) {
     note_ = text;
+    // The latest action's word is the one on the line.
+    testPushOnLine_ = false;
+    // Kept whole for the details: the line may have room for a part only.
+    constexpr size_t kNotesKept = 10;
+    notes_.push_back(ClockText(clock_()) + " " + text);
+    if (notes_.size() > kNotesKept) notes_.erase(notes_.begin());
+    Update();
+}
+
+void StatusLine::SetRunNote(const Text& text) {
+    runNote_ = text;
+    if (!text.empty()) notes_.push_back(ClockText(clock_()) + " " + text);
+    Update();
+}
+
+void StatusLine::SetFirstStart(bool firstStart) {
+    firstStart_ = firstStart;
     Update();
 }
 
 void StatusLine::OnTestPushStarted() {
     note_.clear();
+    testPushOnLine_ = true;
     testPushSummary_.clear();
     testPushFailures_ = 0;
     testPush_ = {words::TestPushSending()};
@@ -158,6 +179,7 @@ void StatusLine::OnTestPushDone(const std::vector<TestPushAnswer>& answers) {
     // refused report ("it waits on its own") is not what it gets.
     testPush_.clear();
     testPushSummary_.clear();
+    testPushOnLine_ = true;
     // A target answered: whatever the last run met, there is one now.
     if (!answers.empty()) noTarget_ = false;
     int failed = 0;
@@ -246,8 +268,10 @@ void StatusLine::OnPassDone(const PassSummary& summary) {
     if (summary.waiting == 0) {
         serviceFailure_.clear();
     }
-    const int32_t interval = TextToInt(intervalBox_ ? intervalBox_() : Text());
-    nextPassMs_ = lastDoneMs_ + static_cast<int64_t>(interval < 1 ? 1 : interval) * 1000;
+    // The pause the run takes, the default one for a box that holds none.
+    bool usable = true;
+    const int32_t interval = ReadInterval(intervalBox_ ? intervalBox_() : Text(), usable);
+    nextPassMs_ = lastDoneMs_ + PauseMilliseconds(interval);
     Update();
 }
 
@@ -257,7 +281,7 @@ void StatusLine::OnOutboxChanged(int waiting) {
 }
 
 Text StatusLine::FirstLine() const {
-    if (!last_) return monitoring_ ? words::FirstPassRunning() : words::NotMonitoring();
+    if (!last_) return monitoring_ ? words::FirstPassRunning() : firstStart_ ? words::FirstStart() : words::NotMonitoring();
     const Text line = words::PassFacts(monitoring_, ClockText(lastDoneMs_), *last_, waiting_);
     // The countdown is never the part cut off.
     Text tail;
@@ -273,10 +297,11 @@ Text StatusLine::FirstLine() const {
 }
 
 Text StatusLine::SecondLine() const {
-    if (!testPush_.empty()) return FitColumns(testPush_.back(), kStatusColumns);
+    if (testPushOnLine_ && !testPush_.empty()) return FitColumns(testPush_.back(), kStatusColumns);
     if (!note_.empty()) return FitColumns(note_, kStatusColumns);
     TextArray pieces;
     if (!trouble_.empty()) pieces.push_back(trouble_);
+    if (!runNote_.empty()) pieces.push_back(runNote_);
     if (noTarget_) pieces.push_back(words::NoTarget());
     if (!keywordFailure_.empty()) pieces.push_back(keywordFailure_);
     // A channel that has stopped working says so in place of its latest refusal.
@@ -284,19 +309,24 @@ Text StatusLine::SecondLine() const {
     for (const auto& [target, f] : serviceFailure_)
         if (!f.empty() && !failingChannel_.contains(target)) pieces.push_back(f);
     if (quietUntilMs_ > clock_()) pieces.push_back(words::QuietUntil(ClockText(quietUntilMs_)));
+    if (pieces.empty() && firstStart_ && !monitoring_) return FitColumns(words::FirstStartRestore(), kStatusColumns);
     return JoinFitting(pieces, kStatusColumns);
 }
 
 Text StatusLine::Current() const {
     // Two answers of a test push take both lines; more are counted above the first.
-    if (!testPushSummary_.empty()) return FitColumns(testPushSummary_, kStatusColumns) + "\n" + FitColumns(testPush_[0], kStatusColumns);
-    if (testPush_.size() > 1) return FitColumns(testPush_[0], kStatusColumns) + "\n" + SecondLine();
+    if (testPushOnLine_ && !testPushSummary_.empty())
+        return FitColumns(testPushSummary_, kStatusColumns) + "\n" + FitColumns(testPush_[0], kStatusColumns);
+    if (testPushOnLine_ && testPush_.size() > 1) return FitColumns(testPush_[0], kStatusColumns) + "\n" + SecondLine();
     const Text second = SecondLine();
     return second.empty() ? FirstLine() : FirstLine() + "\n" + second;
 }
 
 Text StatusLine::Details() const {
     Text out = FirstLine();
+    if (firstStart_ && !monitoring_) out += "\n" + words::FirstStartDetails();
+    if (!trouble_.empty()) out += "\n" + trouble_;
+    if (!runNote_.empty()) out += "\n" + runNote_;
     if (noTarget_) out += "\n" + words::NoTargetDetails();
     for (const Text& k : keywordFailures_) out += "\n" + k;
     for (const auto& [target, f] : failingChannel_) out += "\n" + f;
@@ -308,6 +338,11 @@ Text StatusLine::Details() const {
     if (keywordFailures_.empty() && serviceFailure_.empty() && failingChannel_.empty() && testPush_.empty() &&
         damage_.empty() && !noTarget_)
         out += "\n" + words::NothingFailed();
+    // What the user's own actions were told, whole: the line had room for a part.
+    if (!notes_.empty()) {
+        out += "\n\n" + words::NotesHeading();
+        for (auto it = notes_.rbegin(); it != notes_.rend(); ++it) out += "\n" + *it;
+    }
     return out;
 }
 

@@ -34,9 +34,16 @@ public:
     void SetMonitoring(bool monitoring);
     // Once a second: the countdown moves on.
     void Tick();
-    // A word on what the user just did (settings saved): shown until the
-    // next pass or test push.
+    // A word on what the user just did (settings saved, 重新推送): shown in
+    // place of an older test push's answers until the next pass or test
+    // push, and kept whole, with its time, in the details.
     void Note(const Text& text);
+    // What the run just started takes otherwise than the boxes say (a pause
+    // that is none): among the second line's pieces, and in the details,
+    // until the next start.
+    void SetRunNote(const Text& text);
+    // No config.ini yet: the idle line says what to fill in.
+    void SetFirstStart(bool firstStart);
     void OnTestPushStarted();
     void OnTestPushDone(const std::vector<TestPushAnswer>& answers);
 
@@ -91,6 +98,10 @@ private:
     // runs until the target takes a message again.
     std::map<PushTarget, Text> failingChannel_;
     Text note_;
+    TextArray notes_;     // the latest notes whole, with their times, for the details
+    Text runNote_;
+    bool firstStart_ = false;
+    bool testPushOnLine_ = false;  // no note came after the test push
     TextArray testPush_;  // the test push's lines, while they are news
     Text testPushSummary_;  // how many answered how, when more than two did
     int testPushFailures_ = 0;

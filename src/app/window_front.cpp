@@ -51,6 +51,8 @@ void WindowFront::ToggleMonitoring() {
                                   return settings;
                               }})) {
         ShowMonitoring(true);
+        // A pause box that holds none runs with the default pause, said on the line.
+        status_.SetRunNote(IntervalProblem(window_));
     }
 }
 

@@ -242,7 +242,7 @@ TextArray SaveOnCloseAnswers() { return {"保存(&S)", "不保存(&N)", "取消"
 Text AskRestoreDefaults(const TextArray& boxes) {
     Text names;
     for (const Text& b : boxes) names += (names.empty() ? "" : "、") + b;
-    return "恢复默认会清空" + names + "里填写的内容 (令牌、密钥和推送目标), 清空后只能重新填写。\n要恢复默认吗?";
+    return "恢复默认会清空或替换" + names + "里填写的内容, 换成内置的设置; 之后只能重新填写。\n要恢复默认吗?";
 }
 TextArray RestoreDefaultsAnswers() { return {"恢复默认(&R)", "取消"}; }
 Text PriceNotSaved(const Text& problem) { return problem + "\n\n设置没有保存。"; }
@@ -258,8 +258,25 @@ Text Resent(bool monitoring, const TextArray& names) {
 }
 Text MonitoringNotStarted() { return "监控没有开始: 请先改好上面所说的, 再按开始监控。"; }
 Text ScanCountProblem(const Text& typed) {
-    return "扫描数量 \"" + typed + "\" 不是从 1 起的整数: 请填写每个关键词要查的爆料条数 (如 1 或 20)。";
+    // Named as the box is labelled.
+    const Text what = typed.empty() ? Text("数量是空的") : "数量 \"" + typed + "\" 不是从 1 起的整数";
+    return what + ": 请填写每个关键词要查的爆料条数 (如 1 或 20)。";
 }
+Text IntervalTaken(const Text& typed, int32_t seconds, Language language, bool file) {
+    const Text name = file ? "间隔时间" : "间隔";
+    if (language == Language::English)
+        return name + (typed.empty() ? Text(" is empty") : " \"" + typed + "\" is no number of seconds from 1 up") +
+               ": waiting " + ToText(seconds) + " s between passes (the default)";
+    return (typed.empty() ? name + "是空的" : name + " \"" + typed + "\" 不是从 1 起的秒数") + ": 按默认每轮之间停 " +
+           ToText(seconds) + " 秒";
+}
+Text FirstStart() { return "首次使用: 请填写关键词和推送目标, 再按保存设置"; }
+Text FirstStartRestore() { return "恢复默认: 填入全部内置设置 (连同示例关键词)"; }
+Text FirstStartDetails() {
+    return "首次使用: 还没有 config.ini。请在关键词框里填写要监控的词, 在钉钉推送、Server酱或更多推送里填写至少一个推送目标, "
+           "再按保存设置; 数量、间隔和分割已是内置的设置。恢复默认会填入全部内置设置 (连同示例关键词)。";
+}
+Text NotesHeading() { return "最近的提示:"; }
 Text ScanCountWarning(const Text& typed, Language language) {
     if (language == Language::Chinese)
         return "扫描数量 \"" + typed + "\" 不是从 1 起的整数: 列表会按它自己定的条数回答";

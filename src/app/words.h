@@ -101,6 +101,17 @@ Text NoKeyword();
 // with a number of its own choosing.  For the window, and a headless run's
 // warning (which runs on).
 Text ScanCountProblem(const Text& typed);
+// A pause that cannot be one (`typed` trimmed; empty, 0, negative, no
+// number): the run waits `seconds` instead.  `file`: said of config.ini's
+// key, else of the window's box.
+Text IntervalTaken(const Text& typed, int32_t seconds, Language language, bool file = false);
+// A first start without config.ini: what to fill in, and what 恢复默认
+// does, on the line's two lines, and both at length in the details.
+Text FirstStart();
+Text FirstStartRestore();
+Text FirstStartDetails();
+// Above the notes of the user's last actions in the details.
+Text NotesHeading();
 Text ScanCountWarning(const Text& typed, Language language);
 
 // Headless mode.  A line an event, after the time; empty text: the event is

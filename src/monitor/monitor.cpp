@@ -54,6 +54,12 @@ TextArray SplitKeywords(const Text& keywordText, const Text& separator) {
     return keywords;
 }
 
+int32_t ReadInterval(const Text& typed, bool& usable) {
+    const int32_t seconds = TextToInt(typed);
+    usable = seconds >= 1;
+    return usable ? seconds : kDefaultIntervalSeconds;
+}
+
 int64_t PauseMilliseconds(int32_t intervalSeconds) {
     return static_cast<int64_t>(std::max<int32_t>(intervalSeconds, 1)) * 1000;
 }

@@ -25,10 +25,13 @@
 
 namespace pelko {
 
+// The pause between passes when the box or the file gives none that can be used.
+inline constexpr int32_t kDefaultIntervalSeconds = 3;
+
 struct MonitorSettings {
     TextArray keywords;
     Text scanCount;  // as written: the query sends it as it stands
-    int32_t intervalSeconds = 0;  // the pause after a pass; below 1 waits 1 s
+    int32_t intervalSeconds = 0;  // the pause after a pass; below 1 waits 1 s (see ReadInterval)
     PushSettings push;
     ReportFilters filters;
     // The time limits of each request; a pass takes them as they are when
@@ -44,6 +47,12 @@ struct RunOptions {
 };
 
 TextArray SplitKeywords(const Text& keywordText, const Text& separator);
+
+// The pause as typed, in whole seconds (read as TextToInt reads it).  An
+// empty text, 0, a negative number or no number at all cannot be a pause:
+// `usable` is then false and the default is given, never a pause so short
+// that the site is asked every second.
+int32_t ReadInterval(const Text& typed, bool& usable);
 
 // The pause after a pass: at least a second, whatever the settings hold, so
 // that a zero or a typo cannot turn the loop into a flood of requests.

@@ -393,6 +393,22 @@ TEST_F(HeadlessRun, OptionsAfterTheTokensBarAreReadAsTheWindowReadsThem) {
         << out;
 }
 
+// A pause that is none (empty, 0, no number) is said with the pause taken
+// instead: never a request a second to the site without a word.
+TEST_F(HeadlessRun, APauseThatIsNoneIsSaidWithThePauseTaken) {
+    const struct {
+        const char* value;
+        const char8_t* says;
+    } cases[] = {{"", u8"config.ini: 间隔时间 is empty: waiting 3 s between passes (the default)"},
+                 {"0", u8"config.ini: 间隔时间 \"0\" is no number of seconds from 1 up: waiting 3 s"}};
+    for (const auto& c : cases) {
+        WriteConfig("Drumvel", "TOKEN", "", c.value);
+        std::string out;
+        EXPECT_EQ(Run("--headless --once", &out), 0) << out;
+        EXPECT_NE(out.find(U8(c.says)), std::string::npos) << out;
+    }
+}
+
 // A file that is neither encoding, or mixes them, is no file of defaults:
 // the run does not start, and says which line to look at.
 TEST_F(HeadlessRun, RefusedConfigStopsTheStartNamingTheLine) {

@@ -15,7 +15,7 @@ launcher_prepare() {
 launcher_stop() { :; }
 
 launch_app() {
-  (cd "$APP_DIR" && exec ./pelko-monitor) >"$WORK/app.log" 2>&1 &
+  (cd "$APP_DIR" && exec ./pelko-monitor "${APP_ARGS[@]}") >"$WORK/app.log" 2>&1 &
   APP_PID=$!
   WIN=""
 }

@@ -52,7 +52,7 @@ launch_app() {
   # take the window.
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
-  (cd "$APP_DIR" && exec wine ./pelko-monitor.exe) >"$WORK/app.log" 2>&1 &
+  (cd "$APP_DIR" && exec wine ./pelko-monitor.exe "${APP_ARGS[@]}") >"$WORK/app.log" 2>&1 &
   APP_PID=$!
 }
 

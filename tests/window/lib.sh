@@ -42,6 +42,8 @@ mkdir -p "$APP_DIR"
 
 XVFB_PID=""
 APP_PID=""
+# Options the program is started with (start_app).
+APP_ARGS=()
 CLEANUP_HOOKS=()
 
 cleanup() {

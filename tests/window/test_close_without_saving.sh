@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Nothing typed is lost without a word, and nothing is saved unasked:
-# - 恢复默认 asks before it clears a token, a key or a line of more targets;
-#   Escape keeps them;
+# - 恢复默认 asks before it clears or replaces anything typed (keywords,
+#   numbers, a token, a key, a line of more targets); Escape keeps them;
 # - closing an unchanged window asks nothing; closing a changed one asks
 #   保存 / 不保存 / 取消: 取消 keeps the window, 不保存 leaves config.ini
 #   byte for byte as it was (the next start shows its values), 保存 writes
@@ -34,7 +34,7 @@ start_x
 # --- 恢复默认 asks before a token goes; closing what is unchanged asks nothing
 start_app
 click restore
-answer 1 "恢复默认会清空钉钉推送、Server酱里填写的内容" Escape "取消"
+answer 1 "恢复默认会清空或替换关键词、数量、间隔、分割、钉钉推送、Server酱里填写的内容" Escape "取消"
 close_window
 expect_exit_ok 10
 [ "$(questions)" -eq 1 ] || fail "closing an unchanged window asked: $(grep '^question: ' "$PELKO_STATUS_LOG" | tail -n1)"

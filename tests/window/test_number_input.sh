@@ -50,6 +50,7 @@ save_fresh
 
 # The separator box is not a number box: letters pass and nothing is rewritten.
 click separator
+clear_box
 type_text 'ab0'
 click token
 save_fresh

@@ -68,13 +68,27 @@ TEST_F(SettingsTest, SaveCreatesConfigForTheUserAloneAndKeepsAnExistingMode) {
 }
 #endif
 
-TEST_F(SettingsTest, LoadWithoutFileKeepsBoxesAndCreatesNothing) {
+// A first start: the numbers and the separator hold the built-in values,
+// so that keywords and a push target are all there is to fill in; the
+// other boxes stay as they were, and nothing is written.
+TEST_F(SettingsTest, LoadWithoutFileFillsTheNumbersAndTheSeparatorAndCreatesNothing) {
     FillBoxes(window, "before-");
-    LoadSettings(window, dir.config());
+    bool firstStart = false;
+    LoadSettings(window, dir.config(), &firstStart);
+    EXPECT_TRUE(firstStart);
     FakeWindow before;
     FillBoxes(before, "before-");
+    before.texts[Control::编辑框_扫描数量] = "1";
+    before.texts[Control::编辑框_间隔时间] = "3";
+    before.texts[Control::编辑框_分割符号] = "#";
     for (auto& [box, key] : kBoxes) EXPECT_EQ(window.texts[box], before.texts[box]) << key;
     EXPECT_FALSE(dir.Exists(u8"config.ini"));
+    // A file, even one without these keys, is no first start.
+    dir.Write(u8"config.ini", "[Pelko]\r\n关键词=k\r\n");
+    FillBoxes(window, "again-");
+    LoadSettings(window, dir.config(), &firstStart);
+    EXPECT_FALSE(firstStart);
+    EXPECT_EQ(window.texts[Control::编辑框_扫描数量], "again-扫描数量");
 }
 
 TEST_F(SettingsTest, LoadFillsOnlyTheKeysPresentInPelko) {
@@ -269,12 +283,15 @@ TEST_F(SettingsTest, SaveThatCannotWriteTellsTheUserWhereAndWhatToDo) {
 
 TEST_F(SettingsTest, RestoreDefaultsSetsEveryBoxAndSavesNothing) {
     FillBoxes(window, "x-");
+    window.texts[Control::编辑框_免打扰] = "23:00-07:00";
     window.texts[Control::按钮_开始监控] = "停止监控";
-    // A token, a key, a secret and lines would be gone: asked first, and
-    // the last answer (Escape) keeps everything.
+    // Everything typed would be cleared or replaced: asked first, naming
+    // the boxes as they are labelled, and the last answer (Escape) keeps everything.
     EXPECT_FALSE(RestoreDefaults(window));
     ASSERT_EQ(window.questions.size(), 1u);
-    EXPECT_NE(window.questions[0].find("钉钉推送、Server酱、钉钉加签、更多推送"), Text::npos) << window.questions[0];
+    EXPECT_NE(window.questions[0].find("关键词、数量、间隔、分割、钉钉推送、Server酱、钉钉加签、排除词、最高价格、免打扰、更多推送"),
+              Text::npos)
+        << window.questions[0];
     EXPECT_EQ(window.texts[Control::编辑框_推送], "x-推送");
     EXPECT_EQ(window.texts[Control::编辑框_关键词], "x-关键词");
     window.answer = 0;
@@ -288,12 +305,35 @@ TEST_F(SettingsTest, RestoreDefaultsSetsEveryBoxAndSavesNothing) {
     EXPECT_EQ(window.texts[Control::编辑框_钉钉加签], "");
     EXPECT_EQ(window.texts[Control::按钮_开始监控], "停止监控");
     EXPECT_FALSE(dir.Exists(u8"config.ini"));
-    // Nothing held that cannot be typed again: no question.
-    window.texts[Control::编辑框_关键词] = "x";
+    // Boxes at their defaults, or empty, hold nothing to lose: no question.
     window.answer.reset();
+    ASSERT_EQ(window.questions.size(), 2u);
+    EXPECT_TRUE(RestoreDefaults(window));
+    window.texts[Control::编辑框_关键词] = "";
     EXPECT_TRUE(RestoreDefaults(window));
     EXPECT_EQ(window.questions.size(), 2u);
-    EXPECT_EQ(window.texts[Control::编辑框_关键词], "Drumvel#绝对值");
+    // Any one box typed in is asked about, by its label; Escape keeps it.
+    const struct {
+        Control box;
+        const char* typed;
+        const char* label;
+    } cases[] = {
+        {Control::编辑框_关键词, "显卡#牛奶", "关键词"}, {Control::编辑框_扫描数量, "20", "数量"},
+        {Control::编辑框_间隔时间, "60", "间隔"},       {Control::编辑框_分割符号, ",", "分割"},
+        {Control::编辑框_排除词, "翻新", "排除词"},     {Control::编辑框_推送, "TOKEN", "钉钉推送"},
+    };
+    for (const auto& c : cases) {
+        window.questions.clear();
+        window.texts[c.box] = c.typed;
+        EXPECT_FALSE(RestoreDefaults(window)) << c.label;
+        ASSERT_EQ(window.questions.size(), 1u) << c.label;
+        EXPECT_NE(window.questions[0].find(Text("恢复默认会清空或替换") + c.label + "里填写的内容"), Text::npos)
+            << window.questions[0];
+        EXPECT_EQ(window.texts[c.box], c.typed);
+        window.answer = 0;
+        EXPECT_TRUE(RestoreDefaults(window));
+        window.answer.reset();
+    }
 }
 
 // A highest price that is no number is refused at 保存设置 as at 开始监控:

@@ -87,13 +87,13 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.Tick();
          },
          done + " 关键词1 查到0 新0 送达0 待发0 下轮15秒"},
-        {"a pause box below one second waits one",
+        {"a pause box that holds no pause waits the default one",
          [](Fixture& f) {
              f.interval = "0";
              f.line.SetMonitoring(true);
              f.line.OnPassDone(Summary(1, 0, 0, 0, 0));
          },
-         done + " 关键词1 查到0 新0 送达0 待发0 下轮1秒"},
+         done + " 关键词1 查到0 新0 送达0 待发0 下轮3秒"},
         {"long pauses in minutes and hours",
          [](Fixture& f) {
              f.interval = "7260";
@@ -308,6 +308,54 @@ TEST(StatusLineTest, DetailsHoldTheWholeTextOfEachFailure) {
     later.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""}});
     EXPECT_EQ(later.line.Details().find("未设推送目标"), Text::npos) << AnsiToUtf8(later.line.Details());
     EXPECT_TRUE(later.line.AllWell());
+}
+
+// What the user's own actions are told: the latest one on the line, even
+// after a test push's answers; every note whole in the details, with its
+// time, however little of it the line has room for.
+TEST(StatusLineTest, TheLatestActionsNoteIsOnTheLineAndEveryNoteIsWholeInTheDetails) {
+    Fixture f;
+    const Text saved = "设置已保存到 /home/someone/.config/pelko-monitor/config.ini";
+    const Text unwatched = "推送目标所列的关键词 显卡、牛奶 不在关键词里, 不会有爆料推送给它";
+    f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""}, {kServerChanBox, "Server酱 SCT1…", true, ""}});
+    f.line.Note(saved + "；" + unwatched);
+    const Text line = f.line.Current();
+    EXPECT_NE(line.find("设置已保存到"), Text::npos) << AnsiToUtf8(line);
+    EXPECT_EQ(line.find("测试推送"), Text::npos) << AnsiToUtf8(line);
+    for (const Text& l : {line.substr(0, line.find('\n')), line.substr(line.find('\n') + 1)})
+        EXPECT_LE(Columns(l), kStatusColumns) << AnsiToUtf8(l);
+    f.now += 5000;
+    f.line.Note("重新推送: 已加入待推送, 开始监控后发送");
+    EXPECT_NE(f.line.Current().find("重新推送"), Text::npos) << AnsiToUtf8(f.line.Current());
+    const Text details = f.line.Details();
+    EXPECT_NE(details.find(At(kT0) + " " + saved + "；" + unwatched), Text::npos) << AnsiToUtf8(details);
+    EXPECT_NE(details.find(At(kT0 + 5000) + " 重新推送: 已加入待推送, 开始监控后发送"), Text::npos) << AnsiToUtf8(details);
+    EXPECT_LT(details.find("重新推送"), details.find("设置已保存到")) << "the newest first";
+    EXPECT_NE(details.find("测试推送 钉钉 abcd… 已送达"), Text::npos) << AnsiToUtf8(details);
+    // A new test push is the latest action in its turn; the notes stay in the details.
+    f.line.OnTestPushStarted();
+    EXPECT_NE(f.line.Current().find("测试推送: 发送中"), Text::npos) << AnsiToUtf8(f.line.Current());
+    EXPECT_NE(f.line.Details().find(unwatched), Text::npos);
+    // A pass takes the note off the line, not out of the details.
+    Fixture pass;
+    pass.line.Note(saved);
+    pass.line.SetMonitoring(true);
+    pass.line.OnPassStart({"k"});
+    EXPECT_EQ(pass.line.Current().find("设置已保存到"), Text::npos) << AnsiToUtf8(pass.line.Current());
+    EXPECT_NE(pass.line.Details().find(saved), Text::npos) << AnsiToUtf8(pass.line.Details());
+}
+
+// A first start says what to fill in until the settings are saved or monitoring starts.
+TEST(StatusLineTest, AFirstStartSaysWhatToFillIn) {
+    Fixture f;
+    f.line.SetFirstStart(true);
+    EXPECT_EQ(f.line.Current(), "首次使用: 请填写关键词和推送目标, 再按保存设置\n恢复默认: 填入全部内置设置 (连同示例关键词)");
+    EXPECT_NE(f.line.Details().find("恢复默认会填入全部内置设置"), Text::npos) << AnsiToUtf8(f.line.Details());
+    f.line.SetFirstStart(false);
+    EXPECT_EQ(f.line.Current(), "未在监控");
+    f.line.SetFirstStart(true);
+    f.line.SetMonitoring(true);
+    EXPECT_EQ(f.line.Details().find("首次使用"), Text::npos) << AnsiToUtf8(f.line.Details());
 }
 
 // A channel refusing for an hour is said on the line and in the details

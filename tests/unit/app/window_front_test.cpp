@@ -121,8 +121,10 @@ TEST_F(WindowFrontTest, AStartWithoutAKeywordOrWithAScanCountThatIsNoNumberIsRef
     } cases[] = {
         {Control::编辑框_关键词, "", "关键词框里填写"},
         {Control::编辑框_关键词, "#\r\n#", "关键词框里填写"},
-        {Control::编辑框_扫描数量, "abc", "扫描数量 \"abc\" 不是从 1 起的整数"},
-        {Control::编辑框_扫描数量, " 0 ", "扫描数量 \"0\""},
+        // Named as the box is labelled.
+        {Control::编辑框_扫描数量, "abc", "数量 \"abc\" 不是从 1 起的整数"},
+        {Control::编辑框_扫描数量, " 0 ", "数量 \"0\""},
+        {Control::编辑框_扫描数量, "", "数量是空的: 请填写"},
     };
     for (const auto& c : cases) {
         window.messages.clear();
@@ -137,6 +139,37 @@ TEST_F(WindowFrontTest, AStartWithoutAKeywordOrWithAScanCountThatIsNoNumberIsRef
         EXPECT_NE(window.messages[0].find("监控没有开始"), Text::npos) << window.messages[0];
     }
     EXPECT_TRUE(transport.requests.empty());
+}
+
+// A pause box that holds no pause starts all the same, with the default
+// pause, and the status line says so: never one request a second unsaid.
+TEST_F(WindowFrontTest, APauseBoxWithoutAPauseRunsWithTheDefaultAndSaysSo) {
+    const struct {
+        const char* typed;
+        const char* says;
+    } cases[] = {
+        {"", "间隔是空的: 按默认每轮之间停 3 秒"},
+        {"-5", "间隔 \"-5\" 不是从 1 起的秒数: 按默认每轮之间停 3 秒"},
+    };
+    // A target, so that the line has room for the note alone.
+    window.texts[Control::编辑框_推送] = "TOKEN";
+    for (const auto& c : cases) {
+        window.texts[Control::编辑框_间隔时间] = c.typed;
+        front.ToggleMonitoring();
+        ASSERT_TRUE(front.Monitoring()) << c.typed;
+        EXPECT_TRUE(window.messages.empty());
+        DrainUntilShown("下轮3秒");
+        EXPECT_NE(status.Current().find(c.says), Text::npos) << status.Current();
+        EXPECT_NE(status.Details().find(c.says), Text::npos) << status.Details();
+        front.ToggleMonitoring();
+        DrainUntilShown("已停止");
+    }
+    // A pause typed is taken as it is, and nothing is said of it.
+    window.texts[Control::编辑框_间隔时间] = "3600";
+    front.ToggleMonitoring();
+    DrainUntilShown("下轮");
+    EXPECT_EQ(status.Current().find("按默认"), Text::npos) << status.Current();
+    front.Close();
 }
 
 TEST_F(WindowFrontTest, ATestPushLocksItsButtonUntilItsAnswersAreShown) {

@@ -301,6 +301,22 @@ TEST(Pause, AnIntervalBelowOneSecondWaitsOneSecond) {
     for (const Case& c : cases) EXPECT_EQ(PauseMilliseconds(c.interval), c.ms) << c.interval;
 }
 
+// A pause as typed: what reads as a number of seconds from 1 up is taken;
+// what cannot be a pause takes the default, and says it could not.
+TEST(Pause, ATypedPauseThatIsNoneTakesTheDefault) {
+    struct Case {
+        const char* typed;
+        int32_t seconds;
+        bool usable;
+    } cases[] = {{"3600", 3600, true}, {" 7 ", 7, true}, {"1", 1, true},   {"", 3, false},
+                 {"0", 3, false},      {"-5", 3, false}, {"abc", 3, false}};
+    for (const Case& c : cases) {
+        bool usable = !c.usable;
+        EXPECT_EQ(ReadInterval(c.typed, usable), c.seconds) << c.typed;
+        EXPECT_EQ(usable, c.usable) << c.typed;
+    }
+}
+
 TEST_F(PassTest, OncePassesOnceAndEnds) {
     Monitor monitor(events, dir.folder(), &transport);
     ASSERT_TRUE(monitor.Start({.keywords = {}, .scanCount = "5", .intervalSeconds = 3600, .push = push}, {.once = true}));
