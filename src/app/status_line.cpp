@@ -89,6 +89,7 @@ void StatusLine::SetMonitoring(bool monitoring) {
         keywordFailure_.clear();
         keywordFailures_.clear();
         serviceFailure_.clear();
+        readBackCut_.clear();
         quietUntilMs_ = 0;
         testPush_.clear();
         testPushSummary_.clear();
@@ -106,6 +107,7 @@ void StatusLine::OnEvent(const MonitorEvent& event) {
                    [&](const event::PassStarted& e) { OnPassStart(e.keywords); },
                    [&](const event::NoPushTarget&) { OnNoPushTarget(); },
                    [&](const event::KeywordFailed& e) { OnKeywordFailed(e.keyword, e.reason); },
+                   [&](const event::ReadBack& e) { OnReadBack(e); },
                    [&](const event::DeliveryFailed& e) { OnDeliveryFailed(e); },
                    [&](const event::Delivered& e) {
                        if (e.late) OnLateDelivery(e);
@@ -204,6 +206,12 @@ void StatusLine::OnKeywordFailed(const Text& keyword, const Text& reason) {
     Update();
 }
 
+void StatusLine::OnReadBack(const event::ReadBack& e) {
+    if (!e.cutShort) return;
+    readBackCut_[e.keyword] = words::ReadBackCut(e, e.failure.empty() ? Text() : Explain(kListApi, e.failure));
+    Update();
+}
+
 void StatusLine::OnDeliveryFailed(const DeliveryEvent& d) {
     serviceFailure_[d.target] = words::DeliveryFailure(TargetName(d.target), Explain(d.target, d.reason));
     Update();
@@ -273,6 +281,7 @@ Text StatusLine::SecondLine() const {
     if (!trouble_.empty()) pieces.push_back(trouble_);
     if (noTarget_) pieces.push_back(words::NoTarget());
     if (!keywordFailure_.empty()) pieces.push_back(keywordFailure_);
+    for (const auto& [keyword, cut] : readBackCut_) pieces.push_back(cut);
     // A channel that has stopped working says so in place of its latest refusal.
     for (const auto& [target, f] : failingChannel_) pieces.push_back(f);
     for (const auto& [target, f] : serviceFailure_)
@@ -293,19 +302,21 @@ Text StatusLine::Details() const {
     Text out = FirstLine();
     if (noTarget_) out += "\n" + words::NoTargetDetails();
     for (const Text& k : keywordFailures_) out += "\n" + k;
+    for (const auto& [keyword, cut] : readBackCut_) out += "\n" + cut;
     for (const auto& [target, f] : failingChannel_) out += "\n" + f;
     for (const auto& [target, f] : serviceFailure_)
         if (!f.empty()) out += "\n" + f;
     for (const Text& t : testPush_) out += "\n" + t;
     if (quietUntilMs_ > clock_()) out += "\n" + words::QuietUntil(ClockText(quietUntilMs_));
-    if (keywordFailures_.empty() && serviceFailure_.empty() && failingChannel_.empty() && testPush_.empty() &&
-        !noTarget_)
+    if (keywordFailures_.empty() && readBackCut_.empty() && serviceFailure_.empty() && failingChannel_.empty() &&
+        testPush_.empty() && !noTarget_)
         out += "\n" + words::NothingFailed();
     return out;
 }
 
 bool StatusLine::AllWell() const {
-    if (noTarget_ || !trouble_.empty() || !keywordFailures_.empty() || testPushFailures_ || !failingChannel_.empty())
+    if (noTarget_ || !trouble_.empty() || !keywordFailures_.empty() || !readBackCut_.empty() || testPushFailures_ ||
+        !failingChannel_.empty())
         return false;
     for (const auto& [target, f] : serviceFailure_)
         if (!f.empty()) return false;
