@@ -227,6 +227,10 @@ TEST(ReadBackTest, OverlappingPagesPushNothingTwiceAndSkipNothing) {
         return std::string();
     };
     site.Pass("显卡");
+    const auto told = site.events.Of<event::ReadBack>();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rows, 35) << "rows read twice count once";
+    EXPECT_EQ(told[0].pages, 5);
     site.list.beforeAnswer = nullptr;
     site.Pass("显卡");
     EXPECT_EQ(site.Found(), Ids('a', 1, 45));
