@@ -90,6 +90,7 @@ void StatusLine::SetMonitoring(bool monitoring) {
         keywordFailure_.clear();
         keywordFailures_.clear();
         serviceFailure_.clear();
+        readBackCut_.clear();
         quietUntilMs_ = 0;
         testPush_.clear();
         testPushSummary_.clear();
@@ -110,6 +111,7 @@ void StatusLine::OnEvent(const MonitorEvent& event) {
                    [&](const event::PassStarted& e) { OnPassStart(e.keywords); },
                    [&](const event::NoPushTarget&) { OnNoPushTarget(); },
                    [&](const event::KeywordFailed& e) { OnKeywordFailed(e.keyword, e.reason); },
+                   [&](const event::ReadBack& e) { OnReadBack(e); },
                    [&](const event::DeliveryFailed& e) { OnDeliveryFailed(e); },
                    [&](const event::Delivered& e) {
                        if (e.late) OnLateDelivery(e);
@@ -133,8 +135,7 @@ void StatusLine::OnEvent(const MonitorEvent& event) {
                        Update();
                    },
                    [&](const event::JournalDamaged& e) {
-                       trouble_ = words::JournalDamaged(e);
-                       damage_.push_back(trouble_);
+                       damage_.push_back(words::JournalDamaged(e));
                        Update();
                    },
                    [](const auto&) {},
@@ -232,6 +233,12 @@ void StatusLine::OnKeywordFailed(const Text& keyword, const Text& reason) {
     Update();
 }
 
+void StatusLine::OnReadBack(const event::ReadBack& e) {
+    if (!e.cutShort) return;
+    readBackCut_[e.keyword] = words::ReadBackCut(e, e.failure.empty() ? Text() : Explain(kListApi, e.failure));
+    Update();
+}
+
 void StatusLine::OnDeliveryFailed(const DeliveryEvent& d) {
     serviceFailure_[d.target] = words::DeliveryFailure(TargetName(d.target), Explain(d.target, d.reason));
     Update();
@@ -301,9 +308,11 @@ Text StatusLine::SecondLine() const {
     if (!note_.empty()) return FitColumns(note_, kStatusColumns);
     TextArray pieces;
     if (!trouble_.empty()) pieces.push_back(trouble_);
+    for (const Text& d : damage_) pieces.push_back(d);
     if (!runNote_.empty()) pieces.push_back(runNote_);
     if (noTarget_) pieces.push_back(words::NoTarget());
     if (!keywordFailure_.empty()) pieces.push_back(keywordFailure_);
+    for (const auto& [keyword, cut] : readBackCut_) pieces.push_back(cut);
     // A channel that has stopped working says so in place of its latest refusal.
     for (const auto& [target, f] : failingChannel_) pieces.push_back(f);
     for (const auto& [target, f] : serviceFailure_)
@@ -329,14 +338,15 @@ Text StatusLine::Details() const {
     if (!runNote_.empty()) out += "\n" + runNote_;
     if (noTarget_) out += "\n" + words::NoTargetDetails();
     for (const Text& k : keywordFailures_) out += "\n" + k;
+    for (const auto& [keyword, cut] : readBackCut_) out += "\n" + cut;
     for (const auto& [target, f] : failingChannel_) out += "\n" + f;
     for (const auto& [target, f] : serviceFailure_)
         if (!f.empty()) out += "\n" + f;
     for (const Text& t : testPush_) out += "\n" + t;
     for (const Text& d : damage_) out += "\n" + d;
     if (quietUntilMs_ > clock_()) out += "\n" + words::QuietUntil(ClockText(quietUntilMs_));
-    if (keywordFailures_.empty() && serviceFailure_.empty() && failingChannel_.empty() && testPush_.empty() &&
-        damage_.empty() && !noTarget_)
+    if (keywordFailures_.empty() && readBackCut_.empty() && serviceFailure_.empty() && failingChannel_.empty() &&
+        testPush_.empty() && damage_.empty() && !noTarget_)
         out += "\n" + words::NothingFailed();
     // What the user's own actions were told, whole: the line had room for a part.
     if (!notes_.empty()) {
@@ -347,7 +357,8 @@ Text StatusLine::Details() const {
 }
 
 bool StatusLine::AllWell() const {
-    if (noTarget_ || !trouble_.empty() || !keywordFailures_.empty() || testPushFailures_ || !failingChannel_.empty())
+    if (noTarget_ || !trouble_.empty() || !damage_.empty() || !keywordFailures_.empty() || !readBackCut_.empty() || testPushFailures_ ||
+        !failingChannel_.empty())
         return false;
     for (const auto& [target, f] : serviceFailure_)
         if (!f.empty()) return false;

@@ -64,6 +64,7 @@ public:
     void OnPassStart(const TextArray& keywords);
     void OnNoPushTarget();
     void OnKeywordFailed(const Text& keyword, const Text& reason);
+    void OnReadBack(const event::ReadBack& readBack);
     void OnDeliveryFailed(const DeliveryEvent& delivery);
     void OnLateDelivery(const DeliveryEvent& delivery);
     void OnGiveUp(const DeliveryEvent& delivery);
@@ -93,6 +94,9 @@ private:
     Text keywordFailure_, passKeywordFailure_;  // the last pass's, the running one's
     TextArray keywordFailures_, passKeywordFailures_;  // all of them, for the details
     std::map<PushTarget, Text> serviceFailure_;
+    // Keywords whose older reports a pass could not read: reports missed,
+    // so said until the run ends, the latest for each keyword.
+    std::map<Text, Text> readBackCut_;
     int64_t quietUntilMs_ = 0;  // the quiet hours hold targets until then: said, but no failure
     // Targets refusing every message for an hour: kept across passes and
     // runs until the target takes a message again.

@@ -199,6 +199,14 @@ Text TestMessageRefused(const Text& reason) {
     return "服务拒收了这条测试消息, 但地址和令牌是对的, 爆料照常推送 (" + reason + ")";
 }
 Text KeywordFailure(const Text& keyword, const Text& why) { return "列表 " + keyword + ": " + why; }
+Text ReadBackCut(const event::ReadBack& e, const Text& why, Language language) {
+    const Text rows = ToText(e.rows);
+    if (language == Language::English)
+        return e.keyword + ": " + (e.failure.empty() ? "more than " + rows + " new reports" : rows + " new reports, then a page failed") +
+               "; older ones were not read" + (why.empty() ? Text() : ": " + why);
+    return e.keyword + ": " + (e.failure.empty() ? "超过 " + rows + " 条新爆料" : rows + " 条新爆料后翻页失败") +
+           ", 更早的没有读取" + (why.empty() ? Text() : ": " + why);
+}
 Text DeliveryFailure(const Text& name, const Text& why) { return name + ": " + why; }
 Text FailingChannel(const Text& name, const Text& why) { return name + ": 一小时里每条都拒收: " + why; }
 Text GaveUp(const Text& name, const Text& why) { return name + ": 一天未送达, 已放弃: " + why; }
@@ -330,6 +338,15 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
             },
             [&](const event::KeywordFailed& e) {
                 return Line{say("关键词查询失败: ", "keyword failed: ") + e.keyword + ": " + e.reason, Tone::Warning};
+            },
+            [&](const event::ReadBack& e) {
+                if (e.cutShort) return Line{ReadBackCut(e, e.failure, language), Tone::Warning};
+                Text line = en ? e.keyword + ": read back " + ToText(e.pages) + " pages, " + ToText(e.rows) + " new reports"
+                               : e.keyword + ": 往回读了 " + ToText(e.pages) + " 页, 新爆料 " + ToText(e.rows) + " 条";
+                if (e.older)
+                    line += en ? ", " + ToText(e.older) + " older than a day taken as seen"
+                               : ", 超过一天的 " + ToText(e.older) + " 条当作已看过";
+                return Line{line};
             },
             [&](const event::NewReport& e) {
                 const FeedItem& item = e.item;

@@ -58,6 +58,11 @@ Text TestPushSummary(size_t targets, int failed);
 // A test message the service refused as a message: the channel is good.
 Text TestMessageRefused(const Text& reason);
 Text KeywordFailure(const Text& keyword, const Text& why);
+// A keyword that found more new reports than one pass reads back, or whose
+// page failed on the way (`why`: ExplainFailure's words, or the reason as
+// it came): the older ones were not read.
+// "显卡: 超过 100 条新爆料, 更早的没有读取".
+Text ReadBackCut(const event::ReadBack& readBack, const Text& why, Language language = Language::Chinese);
 Text DeliveryFailure(const Text& name, const Text& why);
 // A target that has refused every message for an hour.
 Text FailingChannel(const Text& name, const Text& why);

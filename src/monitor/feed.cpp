@@ -33,21 +33,35 @@ Text AnswerStart(const Bytes& answer) {
     return OneLineStart(IsValidUtf8(answer) ? Utf8ToAnsi(answer) : ToText(answer));
 }
 
-Text FeedUrl(const Text& base, const Text& keyword, const Text& scanCount) {
+Text FeedUrl(const Text& base, const Text& keyword, const Text& scanCount, int offset) {
     return ConcatText(base, Text("/v1/list?f=wxapp&wxapp=pelkoapp&order=time&keyword="),
-                      UrlEncode(keyword, {}, true), Text("&offset=0&limit="), scanCount, Text("&category_name="));
+                      UrlEncode(keyword, {}, true), Text("&offset=") + ToText(offset < 0 ? 0 : offset) + "&limit=",
+                      scanCount, Text("&category_name="));
+}
+
+// The list writes its times as Unix seconds (ten digits), now and then as
+// milliseconds (thirteen); anything else is no time.
+int64_t PublishedMs(const Text& text) {
+    const Text digits = TrimText(text);
+    if (digits.size() != 10 && digits.size() != 13) return 0;
+    int64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + (c - '0');
+    }
+    return digits.size() == 10 ? value * 1000 : value;
 }
 
 }  // namespace
 
 PreparedVisit PrepareFeedQuery(const Text& base, const Text& keyword, const Text& scanCount,
-                               const TransportLimits& limits) {
-    return PrepareVisit(FeedUrl(base, keyword, scanCount),
+                               const TransportLimits& limits, int offset) {
+    return PrepareVisit(FeedUrl(base, keyword, scanCount, offset),
                         {.method = HttpMethod::Get, .extraHeaders = Text(kFeedUserAgentLine), .limits = &limits});
 }
 
 FeedResult ReadFeedAnswer(const PreparedVisit& visit, VisitAnswer exchanged, const Text& scanCount,
-                          FeedItemList& items) {
+                          FeedItemList& items, std::vector<int64_t>* publishedMs) {
     Text headers, transportFailure;
     Bytes answer = FinishVisit(visit, std::move(exchanged),
                                {.method = HttpMethod::Get, .returnedHeaders = &headers, .failure = &transportFailure});
@@ -78,10 +92,12 @@ FeedResult ReadFeedAnswer(const PreparedVisit& visit, VisitAnswer exchanged, con
     if (asked > 0 && n > asked) n = asked;
 
     items.assign(static_cast<size_t>(n), FeedItem{});
+    if (publishedMs) publishedMs->assign(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
         FeedItem& item = items[static_cast<size_t>(i)];
         const Text row = "data.rows[" + ToText(i) + "].";
         for (const FeedField& f : kFeedFields) item.*f.member = document.GetText(row + f.name);
+        if (publishedMs) (*publishedMs)[static_cast<size_t>(i)] = PublishedMs(item.publish_date_lt);
         // The list gives a Unix time; the messages show the local time.
         item.publish_date_lt = TimestampToText(item.publish_date_lt);
     }

@@ -1,6 +1,7 @@
 // The list API: one query per keyword, its rows turned into FeedItem records.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "http/web_visit.h"
@@ -29,10 +30,16 @@ extern const char kFeedUserAgentLine[];
 // with a non-zero "error_code".  Otherwise it gives the number of rows, 0
 // when the list is empty, at most `scanCount` when that is a positive
 // number.  `items` is replaced only when there are rows.
-// `base` is the list API's (Services::feed).
+// `base` is the list API's (Services::feed).  `offset` is how many of the
+// newest rows the list passes over: 0 asks its first page, the rows read so
+// far ask the next one.
+//
+// `publishedMs`, when given, is filled beside `items` with each row's
+// publication time in Unix milliseconds, 0 where the row gives none that
+// reads as seconds or milliseconds.
 PreparedVisit PrepareFeedQuery(const Text& base, const Text& keyword, const Text& scanCount,
-                               const TransportLimits& limits = {});
+                               const TransportLimits& limits = {}, int offset = 0);
 FeedResult ReadFeedAnswer(const PreparedVisit& visit, VisitAnswer exchanged, const Text& scanCount,
-                          FeedItemList& items);
+                          FeedItemList& items, std::vector<int64_t>* publishedMs = nullptr);
 
 }  // namespace pelko

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,14 @@ namespace {
 
 // Enough to overlap slow answers without looking like a flood to the site.
 constexpr size_t kQueriesAtOnce = 4;
+
+// A keyword whose first page holds new reports only reads this many pages
+// at most in one pass, its first included.
+constexpr int kMostPagesPerKeyword = 10;
+
+// Reading back after a long absence, a report published longer ago than
+// this is taken as seen: it is not pushed, and no older page is read.
+constexpr int64_t kOldestReadBackMs = 24 * 60 * 60 * 1000;
 
 // A delivery that cannot go must not turn the pause into a busy loop.
 constexpr int64_t kShortestPauseStepMs = 100;
@@ -141,16 +150,42 @@ PassSummary MonitorRun::RunMonitorPass() {
     FeedItemList items;
     const std::vector<TargetAddress> targets = TargetsOf(s.push);
     FeedItemList foundInPass;
+    // Seen before this pass began: found by an earlier keyword of the pass
+    // does not count, nor does a report read twice when pages overlap.
+    auto seenBefore = [&](const FeedItem& item) {
+        return store_.IsReported(item) && std::none_of(foundInPass.begin(), foundInPass.end(),
+                                                       [&](const FeedItem& f) { return SameStoreKey(f, item); });
+    };
     for (size_t k = 0; k < asked.size(); ++k) {
         const Text& keyword = asked[k];
         // A stop ends the pass between keywords; what was found is kept.
         if (stop_.Stopped()) break;
-        const FeedResult result = ReadFeedAnswer(pool.Visit(k), pool.TakeNext(), s.scanCount, items);
+        FeedResult result = ReadFeedAnswer(pool.Visit(k), pool.TakeNext(), s.scanCount, items);
         // A query broken off by a stop is no failure of the site's.
         if (result.failed() && stop_.Stopped()) break;
+        const bool firstPass = !asked_.Knows(keyword);
+        KeywordRest& rest = keywordRest_[keyword];
+        // A first page of new reports only, for a keyword asked before: more
+        // came since it was last asked than a page holds (a sale, a rest, a
+        // stop), and the older ones are read too.  A first pass reads one page.
+        std::optional<event::ReadBack> readBack;
+        if (!result.failed() && !firstPass && result.rows > 0 && std::none_of(items.begin(), items.end(), seenBefore)) {
+            readBack.emplace();
+            const BackEnd end = ReadBack(keyword, items, seenBefore, passStart - kOldestReadBackMs, *readBack);
+            // Nothing of the keyword is taken: the next pass reads it all again.
+            if (end == BackEnd::Stopped) break;
+            // A page that fails drops what was read, to be read again at the
+            // next pass; when that fails as well, what was read is taken.
+            if (end == BackEnd::Failed && rest.failures == 0) {
+                result = {FeedResult::Status::Failed, 0, readBack->failure};
+                readBack.reset();
+                items.clear();
+            } else {
+                result.rows = static_cast<int>(items.size());
+            }
+        }
         ++summary.keywords;
         summary.askedKeywords.push_back(keyword);
-        KeywordRest& rest = keywordRest_[keyword];
         if (result.failed()) {
             ++summary.failedKeywords;
             // The list's answer is a service's text too: no key of ours in it, ever.
@@ -159,9 +194,12 @@ PassSummary MonitorRun::RunMonitorPass() {
         } else {
             rest = {};
         }
+        if (readBack && readBack->pages > 1) {
+            readBack->failure = MaskCredentials(readBack->failure, TargetsOf(s.push));
+            observer_.OnEvent(*readBack);
+        }
         summary.rows += result.rows;
         const int64_t now = WallClockMs();
-        const bool firstPass = !asked_.Knows(keyword);
         if (!result.failed()) asked_.Add(keyword);
         bool found = false;
         for (const FeedItem& item : items) {
@@ -205,6 +243,59 @@ PassSummary MonitorRun::RunMonitorPass() {
     // The store's file is first read within a pass.
     TellJournalDamage();
     return summary;
+}
+
+MonitorRun::BackEnd MonitorRun::ReadBack(const Text& keyword, FeedItemList& items,
+                                         const std::function<bool(const FeedItem&)>& seenBefore, int64_t oldestMs,
+                                         event::ReadBack& told) {
+    const MonitorSettings& s = settings_;
+    told.keyword = keyword;
+    told.pages = 1;
+    told.rows = static_cast<int>(items.size());
+    // The next page begins after the rows read so far.  Reports that come
+    // meanwhile move the list on, so a page may repeat rows read already:
+    // they are passed over, and nothing is skipped.
+    int offset = told.rows;
+    for (;;) {
+        if (told.pages >= kMostPagesPerKeyword) {
+            told.cutShort = true;
+            return BackEnd::Done;
+        }
+        if (stop_.Stopped()) return BackEnd::Stopped;
+        const PreparedVisit visit = PrepareFeedQuery(s.push.services.feed, keyword, s.scanCount, limits_, offset);
+        FeedItemList page;
+        std::vector<int64_t> published;
+        const FeedResult result = ReadFeedAnswer(visit, ExchangeVisit(visit), s.scanCount, page, &published);
+        ++told.pages;
+        if (result.failed()) {
+            if (stop_.Stopped()) return BackEnd::Stopped;
+            told.cutShort = true;
+            told.failure = result.failure;
+            return BackEnd::Failed;
+        }
+        if (result.rows == 0) return BackEnd::Done;
+        offset += result.rows;
+        bool reachedSeen = false, reachedOld = false, added = false;
+        for (size_t i = 0; i < page.size(); ++i) {
+            const FeedItem& item = page[i];
+            if (seenBefore(item)) {
+                reachedSeen = true;
+                continue;
+            }
+            if (std::any_of(items.begin(), items.end(), [&](const FeedItem& f) { return SameStoreKey(f, item); }))
+                continue;
+            // After a long absence, what is older than a day is taken as seen.
+            if (published[i] > 0 && published[i] < oldestMs) {
+                reachedOld = true;
+                ++told.older;
+                continue;
+            }
+            items.push_back(item);
+            added = true;
+        }
+        told.rows = static_cast<int>(items.size());
+        if (reachedSeen || reachedOld || !added) return BackEnd::Done;
+    }
 }
 
 int64_t RestAfterFailures(int failures) {

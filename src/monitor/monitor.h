@@ -91,6 +91,15 @@ private:
         int64_t untilMs = 0;  // not asked before this Unix time
     };
     void Reload();
+    enum class BackEnd { Done, Stopped, Failed };
+    // Reads the list's pages after the first for `keyword` into `items`
+    // (its first page), each report once, until a page holds one seen
+    // before, one published before `oldestMs` or nothing not read already,
+    // or the most pages a pass reads for a keyword have been read (`told`
+    // says so).  Stopped: a stop broke it off; Failed: a page failed.
+    BackEnd ReadBack(const Text& keyword, FeedItemList& items,
+                     const std::function<bool(const FeedItem&)>& seenBefore, int64_t oldestMs,
+                     event::ReadBack& told);
     // With `synced` false the outbox's changes are appended unsynced and
     // the store's marks wait: nothing may be sent before a synced save.
     void SaveOutboxThenMarks(bool synced = true);

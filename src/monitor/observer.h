@@ -66,6 +66,18 @@ struct NoPushTarget {};
 struct KeywordFailed {
     Text keyword, reason;
 };
+// A keyword asked before found nothing but new reports on its first page,
+// and read further pages back towards those it had seen.
+struct ReadBack {
+    Text keyword;
+    int pages = 0;  // the list's pages asked for it, the first included
+    int rows = 0;   // the new reports read on them, each once
+    int older = 0;  // left as seen: published more than a day before the pass
+    // Older reports were not read: the last page allowed was new
+    // throughout, or a page failed (`failure` says why).
+    bool cutShort = false;
+    Text failure;
+};
 struct NewReport {
     FeedItem item;
     std::vector<PushTarget> queuedFor;  // the targets its deliveries wait for
@@ -148,7 +160,7 @@ struct TestPushDone {
 
 using MonitorEvent =
     std::variant<event::Refused, event::RunEnded, event::PassStarted, event::NoPushTarget, event::KeywordFailed,
-                 event::NewReport, event::AlsoQueued, event::DeliveryFailed, event::Delivered, event::GaveUp, event::Retargeted,
+                 event::ReadBack, event::NewReport, event::AlsoQueued, event::DeliveryFailed, event::Delivered, event::GaveUp, event::Retargeted,
                  event::Held, event::ChannelFailing, event::Resent,
                  event::PassDone, event::OutboxChanged, event::TestPushStarted, event::TestPushDone,
                  event::Trouble, event::JournalDamaged>;

@@ -163,6 +163,18 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.OnKeywordFailed("显卡", "Couldn't connect to server");
          },
          "监控中: 第一轮查询中…\n列表 显卡: 连不上 feed.test: 请检查网络、代理或防火…"},
+        {"more new reports than a pass reads back",
+         [](Fixture& f) {
+             f.line.SetMonitoring(true);
+             f.line.OnEvent(event::ReadBack{.keyword = "显卡", .pages = 10, .rows = 100, .cutShort = true});
+         },
+         "监控中: 第一轮查询中…\n显卡: 超过 100 条新爆料, 更早的没有读取"},
+        {"reading back to the reports seen is no news",
+         [](Fixture& f) {
+             f.line.SetMonitoring(true);
+             f.line.OnEvent(event::ReadBack{.keyword = "显卡", .pages = 4, .rows = 35});
+         },
+         "监控中: 第一轮查询中…"},
         {"held",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
@@ -379,6 +391,31 @@ TEST(StatusLineTest, AFailingChannelStaysSaidUntilItWorks) {
         EXPECT_EQ(f.line.Details().find(said), Text::npos) << byTest;
         EXPECT_TRUE(f.line.AllWell()) << byTest << AnsiToUtf8(f.line.Details());
     }
+}
+
+// Reports a pass could not read are lost: said, with a page's failure
+// explained, through later passes until the run ends, and the details are
+// a warning meanwhile.
+TEST(StatusLineTest, OlderReportsLeftUnreadStaySaidUntilTheRunEnds) {
+    Fixture f;
+    f.line.SetMonitoring(true);
+    f.line.OnPassStart({"显卡", "牛奶"});
+    f.line.OnEvent(event::ReadBack{.keyword = "显卡", .pages = 10, .rows = 100, .cutShort = true});
+    f.line.OnEvent(event::ReadBack{.keyword = "牛奶", .pages = 3, .rows = 20, .cutShort = true, .failure = "HTTP 502"});
+    f.line.OnPassDone(Summary(2, 120, 120, 0, 0));
+    f.line.OnPassStart({"显卡", "牛奶"});
+    f.line.OnPassDone(Summary(2, 20, 0, 0, 0));
+    const Text bound = "显卡: 超过 100 条新爆料, 更早的没有读取";
+    const Text failed = "牛奶: 20 条新爆料后翻页失败, 更早的没有读取: feed.test 出错了: 服务暂时有问题, 稍后会自动重试 (HTTP 502)";
+    EXPECT_NE(f.line.Current().find("显卡: 超过 100 条"), Text::npos) << AnsiToUtf8(f.line.Current());
+    EXPECT_NE(f.line.Details().find(bound), Text::npos) << AnsiToUtf8(f.line.Details());
+    EXPECT_NE(f.line.Details().find(failed), Text::npos) << AnsiToUtf8(f.line.Details());
+    EXPECT_FALSE(f.line.AllWell());
+    f.line.SetMonitoring(false);
+    EXPECT_NE(f.line.Details().find(bound), Text::npos) << "a stop keeps what the run met";
+    f.line.SetMonitoring(true);
+    EXPECT_EQ(f.line.Details().find(bound), Text::npos) << AnsiToUtf8(f.line.Details());
+    EXPECT_TRUE(f.line.AllWell());
 }
 
 // The quiet hours holding a target are said until they end, and are no failure.

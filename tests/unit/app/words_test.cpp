@@ -29,5 +29,31 @@ TEST(Words, RefusedNamesTheFolderOnALineOfItsOwn) {
     EXPECT_EQ(words::Refused({"D:\\数据"}), "这个文件夹已有另一个监控在运行，请先停止它：\nD:\\数据");
 }
 
+// A keyword that read back says so in a headless run's log; older reports
+// left unread are a warning, in either language.
+TEST(Words, ReadingBackIsLoggedAndWhatWasLeftUnreadIsAWarning) {
+    using Tone = words::Line::Tone;
+    struct Case {
+        event::ReadBack told;
+        Language language;
+        Text said;
+        Tone tone;
+    };
+    const Case cases[] = {
+        {{.keyword = "显卡", .pages = 4, .rows = 35}, Language::Chinese, "显卡: 往回读了 4 页, 新爆料 35 条", Tone::Plain},
+        {{.keyword = "显卡", .pages = 2, .rows = 12, .older = 8}, Language::English,
+         "显卡: read back 2 pages, 12 new reports, 8 older than a day taken as seen", Tone::Plain},
+        {{.keyword = "显卡", .pages = 10, .rows = 100, .cutShort = true}, Language::Chinese,
+         "显卡: 超过 100 条新爆料, 更早的没有读取", Tone::Warning},
+        {{.keyword = "显卡", .pages = 3, .rows = 20, .cutShort = true, .failure = "HTTP 502"}, Language::English,
+         "显卡: 20 new reports, then a page failed; older ones were not read: HTTP 502", Tone::Warning},
+    };
+    for (const Case& c : cases) {
+        const words::Line line = words::HeadlessLine(c.told, c.language);
+        EXPECT_EQ(line.text, c.said);
+        EXPECT_EQ(line.tone, c.tone) << c.said;
+    }
+}
+
 }  // namespace
 }  // namespace pelko
