@@ -138,6 +138,32 @@ TEST(JudgeReport, WordsMatchWholeCharactersOnly) {
     EXPECT_EQ(JudgeReport({.article_title = "a\xA1\xA1"}, filters, false), ReportVerdict::LeftOut);
 }
 
+// Traditional characters whose second bytes differ as an ASCII letter's
+// case does (網 BE 57, 緒 BE 77): the word that keeps a report back, the
+// keyword a target takes and the check for keywords nobody watches tell
+// them apart.
+TEST(Filters, CharactersThatDifferInATrailBytesCaseAreDifferent) {
+    const struct {
+        Text watched, other;
+    } pairs[] = {{"網卡", "緒卡"}, {"鍵盤", "鎖盤"}, {"結果", "統果"}, {"進口", "適口"}};
+    for (const auto& p : pairs) {
+        const ReportFilters filters{.leaveOut = {p.other}};
+        EXPECT_EQ(JudgeReport({.article_title = "機械" + p.watched + " 好價"}, filters, false), ReportVerdict::Push)
+            << p.other;
+        EXPECT_EQ(JudgeReport({.article_title = "機械" + p.other + " 好價"}, filters, false), ReportVerdict::LeftOut)
+            << p.other;
+        TargetAddress to{.target = {TargetKind::Bark, "t"}, .token = "t"};
+        to.route.keywords = {p.other};
+        EXPECT_FALSE(TakesKeyword(to.route, p.watched)) << p.other;
+        EXPECT_TRUE(TakesKeyword(to.route, p.other)) << p.other;
+        EXPECT_EQ(UnwatchedKeywords({to}, {p.watched}), TextArray{p.other});
+    }
+    TargetAddress rtx{.target = {TargetKind::Bark, "t"}, .token = "t"};
+    rtx.route.keywords = {"rtx網卡"};
+    EXPECT_TRUE(TakesKeyword(rtx.route, "RTX網卡"));  // ASCII letters still fold
+    EXPECT_FALSE(TakesKeyword(rtx.route, "RTX緒卡"));
+}
+
 // A target's own highest price stands in for the settings' one; the
 // verdict says Expensive only when the price kept the report from every
 // target that takes its keyword.
