@@ -161,6 +161,7 @@ int RunWindow() {
         if (!pelko::SaveSettings(w, pelko::ConfigPath())) return false;
         // Saved as typed, so nothing is lost; the user is told what will not be used.
         if (const pelko::Text problem = pelko::TargetsProblem(w); !problem.empty()) w.ShowMessage(problem);
+        if (const pelko::Text doubts = pelko::KeywordDoubts(w, true); !doubts.empty()) w.ShowMessage(doubts);
         const bool wanted = w.GetText(Control::选择框_开机启动) == "1";
         if (wanted != pelko::AutostartEnabled() && !pelko::SetAutostart(wanted)) {
             w.ShowMessage(wanted ? "无法设置登录时自动启动: 系统拒绝了写入。" : "无法取消登录时自动启动: 系统拒绝了写入。");

@@ -51,6 +51,9 @@ void WindowFront::ToggleMonitoring() {
                                   return settings;
                               }})) {
         ShowMonitoring(true);
+        // Said, and watched as typed: the user may well mean it.
+        if (const Text doubts = KeywordDoubts(window_, false); !doubts.empty())
+            window_.ShowMessage(doubts + "\n\n" + words::MonitoringStartedAnyway());
     }
 }
 

@@ -18,6 +18,7 @@
 #include "monitor/deliveries.h"
 #include "monitor/filters.h"
 #include "monitor/history.h"
+#include "monitor/keywords.h"
 #include "monitor/observer.h"
 #include "monitor/outbox.h"
 #include "monitor/store.h"
@@ -26,7 +27,7 @@
 namespace pelko {
 
 struct MonitorSettings {
-    TextArray keywords;
+    TextArray keywords;  // as asked: a keyword's own filters are in filters.ofKeyword
     Text scanCount;  // as written: the query sends it as it stands
     int32_t intervalSeconds = 0;  // the pause after a pass; below 1 waits 1 s
     PushSettings push;
@@ -42,8 +43,6 @@ struct RunOptions {
     // source (headless mode reads config.ini); none: the settings stay.
     std::function<MonitorSettings()> reload;
 };
-
-TextArray SplitKeywords(const Text& keywordText, const Text& separator);
 
 // The pause after a pass: at least a second, whatever the settings hold, so
 // that a zero or a typo cannot turn the loop into a flood of requests.

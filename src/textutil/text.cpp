@@ -72,6 +72,12 @@ Text FoldFullWidth(std::string_view text) {
     return out;
 }
 
+Text FullWidthOf(char c) {
+    if (c == ' ') return "\xA1\xA1";
+    if (c < 0x21 || c > 0x7E) return {};
+    return {static_cast<char>(0xA3), static_cast<char>(U(c) + 0x80)};
+}
+
 int TextLength(std::string_view text) {
     // A Text ends at its first NUL.
     return static_cast<int>(strnlen(text.data(), text.size()));

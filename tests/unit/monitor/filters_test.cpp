@@ -129,6 +129,37 @@ TEST(JudgeReport, WordsInTitleOrSubtitleThenPriceThenTheFirstPass) {
     for (const auto& c : cases) EXPECT_EQ(JudgeReport(c.item, c.filters, c.firstPass), c.verdict) << c.what;
 }
 
+// A keyword's own filters weigh only what that keyword found, after the
+// settings' words and before the settings' price, which a target may lift.
+TEST(JudgeReport, AKeywordsOwnFiltersOnTopOfTheSettings) {
+    ReportFilters filters{.leaveOut = {"翻新"}, .highestPrice = 5000};
+    filters.ofKeyword["显卡"] = {.mustHold = {"4090", "RTX"}, .leaveOut = {"二手", "矿"}, .highestPrice = 3000};
+    const struct {
+        const char* what;
+        Text keyword;
+        FeedItem item;
+        ReportVerdict verdict;
+    } cases[] = {
+        {"holds both", "显卡", {.article_title = "rtx 4090", .article_price = "2999"}, ReportVerdict::Push},
+        {"one in the subtitle", "显卡", {.article_subtitle = "RTX", .article_title = "4090"}, ReportVerdict::Push},
+        {"lacks one", "显卡", {.article_title = "RTX 4080"}, ReportVerdict::KeywordLacks},
+        {"own word", "显卡", {.article_title = "RTX 4090 矿卡"}, ReportVerdict::KeywordLeftOut},
+        {"settings' word first", "显卡", {.article_title = "RTX 4090 翻新 矿"}, ReportVerdict::LeftOut},
+        {"own price", "显卡", {.article_title = "RTX 4090", .article_price = "3500"}, ReportVerdict::KeywordExpensive},
+        {"settings' price", "显卡", {.article_title = "RTX 4090", .article_price = "5500"},
+         ReportVerdict::KeywordExpensive},
+        {"another keyword", "奶粉", {.article_title = "二手", .article_price = "3500"}, ReportVerdict::Push},
+        {"another keyword, settings' price", "奶粉", {.article_price = "5500"}, ReportVerdict::Expensive},
+        {"no keyword", "", {.article_title = "矿"}, ReportVerdict::Push},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JudgeReport(c.item, filters, false, c.keyword), c.verdict) << c.what;
+    // A target's own price lifts the settings' but never the keyword's own.
+    TargetAddress rich{.target = {TargetKind::Bark, "t"}, .token = "t"};
+    rich.route.highestPrice = 10000;
+    EXPECT_TRUE(TakersOf({rich}, {.article_price = "3500"}, "显卡", 5000, ReportVerdict::KeywordExpensive).targets.empty());
+    EXPECT_EQ(TakersOf({rich}, {.article_price = "5500"}, "奶粉", 5000, ReportVerdict::Expensive).targets.size(), 1u);
+}
+
 // A word is matched on character boundaries: the second byte of one
 // character and the first of the next do not make a third.
 TEST(JudgeReport, WordsMatchWholeCharactersOnly) {
