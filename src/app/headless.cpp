@@ -230,6 +230,9 @@ int RunHeadless(const HeadlessOptions& options) {
         PrintLine(unread, Severity::Warning);
     if (const Text unwatched = UnwatchedKeywords(start.settings, language); !unwatched.empty())
         PrintLine("config.ini: " + unwatched, Severity::Warning);
+    // A line each, and the keywords are watched all the same.
+    for (const Text& doubt : SplitText(ConfigKeywordDoubts(ConfigPath(), language), Text("\n")))
+        PrintLine("config.ini: " + doubt, Severity::Warning);
     // config.ini is read again after every wait, so a running monitor picks up edits.
     ConfigReload reload(start.settings, start.state == ConfigState::Read && start.hasSection, language);
     if (!monitor.Start(start.settings, {.once = options.once, .reload = std::ref(reload)}))

@@ -163,6 +163,7 @@ int RunWindow(bool startMonitoring) {
         if (!pelko::SaveSettings(w, pelko::ConfigPath())) return false;
         // Saved as typed, so nothing is lost; the user is told what will not be used.
         if (const pelko::Text problem = pelko::TargetsProblem(w); !problem.empty()) w.ShowMessage(problem);
+        if (const pelko::Text doubts = pelko::KeywordDoubts(w, true); !doubts.empty()) w.ShowMessage(doubts);
         const bool wanted = w.GetText(Control::选择框_开机启动) == "1";
         // Ticked, the entry is written again, so one made by an older
         // version starts monitoring too from now on.

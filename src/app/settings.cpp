@@ -31,7 +31,7 @@ struct Binding {
     bool optional = false;
 };
 
-// File order; load and save both walk it.
+// File order; load and save both walk it.  关键词 and 分割符号 first and fourth.
 constexpr Binding kBindings[] = {
     {"关键词", Control::编辑框_关键词, "Drumvel#绝对值"},
     {"扫描数量", Control::编辑框_扫描数量, "1"},
@@ -127,13 +127,15 @@ PushSettings PushSettingsOf(const BoxReader& box) {
 MonitorSettings SettingsOf(const BoxReader& box) {
     const Text separator = box(Control::编辑框_分割符号);
     bool priceOk = true, intervalOk = true;
-    return {.keywords = SplitKeywords(box(Control::编辑框_关键词), separator),
+    KeywordList keywords = ReadKeywords(box(Control::编辑框_关键词), separator);
+    return {.keywords = std::move(keywords.keywords),
             .scanCount = box(Control::编辑框_扫描数量),
             .intervalSeconds = ReadInterval(box(Control::编辑框_间隔时间), intervalOk),
             .push = PushSettingsOf(box),
             .filters = {.leaveOut = SplitKeywords(box(Control::编辑框_排除词), separator),
                         .highestPrice = ReadHighestPrice(box(Control::编辑框_最高价格), priceOk),
-                        .firstPassSeen = TrimText(box(Control::选择框_首轮不推)) == "1"}};
+                        .firstPassSeen = TrimText(box(Control::选择框_首轮不推)) == "1",
+                        .ofKeyword = std::move(keywords.filters)}};
 }
 
 }  // namespace
@@ -277,8 +279,10 @@ Text TargetsProblem(const PushSettings& push, Language language) {
 Text SettingsProblem(Window& window) {
     TextArray problems;
     // A run without a keyword would ask for nothing, pass after pass.
-    if (SplitKeywords(window.GetText(Control::编辑框_关键词), window.GetText(Control::编辑框_分割符号)).empty())
-        problems.push_back(words::NoKeyword());
+    const KeywordList keywords = ReadKeywords(window.GetText(Control::编辑框_关键词), window.GetText(Control::编辑框_分割符号));
+    if (keywords.keywords.empty()) problems.push_back(words::NoKeyword());
+    // An option that cannot be read would let through what the user keeps back.
+    if (const Text unread = words::KeywordOptionsProblem(keywords.doubts); !unread.empty()) problems.push_back(unread);
     if (const Text count = window.GetText(Control::编辑框_扫描数量); !ScanCountReads(count))
         problems.push_back(words::ScanCountProblem(TrimText(count)));
     QuietHours quiet;
@@ -302,6 +306,26 @@ Text UnwatchedKeywords(const MonitorSettings& settings, Language language) {
 }
 
 Text UnwatchedKeywords(Window& window) { return UnwatchedKeywords(BoxSettings(window)); }
+
+Text KeywordOptionsProblem(Window& window) {
+    return words::KeywordOptionsProblem(
+        ReadKeywords(window.GetText(Control::编辑框_关键词), window.GetText(Control::编辑框_分割符号)).doubts);
+}
+
+Text KeywordDoubts(Window& window, bool withOptions) {
+    const Text separator = window.GetText(Control::编辑框_分割符号);
+    std::vector<KeywordDoubt> doubts = ReadKeywords(window.GetText(Control::编辑框_关键词), separator).doubts;
+    if (!withOptions) std::erase_if(doubts, [](const KeywordDoubt& d) { return d.kind == KeywordDoubt::Kind::Option; });
+    return words::KeywordDoubts(doubts, separator);
+}
+
+Text ConfigKeywordDoubts(const Text& configPath, Language language) {
+    const ConfigValues read = ReadConfigValues(configPath, kSection, {"关键词", "分割符号"});
+    // A missing key is its default, as a run takes it.
+    const Text keywords = read.values[0].value_or(kBindings[0].defaultText);
+    const Text separator = read.values[1].value_or(kBindings[3].defaultText);
+    return words::KeywordDoubts(ReadKeywords(keywords, separator).doubts, separator, language);
+}
 
 Text ConfigProblem(const Text& configPath, Language language) {
     const Text typed = ConfigValue(configPath, "最高价格");

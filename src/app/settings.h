@@ -69,6 +69,15 @@ Text IntervalProblem(Window& window);
 Text ConfigIntervalProblem(const Text& configPath, Language language = Language::Chinese);
 // Quiet hours in config.ini that do not read, as a warning (then none are kept).
 Text ConfigQuietHoursProblem(const Text& configPath, Language language = Language::Chinese);
+// What in the keyword box is likely not meant (a blank at a keyword's end,
+// a comma that is no separator, an option that cannot be read, named per
+// keyword), in words for the user; empty when nothing is.  The keywords are
+// watched all the same, without the options that cannot be read, which
+// keep the window from starting (KeywordOptionsProblem, in SettingsProblem).
+Text KeywordDoubts(Window& window, bool withOptions);
+Text KeywordOptionsProblem(Window& window);
+// config.ini's keywords, a line each.
+Text ConfigKeywordDoubts(const Text& configPath, Language language = Language::Chinese);
 // The keywords push targets name that are not watched, in words for the
 // user; empty when there are none.
 Text UnwatchedKeywords(Window& window);

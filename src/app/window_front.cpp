@@ -53,6 +53,9 @@ void WindowFront::ToggleMonitoring() {
         ShowMonitoring(true);
         // A pause box that holds none runs with the default pause, said on the line.
         status_.SetRunNote(IntervalProblem(window_));
+        // Said, and watched as typed: the user may well mean it.
+        if (const Text doubts = KeywordDoubts(window_, false); !doubts.empty())
+            window_.ShowMessage(doubts + "\n\n" + words::MonitoringStartedAnyway());
     }
 }
 

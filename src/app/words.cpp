@@ -123,6 +123,9 @@ const char* State(DeliveryState state, ReportVerdict verdict) {
                 case ReportVerdict::LeftOut: return "已过滤(排除词)";
                 case ReportVerdict::Expensive: return "已过滤(价格)";
                 case ReportVerdict::FirstPass: return "已过滤(首轮)";
+                case ReportVerdict::KeywordLeftOut: return "已过滤(关键词的排除词)";
+                case ReportVerdict::KeywordLacks: return "已过滤(关键词的必含)";
+                case ReportVerdict::KeywordExpensive: return "已过滤(关键词的价格)";
                 case ReportVerdict::Push: break;
             }
             return "已过滤";
@@ -244,6 +247,46 @@ Text BoxOptionsProblem(const char* box, const Said& problem, Language language) 
     if (language == Language::English)
         return Text(box) + ": the options after \"|\" cannot be used: " + problem.english;
     return Text(box) + " \"|\" 后面的选项不能用, 不会推送: " + problem.chinese;
+}
+namespace {
+
+Text KeywordDoubt1(const KeywordDoubt& d, const Text& separator, Language language) {
+    const Text k = "\"" + d.keyword + "\"";
+    const Text sep = "\"" + (separator.empty() ? Text(",") : separator) + "\"";
+    const bool en = language == Language::English;
+    switch (d.kind) {
+        case KeywordDoubt::Kind::Blank:
+            return en ? "keyword " + k + " begins or ends with a blank, which is asked for too: remove it if not meant"
+                      : "关键词 " + k + " 的开头或结尾有空格, 查询时空格也算在内; 不需要请删掉";
+        case KeywordDoubt::Kind::Mark:
+            return en ? "keyword " + k + " holds \"" + d.mark + "\", but the separator is " + sep +
+                            ": it is asked for as one keyword; to part keywords, use " + sep
+                      : "关键词 " + k + " 里有 \"" + d.mark + "\", 而分割符号是 " + sep + ": 它按一个关键词查询; 要分成几个关键词, 请用 " +
+                            sep + " 隔开";
+        case KeywordDoubt::Kind::Option:
+            return en ? "keyword " + k + ": an option after \"|\" cannot be used and is not applied: " + d.problem.english
+                      : "关键词 " + k + " \"|\" 后面的选项不能用, 没有生效: " + d.problem.chinese;
+        case KeywordDoubt::Kind::Twice:
+            return en ? "keyword " + k + " is named more than once with options: only the first one's options apply"
+                      : "关键词 " + k + " 写了不止一次且带选项: 只有第一次写的选项生效";
+    }
+    return {};
+}
+
+}  // namespace
+
+Text KeywordDoubts(const std::vector<KeywordDoubt>& doubts, const Text& separator, Language language) {
+    Text text;
+    for (const KeywordDoubt& d : doubts) text += (text.empty() ? "" : "\n") + KeywordDoubt1(d, separator, language);
+    return text;
+}
+Text MonitoringStartedAnyway() { return "监控已照常开始。"; }
+Text KeywordOptionsProblem(const std::vector<KeywordDoubt>& doubts) {
+    Text text;
+    for (const KeywordDoubt& d : doubts)
+        if (d.kind == KeywordDoubt::Kind::Option)
+            text += (text.empty() ? "" : "\n") + KeywordDoubt1(d, {}, Language::Chinese);
+    return text;
 }
 Text AskSaveOnClose() { return "设置改过了, 还没有保存。关闭前要保存吗?"; }
 TextArray SaveOnCloseAnswers() { return {"保存(&S)", "不保存(&N)", "取消"}; }

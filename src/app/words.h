@@ -9,6 +9,7 @@
 
 #include "app/hosts.h"
 #include "monitor/history.h"
+#include "monitor/keywords.h"
 #include "monitor/observer.h"
 #include "notify/target_lines.h"
 #include "textutil/language.h"
@@ -84,6 +85,13 @@ Text QuietHoursProblem(const Text& typed, Language language = Language::Chinese)
 Text QuietHoursIgnored(const Text& problem, Language language);
 // A push box whose options after its bar cannot be read.
 Text BoxOptionsProblem(const char* box, const Said& problem, Language language = Language::Chinese);
+// What in the keyword box is likely not meant, a line each; `separator` as
+// typed.  KeywordOptionsProblem: the options that cannot be read alone.
+Text KeywordDoubts(const std::vector<KeywordDoubt>& doubts, const Text& separator,
+                   Language language = Language::Chinese);
+Text KeywordOptionsProblem(const std::vector<KeywordDoubt>& doubts);
+// After doubts told at 开始监控: the run began all the same.
+Text MonitoringStartedAnyway();
 Text AskSaveOnClose();
 TextArray SaveOnCloseAnswers();  // save, do not save, cancel
 // `boxes`: the names of the boxes that hold something that would be cleared.

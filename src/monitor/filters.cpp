@@ -87,11 +87,23 @@ Opt<double> ReadHighestPrice(const Text& typed, bool& ok) {
     return price;
 }
 
-ReportVerdict JudgeReport(const FeedItem& item, const ReportFilters& filters, bool firstPassOfKeyword) {
+ReportVerdict JudgeReport(const FeedItem& item, const ReportFilters& filters, bool firstPassOfKeyword,
+                          const Text& keyword) {
     if (firstPassOfKeyword && filters.firstPassSeen) return ReportVerdict::FirstPass;
-    for (const Text& word : filters.leaveOut) {
-        if (word.empty()) continue;
-        if (Holds(item.article_title, word) || Holds(item.article_subtitle, word)) return ReportVerdict::LeftOut;
+    const auto holdsAny = [&](const TextArray& words) {
+        return std::any_of(words.begin(), words.end(), [&](const Text& word) {
+            return !word.empty() && (Holds(item.article_title, word) || Holds(item.article_subtitle, word));
+        });
+    };
+    if (holdsAny(filters.leaveOut)) return ReportVerdict::LeftOut;
+    if (const auto own = filters.ofKeyword.find(keyword); own != filters.ofKeyword.end()) {
+        const KeywordFilter& f = own->second;
+        if (holdsAny(f.leaveOut)) return ReportVerdict::KeywordLeftOut;
+        for (const Text& word : f.mustHold)
+            if (!word.empty() && !Holds(item.article_title, word) && !Holds(item.article_subtitle, word))
+                return ReportVerdict::KeywordLacks;
+        const Opt<double> price = ReadPrice(item.article_price);
+        if (f.highestPrice && price && *price > *f.highestPrice) return ReportVerdict::KeywordExpensive;
     }
     if (filters.highestPrice) {
         const Opt<double> price = ReadPrice(item.article_price);

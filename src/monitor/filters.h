@@ -4,6 +4,7 @@
 // why it was not pushed.
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "notify/report.h"
@@ -12,17 +13,29 @@
 
 namespace pelko {
 
+// A keyword's own filters, on top of the settings' ones.
+struct KeywordFilter {
+    TextArray mustHold;        // the title and subtitle together hold every one of these
+    TextArray leaveOut;        // a title or subtitle holding one of these is not pushed
+    Opt<double> highestPrice;  // a readable price above it is not pushed, whatever a target takes
+};
+
 struct ReportFilters {
     TextArray leaveOut;      // a title or subtitle holding one of these is not pushed
     Opt<double> highestPrice;  // a readable price above it is not pushed; none: any price
     bool firstPassSeen = false;  // what a new keyword finds on its first pass is only noted
+    std::map<Text, KeywordFilter> ofKeyword;  // by the keyword as asked
 };
 
+// Stored by name in the history: new values go at the end.
 enum class ReportVerdict {
     Push,
     LeftOut,    // the title or subtitle holds a word to leave out
     Expensive,  // the price is above the highest one
     FirstPass,  // found by a keyword's first pass and taken as seen
+    KeywordLeftOut,    // ... a word the keyword's own 排除词 names
+    KeywordLacks,      // the title and subtitle lack a word of the keyword's 必含
+    KeywordExpensive,  // the price is above the keyword's own highest one
 };
 
 // The price a report asks, read from `article_price`: a number, maybe with
@@ -36,10 +49,14 @@ Opt<double> ReadPrice(const Text& articlePrice);
 // not a number is refused (`ok` false).
 Opt<double> ReadHighestPrice(const Text& typed, bool& ok);
 
-// What becomes of a new report.  `firstPassOfKeyword`: the keyword that found
-// it was never asked before (with `filters.firstPassSeen`, nothing of that
-// pass is pushed).  Words match without regard to ASCII case.
-ReportVerdict JudgeReport(const FeedItem& item, const ReportFilters& filters, bool firstPassOfKeyword);
+// What becomes of a new report found by `keyword`.  `firstPassOfKeyword`:
+// the keyword was never asked before (with `filters.firstPassSeen`, nothing
+// of that pass is pushed).  The settings' words go first, then the
+// keyword's own filters, then the settings' highest price (which a target's
+// own may lift, see TakersOf; the keyword's own is never lifted).  Words
+// match without regard to ASCII case.
+ReportVerdict JudgeReport(const FeedItem& item, const ReportFilters& filters, bool firstPassOfKeyword,
+                          const Text& keyword = {});
 
 // The targets a report found by `keyword` goes to: those that take the
 // keyword, unless its price is above the target's own highest price (or,

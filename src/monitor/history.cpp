@@ -28,6 +28,9 @@ constexpr Named kVerdicts[] = {
     {"left-out", static_cast<int>(ReportVerdict::LeftOut)},
     {"expensive", static_cast<int>(ReportVerdict::Expensive)},
     {"first-pass", static_cast<int>(ReportVerdict::FirstPass)},
+    {"keyword-left-out", static_cast<int>(ReportVerdict::KeywordLeftOut)},
+    {"keyword-lacks", static_cast<int>(ReportVerdict::KeywordLacks)},
+    {"keyword-expensive", static_cast<int>(ReportVerdict::KeywordExpensive)},
 };
 constexpr Named kStates[] = {
     {"-", static_cast<int>(DeliveryState::None)},

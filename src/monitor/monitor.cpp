@@ -46,23 +46,6 @@ MonitorObserver& NoObserver() {
     return none;
 }
 
-TextArray SplitKeywords(const Text& keywordText, const Text& separator) {
-    // Each line of the box is a keyword too, whatever the separator: a
-    // keyword with a line break inside would match nothing.
-    const Text cut = separator.empty() ? Text(",") : separator;
-    TextArray keywords;
-    size_t start = 0;
-    auto lineEnd = [&](size_t from) { return keywordText.find_first_of("\r\n", from); };
-    for (size_t end = lineEnd(0);; end = lineEnd(start)) {
-        const Text line = keywordText.substr(start, end == Text::npos ? Text::npos : end - start);
-        for (Text& piece : SplitText(line, cut))
-            if (!piece.empty()) keywords.push_back(std::move(piece));
-        if (end == Text::npos) break;
-        start = end + 1;
-    }
-    return keywords;
-}
-
 int32_t ReadInterval(const Text& typed, bool& usable) {
     const int32_t seconds = TextToInt(typed);
     usable = seconds >= 1;
@@ -201,13 +184,17 @@ PassSummary MonitorRun::RunMonitorPass() {
         summary.rows += result.rows;
         const int64_t now = WallClockMs();
         if (!result.failed()) asked_.Add(keyword);
+        // An answer without rows leaves the earlier keyword's reports in the
+        // list: they are not this keyword's finds, to judge by its own
+        // filters and send to its targets.
+        if (result.failed() || result.rows == 0) continue;
         bool found = false;
         for (const FeedItem& item : items) {
             const bool again = std::any_of(foundInPass.begin(), foundInPass.end(),
                                            [&](const FeedItem& f) { return SameStoreKey(f, item); });
             if (store_.IsReported(item) && !again) continue;
             Takers takers = TakersOf(targets, item, keyword, s.filters.highestPrice,
-                                     JudgeReport(item, s.filters, firstPass));
+                                     JudgeReport(item, s.filters, firstPass, keyword));
             if (again) {
                 // Found by an earlier keyword of this pass too: the targets that
                 // take this one and did not take that get it as well, each once.

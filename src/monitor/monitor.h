@@ -18,6 +18,7 @@
 #include "monitor/deliveries.h"
 #include "monitor/filters.h"
 #include "monitor/history.h"
+#include "monitor/keywords.h"
 #include "monitor/observer.h"
 #include "monitor/outbox.h"
 #include "monitor/store.h"
@@ -29,7 +30,7 @@ namespace pelko {
 inline constexpr int32_t kDefaultIntervalSeconds = 3;
 
 struct MonitorSettings {
-    TextArray keywords;
+    TextArray keywords;  // as asked: a keyword's own filters are in filters.ofKeyword
     Text scanCount;  // as written: the query sends it as it stands
     int32_t intervalSeconds = 0;  // the pause after a pass; below 1 waits 1 s (see ReadInterval)
     PushSettings push;
@@ -45,8 +46,6 @@ struct RunOptions {
     // source (headless mode reads config.ini); none: the settings stay.
     std::function<MonitorSettings()> reload;
 };
-
-TextArray SplitKeywords(const Text& keywordText, const Text& separator);
 
 // The pause as typed, in whole seconds (read as TextToInt reads it).  An
 // empty text, 0, a negative number or no number at all cannot be a pause:

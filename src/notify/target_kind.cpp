@@ -265,8 +265,7 @@ bool SplitUrl(const Text& url, Text& origin, Text& path) {
     if (end == rest) return false;
     origin = url.substr(0, end == Text::npos ? url.size() : end);
     // The scheme and host in lower case, as hosts compare.
-    for (size_t i = 0; i < origin.size(); ++i)
-        if (origin[i] >= 'A' && origin[i] <= 'Z') origin[i] = static_cast<char>(origin[i] - 'A' + 'a');
+    origin = ToLowerText(origin);
     path = end == Text::npos ? Text() : url.substr(end);
     return true;
 }

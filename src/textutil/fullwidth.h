@@ -8,4 +8,9 @@ namespace pelko {
 // A1 EE/EF) folded to their single bytes, walking characters.
 Text FoldFullWidth(std::string_view text);
 
+// The full-width counterpart of a printable ASCII character as code page 936
+// writes it ("#" gives "＃", a space the full-width space); empty for any
+// other byte.
+Text FullWidthOf(char c);
+
 }  // namespace pelko

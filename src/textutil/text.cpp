@@ -16,11 +16,23 @@ inline unsigned char U(char c) { return static_cast<unsigned char>(c); }
 
 inline char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+// Without regard to case only ASCII letters compare alike: `sub` is walked a
+// character at a time, and a two-byte character compares exactly, so its
+// second byte (often an ASCII letter's value: 網 is BE 57, 緒 BE 77) is never
+// folded.  A match begins on a character boundary of `text`, and its lead
+// bytes are equal, so the characters of both line up.
 bool MatchAt(std::string_view text, size_t at, std::string_view sub, bool ignoreCase) {
     if (at + sub.size() > text.size()) return false;
     if (!ignoreCase) return std::memcmp(text.data() + at, sub.data(), sub.size()) == 0;
-    for (size_t k = 0; k < sub.size(); ++k)
-        if (FoldAscii(text[at + k]) != FoldAscii(sub[k])) return false;
+    for (size_t k = 0; k < sub.size();) {
+        const size_t w = CharWidthAt(sub, k);
+        if (w == 2) {
+            if (text[at + k] != sub[k] || text[at + k + 1] != sub[k + 1]) return false;
+        } else if (FoldAscii(text[at + k]) != FoldAscii(sub[k])) {
+            return false;
+        }
+        k += w;
+    }
     return true;
 }
 
@@ -58,6 +70,12 @@ Text FoldFullWidth(std::string_view text) {
         i += w;
     }
     return out;
+}
+
+Text FullWidthOf(char c) {
+    if (c == ' ') return "\xA1\xA1";
+    if (c < 0x21 || c > 0x7E) return {};
+    return {static_cast<char>(0xA3), static_cast<char>(U(c) + 0x80)};
 }
 
 int TextLength(std::string_view text) {

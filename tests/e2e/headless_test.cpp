@@ -353,6 +353,33 @@ TEST_F(HeadlessRun, Utf8ConfigIsUsed) {
     }
 }
 
+// A keyword's options never reach the list: it is asked for alone, and its
+// own filters keep back what it finds.  A full-width ＃ parts keywords as #
+// does; a comma that parts nothing is said on stderr, and the run goes on.
+// The last keyword's answer has no rows: what the one before kept back does
+// not go out through it.
+TEST_F(HeadlessRun, AKeywordsOwnFiltersAndTheSeparatorAsTyped) {
+    // Drumvel finds "好价 \"包邮\"", 绝对值 a report with the default title.
+    WriteConfig("Drumvel|必含=好价,包邮＃绝对值|排除词=二手,标题＃显卡,牛奶|最低价格=1", "TOKEN", "");
+    std::string out;
+    ASSERT_EQ(Run("--headless --once", &out), 0) << out;
+    const auto feeds = feed.requests();
+    ASSERT_EQ(feeds.size(), 3u) << out;
+    ASSERT_TRUE(Only(feeds, "keyword=%44%72%75%6D%76%65%6C&"));
+    ASSERT_TRUE(Only(feeds, "keyword=%E7%BB%9D%E5%AF%B9%E5%80%BC&"));
+    ASSERT_TRUE(Only(feeds, "keyword=%E6%98%BE%E5%8D%A1%2C%E7%89%9B%E5%A5%B6&"));  // 显卡,牛奶
+    const auto pushes = ding.requests();
+    ASSERT_EQ(pushes.size(), 1u) << out;
+    EXPECT_NE(pushes[0].body.find(U8(u8"京东")), std::string::npos);
+    EXPECT_NE(out.find("(not pushed: keyword-left-out)"), std::string::npos) << out;
+    EXPECT_NE(out.find(U8(u8"config.ini: keyword \"显卡,牛奶\" holds \",\", but the separator is \"#\"")),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(U8(u8"config.ini: keyword \"显卡,牛奶\": an option after \"|\" cannot be used")),
+              std::string::npos)
+        << out;
+}
+
 // A scan count that is no number is said, and sent as written: the list
 // makes of it what it will, as it always did.
 TEST_F(HeadlessRun, AScanCountThatIsNoNumberIsSaid) {

@@ -139,6 +139,31 @@ TEST_F(SettingsTest, TheFilterBoxesBecomeTheRunsFilters) {
     EXPECT_EQ(ConfigProblem(dir.config()), "");
 }
 
+// A keyword's options reach the run as its own filters, the keyword bare;
+// what is likely not meant is said naming the keyword, and only an option
+// that cannot be read keeps the window from starting.
+TEST_F(SettingsTest, AKeywordsOptionsBecomeItsOwnFiltersAndDoubtsAreSaid) {
+    RestoreDefaults(window);
+    window.texts[Control::编辑框_关键词] = "显卡|最高价格=3000|排除词=二手,矿＃ 奶粉";
+    MonitorSettings s = SettingsFromBoxes(window, dir.config());
+    EXPECT_EQ(s.keywords, (TextArray{"显卡", " 奶粉"}));
+    ASSERT_EQ(s.filters.ofKeyword.count("显卡"), 1u);
+    EXPECT_EQ(s.filters.ofKeyword["显卡"].leaveOut, (TextArray{"二手", "矿"}));
+    EXPECT_EQ(SettingsProblem(window), "") << "a blank is said, not refused";
+    EXPECT_NE(FindText(KeywordDoubts(window, true), "\" 奶粉\""), -1) << KeywordDoubts(window, true);
+
+    window.texts[Control::编辑框_关键词] = "显卡|最高价格=三千#奶粉";
+    EXPECT_NE(FindText(SettingsProblem(window), "关键词 \"显卡\""), -1) << SettingsProblem(window);
+    EXPECT_NE(FindText(KeywordDoubts(window, true), "三千"), -1);
+    EXPECT_EQ(KeywordDoubts(window, false), "");
+    // Saved as typed all the same, and read back whole.
+    ASSERT_TRUE(SaveSettings(window, dir.config()));
+    window.texts[Control::编辑框_关键词].clear();
+    LoadSettings(window, dir.config());
+    EXPECT_EQ(window.texts[Control::编辑框_关键词], "显卡|最高价格=三千#奶粉");
+    EXPECT_NE(FindText(ConfigKeywordDoubts(dir.config(), Language::English), "is no number"), -1);
+}
+
 TEST_F(SettingsTest, SaveWritesEveryKeyAsCodePage936WithEmptyValues) {
     RestoreDefaults(window);
     SaveSettings(window, dir.config());

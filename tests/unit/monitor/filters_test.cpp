@@ -129,6 +129,37 @@ TEST(JudgeReport, WordsInTitleOrSubtitleThenPriceThenTheFirstPass) {
     for (const auto& c : cases) EXPECT_EQ(JudgeReport(c.item, c.filters, c.firstPass), c.verdict) << c.what;
 }
 
+// A keyword's own filters weigh only what that keyword found, after the
+// settings' words and before the settings' price, which a target may lift.
+TEST(JudgeReport, AKeywordsOwnFiltersOnTopOfTheSettings) {
+    ReportFilters filters{.leaveOut = {"翻新"}, .highestPrice = 5000};
+    filters.ofKeyword["显卡"] = {.mustHold = {"4090", "RTX"}, .leaveOut = {"二手", "矿"}, .highestPrice = 3000};
+    const struct {
+        const char* what;
+        Text keyword;
+        FeedItem item;
+        ReportVerdict verdict;
+    } cases[] = {
+        {"holds both", "显卡", {.article_title = "rtx 4090", .article_price = "2999"}, ReportVerdict::Push},
+        {"one in the subtitle", "显卡", {.article_subtitle = "RTX", .article_title = "4090"}, ReportVerdict::Push},
+        {"lacks one", "显卡", {.article_title = "RTX 4080"}, ReportVerdict::KeywordLacks},
+        {"own word", "显卡", {.article_title = "RTX 4090 矿卡"}, ReportVerdict::KeywordLeftOut},
+        {"settings' word first", "显卡", {.article_title = "RTX 4090 翻新 矿"}, ReportVerdict::LeftOut},
+        {"own price", "显卡", {.article_title = "RTX 4090", .article_price = "3500"}, ReportVerdict::KeywordExpensive},
+        {"settings' price", "显卡", {.article_title = "RTX 4090", .article_price = "5500"},
+         ReportVerdict::KeywordExpensive},
+        {"another keyword", "奶粉", {.article_title = "二手", .article_price = "3500"}, ReportVerdict::Push},
+        {"another keyword, settings' price", "奶粉", {.article_price = "5500"}, ReportVerdict::Expensive},
+        {"no keyword", "", {.article_title = "矿"}, ReportVerdict::Push},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JudgeReport(c.item, filters, false, c.keyword), c.verdict) << c.what;
+    // A target's own price lifts the settings' but never the keyword's own.
+    TargetAddress rich{.target = {TargetKind::Bark, "t"}, .token = "t"};
+    rich.route.highestPrice = 10000;
+    EXPECT_TRUE(TakersOf({rich}, {.article_price = "3500"}, "显卡", 5000, ReportVerdict::KeywordExpensive).targets.empty());
+    EXPECT_EQ(TakersOf({rich}, {.article_price = "5500"}, "奶粉", 5000, ReportVerdict::Expensive).targets.size(), 1u);
+}
+
 // A word is matched on character boundaries: the second byte of one
 // character and the first of the next do not make a third.
 TEST(JudgeReport, WordsMatchWholeCharactersOnly) {
@@ -136,6 +167,32 @@ TEST(JudgeReport, WordsMatchWholeCharactersOnly) {
     const ReportFilters filters{.leaveOut = {"\xA1\xA1"}};
     EXPECT_EQ(JudgeReport({.article_title = "\xB1\xA1\xA1\xCE"}, filters, false), ReportVerdict::Push);
     EXPECT_EQ(JudgeReport({.article_title = "a\xA1\xA1"}, filters, false), ReportVerdict::LeftOut);
+}
+
+// Traditional characters whose second bytes differ as an ASCII letter's
+// case does (網 BE 57, 緒 BE 77): the word that keeps a report back, the
+// keyword a target takes and the check for keywords nobody watches tell
+// them apart.
+TEST(Filters, CharactersThatDifferInATrailBytesCaseAreDifferent) {
+    const struct {
+        Text watched, other;
+    } pairs[] = {{"網卡", "緒卡"}, {"鍵盤", "鎖盤"}, {"結果", "統果"}, {"進口", "適口"}};
+    for (const auto& p : pairs) {
+        const ReportFilters filters{.leaveOut = {p.other}};
+        EXPECT_EQ(JudgeReport({.article_title = "機械" + p.watched + " 好價"}, filters, false), ReportVerdict::Push)
+            << p.other;
+        EXPECT_EQ(JudgeReport({.article_title = "機械" + p.other + " 好價"}, filters, false), ReportVerdict::LeftOut)
+            << p.other;
+        TargetAddress to{.target = {TargetKind::Bark, "t"}, .token = "t"};
+        to.route.keywords = {p.other};
+        EXPECT_FALSE(TakesKeyword(to.route, p.watched)) << p.other;
+        EXPECT_TRUE(TakesKeyword(to.route, p.other)) << p.other;
+        EXPECT_EQ(UnwatchedKeywords({to}, {p.watched}), TextArray{p.other});
+    }
+    TargetAddress rtx{.target = {TargetKind::Bark, "t"}, .token = "t"};
+    rtx.route.keywords = {"rtx網卡"};
+    EXPECT_TRUE(TakesKeyword(rtx.route, "RTX網卡"));  // ASCII letters still fold
+    EXPECT_FALSE(TakesKeyword(rtx.route, "RTX緒卡"));
 }
 
 // A target's own highest price stands in for the settings' one; the

@@ -46,7 +46,9 @@ protected:
     // One pass of the fixture's run, with these keywords and push settings.
     PassSummary Pass(const Text& keywords, const Text& scanCount = "5") {
         if (!run) run.emplace(dir.folder(), transport, MonitorSettings{}, events);
-        run->settings().keywords = SplitKeywords(keywords, "#");
+        KeywordList list = ReadKeywords(keywords, "#");
+        run->settings().keywords = std::move(list.keywords);
+        run->settings().filters.ofKeyword = std::move(list.filters);
         run->settings().scanCount = scanCount;
         run->settings().push = push;
         return run->RunMonitorPass();
@@ -67,7 +69,7 @@ protected:
     std::map<Text, std::string> answers;
 };
 
-TEST(SplitKeywords, SeparatorsAndLineBreaksCutEmptyPiecesGoBlanksStay) {
+TEST(SplitKeywords, SeparatorsFullWidthFormsAndLineBreaksCutEmptyPiecesGoBlanksStay) {
     struct Case {
         Text text, separator;
         TextArray expected;
@@ -84,6 +86,20 @@ TEST(SplitKeywords, SeparatorsAndLineBreaksCutEmptyPiecesGoBlanksStay) {
         {"a\r\nb", "\r\n", {"a", "b"}},
         {"Drumvel#绝对值", "#", {"Drumvel", "绝对值"}},
         {"x||y", "||", {"x", "y"}},
+        // As a Chinese input method types: the full-width forms cut too.
+        {"显卡，牛奶、奶粉", ",", {"显卡", "牛奶", "奶粉"}},
+        {"显卡，牛奶、奶粉", "", {"显卡", "牛奶", "奶粉"}},
+        {"a,b，c", "，", {"a", "b", "c"}},
+        {"显卡＃牛奶#奶粉", "#", {"显卡", "牛奶", "奶粉"}},
+        {"显卡，牛奶#奶粉", "#", {"显卡，牛奶", "奶粉"}},  // said, not cut
+        {"a　b", " ", {"a", "b"}},
+        // Options stay with their keyword.
+        {"显卡|排除词=二手,矿#奶粉", "#", {"显卡|排除词=二手,矿", "奶粉"}},
+        {"奶粉,显卡|必含=4090，3090,a\n主板", ",", {"奶粉", "显卡|必含=4090，3090,a", "主板"}},
+        {"奶粉、显卡｜必含=4090、3090", "", {"奶粉", "显卡｜必含=4090、3090"}},
+        {"a|b", "|", {"a", "b"}},
+        {"a｜b", "|", {"a", "b"}},
+        {"縷,a", ",", {"縷", "a"}},  // 縷 is C0 7C: no bar inside it
     };
     for (const Case& c : cases) EXPECT_EQ(SplitKeywords(c.text, c.separator), c.expected) << c.text;
 }
@@ -359,6 +375,35 @@ TEST_F(PassTest, FilteredReportsAreSeenButNotPushed) {
     transport.requests.clear();
     EXPECT_EQ(Pass("鼠标").newReports, 0);
     EXPECT_TRUE(transport.To("/SCKEY.send").empty());
+}
+
+// The list is asked for the keyword alone; its own filters keep back what
+// it finds, and only what it finds; a keyword that finds nothing sends
+// nothing.
+TEST_F(PassTest, AKeywordIsAskedForAloneAndItsOwnFiltersKeepItsReportsBack) {
+    answers["显卡"] = FeedAnswer({
+        {.mall = "m", .id = "1", .referrals = "r", .title = "RTX 4090", .price = "2999"},
+        {.mall = "m", .id = "2", .referrals = "r", .title = U8(u8"4090 矿卡"), .price = "99"},
+        {.mall = "m", .id = "3", .referrals = "r", .title = "RTX 4090", .price = "3500"},
+        {.mall = "m", .id = "4", .referrals = "r", .title = "RTX 4080", .price = "99"},
+    });
+    answers["矿"] = FeedAnswer({{.mall = "m", .id = "5", .referrals = "r", .title = U8(u8"矿泉水")}});
+    // 空 finds nothing: what 显卡 kept back does not go out through it.
+    const PassSummary s = Pass("显卡|最高价格=3000|必含=4090|排除词=二手,矿#空#矿");
+    EXPECT_EQ(s.newReports, 5);
+    EXPECT_EQ(s.askedKeywords, (TextArray{"显卡", "空", "矿"}));
+    ASSERT_EQ(transport.To("/v1/list").size(), 3u);
+    for (const TransportRequest& r : transport.To("/v1/list"))
+        EXPECT_EQ(r.objectName.find("%7C"), Text::npos) << r.objectName;
+    const auto reports = events.Of<event::NewReport>();
+    ASSERT_EQ(reports.size(), 5u);
+    const ReportVerdict expected[] = {ReportVerdict::Push, ReportVerdict::KeywordLeftOut, ReportVerdict::KeywordExpensive,
+                                      ReportVerdict::KeywordLacks, ReportVerdict::Push};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(reports[i].verdict, expected[i]) << i;
+        EXPECT_EQ(reports[i].keyword, i < 4 ? "显卡" : "矿") << i;
+    }
+    EXPECT_EQ(transport.To("/SCKEY.send").size(), 2u) << "ids 1 and 5";
 }
 
 // Each target gets the keywords it names (every keyword when it names none)

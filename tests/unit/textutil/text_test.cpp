@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
 
 namespace pelko {
 namespace {
@@ -40,6 +41,25 @@ TEST(FindText, PositionsStartsAndTheDoubleByteWalk) {
     for (const auto& c : cases)
         EXPECT_EQ(FindText(c.text, c.sub, c.start, c.ignoreCase), c.expected)
             << c.text << " / " << c.sub << " from " << c.start.value_or(0);
+}
+
+// Characters whose second bytes differ only as an ASCII letter's case does
+// (網 BE 57, 緒 BE 77) are different characters whatever the case rule.
+TEST(IgnoringCase, OnlyAsciiLettersFoldNeverATrailByte) {
+    const struct {
+        Text one, other;
+    } pairs[] = {{"網", "緒"}, {"鍵", "鎖"}, {"結", "統"}, {"進", "適"}};
+    for (const auto& p : pairs) {
+        for (const auto& [text, sub] : {std::pair{p.one, p.other}, std::pair{p.other, p.one}}) {
+            EXPECT_EQ(FindText(text + "卡", sub + "卡", kOmitted, 1), -1) << text << " / " << sub;
+            EXPECT_EQ(FindTextReverse("a" + text, sub, kOmitted, 1), -1) << text << " / " << sub;
+            EXPECT_EQ(ReplaceText("機械" + text + "盤", sub, Text("!"), kOmitted, kOmitted, false), "機械" + text + "盤");
+            EXPECT_EQ(FindText("x" + text, sub, kOmitted, 1), -1) << text << " / " << sub;
+        }
+        EXPECT_EQ(FindText("RTX" + p.one + "卡", "rtx" + p.one, kOmitted, 1), 1) << p.one;  // ASCII still folds
+        EXPECT_EQ(FindText("好Rtx" + p.other, "rTX" + p.other, kOmitted, 1), 3) << p.other;
+        EXPECT_EQ(ReplaceText("機械" + p.one + "盤", p.one, Text("!"), kOmitted, kOmitted, false), "機械!盤");
+    }
 }
 
 TEST(FindTextReverse, LastMatchInsideTheRegion) {
