@@ -26,14 +26,15 @@ median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int(
 mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
 
 start_slow_services 0 ok
-write_config '[Services]' "FeedBase=http://127.0.0.1:$PORT" \
-  '[Pelko]' '关键词=k0#k1#k2' '扫描数量=1' '间隔时间=60' '分割符号=#' '推送=' 'Server酱='
+# A push target is set: a headless run without one refuses to start.
+write_config '[Services]' "FeedBase=http://127.0.0.1:$PORT" "DingTalkBase=http://127.0.0.1:$PORT" \
+  '[Pelko]' '关键词=k0#k1#k2' '扫描数量=1' '间隔时间=60' '分割符号=#' '推送=TOKEN' 'Server酱='
 [ -x /usr/bin/time ] || fail "missing /usr/bin/time (Debian package time)"
 start_x
 
 # Max RSS in kB of one `--headless --once` run of PROGRAM.
 headless_rss() {
-  rm -f "$APP_DIR/已爆料商品.ini"
+  rm -f "$APP_DIR"/已爆料商品.ini* "$APP_DIR"/待推送.ini* "$APP_DIR"/爆料记录.txt*
   cp "$1" "$APP_DIR/measured"
   (cd "$APP_DIR" && /usr/bin/time -v ./measured --headless --once) >"$WORK/run.log" 2>&1 ||
     fail "the headless run failed: $(tail -n 5 "$WORK/run.log")"
@@ -56,11 +57,11 @@ window_median() {
   PROGRAM=$1
   launcher_prepare
   for _ in $(seq "$RUNS"); do
-    rm -f "$APP_DIR/已爆料商品.ini"
+    rm -f "$APP_DIR"/已爆料商品.ini* "$APP_DIR"/待推送.ini* "$APP_DIR"/爆料记录.txt*
     before=$(service_events start)
     start_app
     click toggle
-    wait_for '[ "$(service_events start)" -ge $((before + 3)) ] && [ -s "$APP_DIR/已爆料商品.ini" ]' 20 ||
+    wait_for '[ "$(service_events start)" -ge $((before + 3)) ] && [ -s "$APP_DIR/已爆料商品.ini-journal" ]' 20 ||
       fail "the window ran no pass within 20 s"
     sleep 1
     samples+=("$(awk '/^VmHWM:/ { print $2 }' "/proc/$APP_PID/status")")
@@ -110,5 +111,5 @@ echo
 row "memory (max RSS, median of $RUNS) and store" "goal" "${OLD_COMMIT}" "this build"
 row "--headless --once, program with the window" "<= 12 MB" "${old[headless]}" "${now[headless]}"
 row "--headless --once, windowless build" "<= 12 MB" "${old[windowless]}" "${now[windowless]}"
-row "window after one pass (VmHWM)" "<= 15 MB" "${old[window]}" "${now[window]}"
+row "window after one pass (VmHWM)" "<= 13.5 MB" "${old[window]}" "${now[window]}"
 row "pass, 50 new rows, 200,000 entries against none" "<= 1.5x" "${old[store]}" "${now[store]}"

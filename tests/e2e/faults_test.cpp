@@ -322,7 +322,7 @@ TEST_F(FaultyFolder, MonitoringGoesOnWithoutPushingTwiceAndTheFilesStayWhole) {
                            {.mall = "Shop", .id = "8", .referrals = "bob"}});
     }};
     const fs::path store = dir / U8(u8"已爆料商品.ini");
-    const std::string config = Config("Drumvel", feed.base(), "0", true);
+    const std::string config = Config("Drumvel", feed.base(), "1", true);
     const std::string oldStore = "; " + std::string(20000, '-') + "\r\n[京东]\r\n1=alice\r\n";
     for (const FolderFault& fault : kFolderFaults) {
         SCOPED_TRACE(fault.name);
@@ -571,7 +571,7 @@ TEST_F(FaultRun, MisbehavingListApiNeitherStopsNorStallsTheLoop) {
     for (const Misbehaviour& m : kMisbehaviours) {
         SCOPED_TRACE(m.name);
         RudeServer feed(m.behaviour);
-        WriteFile(dir / "config.ini", Config("Drumvel", feed.base(), "0", true, limits));
+        WriteFile(dir / "config.ini", Config("Drumvel", feed.base(), "1", true, limits));
         fs::remove(dir / U8(u8"已爆料商品.ini"));
         ding.clear();
         Program p(Exe(), {"--headless"});
