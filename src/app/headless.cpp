@@ -57,9 +57,12 @@ public:
     bool AllKeywordsFailed() const { return last_.keywords > 0 && last_.failedKeywords == last_.keywords; }
     // The deliveries in the outbox, as the run last told.
     int Waiting() const { return waiting_; }
+    // The run did not start because a file of the folder cannot be written.
+    bool Unwritable() const { return unwritable_; }
 
     void OnEvent(const MonitorEvent& event) override {
         if (const auto* e = std::get_if<event::Refused>(&event)) {
+            unwritable_ = !e->unwritable.empty();
             Text out = "pelko-monitor: " + AnsiToUtf8(words::Refused(*e, language_)) + "\n";
             std::fwrite(out.data(), 1, out.size(), stderr);
             std::fflush(stderr);
@@ -79,6 +82,7 @@ private:
     const Language language_;
     PassSummary last_;
     int waiting_ = 0;
+    bool unwritable_ = false;
 };
 
 // The monitor's reload after each wait: a file that an editor or a deploy
@@ -170,7 +174,9 @@ int RunTestPush() {
         monitor.WaitTestPush();
     }
     if (answers.got.empty()) {
-        PrintLine(words::TestPushNoTargetLine(DisplayPath(ConfigPath()), language), Severity::Error);
+        PrintLine(read.state == ConfigState::Missing ? words::TestPushNoConfigLine(DisplayPath(ConfigPath()), language)
+                                                     : words::TestPushNoTargetLine(DisplayPath(ConfigPath()), language),
+                  Severity::Error);
         return 6;
     }
     bool failed = false;
@@ -222,7 +228,7 @@ int RunHeadless(const HeadlessOptions& options) {
     // config.ini is read again after every wait, so a running monitor picks up edits.
     ConfigReload reload(start.settings, start.state == ConfigState::Read && start.hasSection, language);
     if (!monitor.Start(start.settings, {.once = options.once, .reload = std::ref(reload)}))
-        return 3;  // another monitor holds the folder
+        return printer.Unwritable() ? 1 : 3;  // a file it may not write, or another monitor holds the folder
     // A stop that came before the run began ends it at once.
     if (StopRequested()) monitor.Stop();
     monitor.Join();
