@@ -157,8 +157,10 @@ int RunTestPush() {
                   Severity::Error);
         return 5;
     }
-    if (const Text problem = ConfigTargetsProblem(ConfigPath(), language); !problem.empty())
-        PrintLine(words::LinesSkipped(problem, true, language), Severity::Warning);
+    // A target that cannot be read is one that did not take the message:
+    // a check before the service starts must not pass over it.
+    const Text badLines = ConfigTargetsProblem(ConfigPath(), language);
+    if (!badLines.empty()) PrintLine(words::LinesSkipped(badLines, true, language), Severity::Warning);
     // The answers come on the test's own thread, which is joined before they are read.
     struct Answers : MonitorObserver {
         std::vector<TestPushAnswer> got;
@@ -184,7 +186,7 @@ int RunTestPush() {
         PrintLine(line.text, line.tone);
         failed = failed || line.tone == Severity::Error;
     }
-    return failed ? 6 : 0;
+    return failed || !badLines.empty() ? 6 : 0;
 }
 
 int RunHeadless(const HeadlessOptions& options) {

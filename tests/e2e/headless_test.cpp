@@ -773,6 +773,9 @@ TEST_F(HeadlessRun, EachRunSpeaksOneLanguage) {
          u8"不能用, 不会推送: ba…: Bark 的 key 是空的"},
         {"nothing to do", noKeyword, "--headless --once", 7, u8"not started: ", u8"没有开始: "},
         {"test push", refusingKey, "--test-push", 6, u8"test push: ServerChan", u8"测试推送: Server酱"},
+        // A line that cannot be read did not take the message either.
+        {"test push with bad lines", badLines, "--test-push", 6, u8"ba…: the Bark key is empty",
+         u8"ba…: Bark 的 key 是空的"},
         {"test push without config.ini", [] {}, "--test-push", 6, u8"test push: there is no config.ini at",
          u8"config.ini 不存在"},
         {"help", [] {}, "--help", 0, u8"Usage: pelko-monitor", u8"用法: pelko-monitor"},
