@@ -1,4 +1,4 @@
-# make run     set up, build and start the monitor
+# make run     set up what running needs, build the program alone and start it
 # make test    set up, build and run every suite (Linux and Windows, the
 #              sanitizer builds and a short run of every fuzz target)
 # make deb     build the Debian packages into dist/ and check them with lintian
@@ -10,24 +10,41 @@ BUILD_TSAN ?= build-tsan
 BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
+# The files a user's runs keep: never in what `make clean` removes.
+USER_FILES = config.ini 已爆料商品.ini 待推送.ini 爆料记录.txt
 
-.PHONY: all bootstrap build run test test-lane-sanitizers test-lane-windows test-linux test-sanitize test-tsan fuzz fuzz-smoke windows test-windows dist deb bench clean
+.PHONY: all bootstrap bootstrap-run build run test test-lane-sanitizers test-lane-windows test-linux test-sanitize test-tsan fuzz fuzz-smoke windows test-windows dist deb bench clean
 
 all: build
 
 bootstrap:
-	@scripts/bootstrap
+	@scripts/bootstrap test
+
+bootstrap-run:
+	@scripts/bootstrap run
 
 build: bootstrap
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELKO_BUILD_TESTS=ON -DPELKO_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what running needs: the program, without the suites (a build dir
+# that has them keeps them).  It runs from $(BUILD)/run/bin, so it keeps its
+# files where an installed one does, in ~/.config/pelko-monitor and
+# ~/.local/state/pelko-monitor, out of the build folder that `make clean`
+# removes.
+run: bootstrap-run
+	@if [ -f $(BUILD)/CMakeCache.txt ]; then cmake -S . -B $(BUILD) >/dev/null; \
+	else cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELKO_BUILD_TESTS=OFF -DPELKO_BUILD_BENCH=OFF >/dev/null; fi
+	@cmake --build $(BUILD) -j $(JOBS) --target pelko-monitor
+	@mkdir -p $(BUILD)/run/bin && ln -f $(BUILD)/pelko-monitor $(BUILD)/run/bin/pelko-monitor
+	@for f in $(USER_FILES); do if [ -e "$(BUILD)/$$f" ]; then \
+	  echo "Earlier runs kept their files in $(BUILD)/; they are now kept in ~/.config/pelko-monitor (config.ini)"; \
+	  echo "and ~/.local/state/pelko-monitor (the rest). Move them there before they are lost with 'make clean'."; break; fi; done
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
-	  exec $(BUILD)/pelko-monitor; \
+	  exec $(BUILD)/run/bin/pelko-monitor; \
 	else \
 	  echo "No display found: starting the monitor without a window (--headless)."; \
-	  exec $(BUILD)/pelko-monitor --headless; \
+	  exec $(BUILD)/run/bin/pelko-monitor --headless; \
 	fi
 
 # After the Linux suites, two lanes side by side: the sanitizer builds, and
@@ -84,5 +101,10 @@ deb: build
 bench: build
 	@scripts/run-bench $(BUILD)
 
+# A settings file or a store an older `make run` left in a build folder is
+# the user's: the clean stops and names it instead of deleting it.
 clean:
+	@for d in $(BUILD) $(BUILD_WIN) $(BUILD_SANITIZE) $(BUILD_TSAN) $(BUILD_FUZZ); do for f in $(USER_FILES); do \
+	  if [ -e "$$d/$$f" ]; then echo "make clean: $$d/$$f holds your settings or reports; move it (see README, Commands) or delete it yourself" >&2; exit 1; fi; \
+	done; done
 	rm -rf $(BUILD) $(BUILD_WIN) $(BUILD_SANITIZE) $(BUILD_TSAN) $(BUILD_FUZZ) dist

@@ -17,6 +17,7 @@ set(PELKO_MAINTAINER "pelko-monitor maintainers <maintainers@users.noreply.c-see
 
 # Compressed as Debian wants them: gzip at its best, without name or time.
 set(PELKO_PACKAGE_FILES ${PROJECT_BINARY_DIR}/packaging)
+set(PELKO_VERSION ${PROJECT_VERSION})  # the manual page's header names it
 configure_file(${PROJECT_SOURCE_DIR}/packaging/pelko-monitor.1 ${PELKO_PACKAGE_FILES}/pelko-monitor.1 @ONLY)
 set(PELKO_GZIPPED)
 foreach(pair "packaging/changelog|${PROJECT_SOURCE_DIR}/packaging/changelog"
@@ -88,7 +89,7 @@ foreach(package IN LISTS PELKO_PACKAGES)
             COMPONENT ${package} ${only})
   endif()
   # The commented settings a first install puts into the service's folder.
-  install(FILES ${PELKO_SAMPLE_CONFIG}
+  install(FILES ${PELKO_SAMPLE_CONFIG} ${PELKO_SAMPLE_CONFIG_ZH}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/pelko-monitor COMPONENT ${package} ${only})
 endforeach()
 
@@ -136,10 +137,9 @@ foreach(package IN LISTS PELKO_PACKAGES)
       ${PROJECT_SOURCE_DIR}/packaging/postrm)
 endforeach()
 # The window's desktop notices load libdbus when a session bus is there,
-# so no linked library names it.
-set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "passwd, libdbus-1-3")
-# Every caption of the window is Chinese: without a CJK font FLTK draws boxes.
-set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei")
+# so no linked library names it.  Every caption of the window is Chinese:
+# without a CJK font FLTK draws boxes, so one is a dependency, not a wish.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "passwd, libdbus-1-3, fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_CONFLICTS pelko-monitor-headless)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_REPLACES pelko-monitor-headless)
 set(CPACK_DEBIAN_HEADLESS_PACKAGE_CONFLICTS pelko-monitor)

@@ -44,7 +44,8 @@ Text TargetCell(const HistoryEntry& entry, const PushTarget& target, const Servi
 }
 
 Text MoreCell(const HistoryEntry& entry, const Services& services) {
-    if (entry.more.empty()) return entry.verdict == ReportVerdict::Push ? Text() : words::State(DeliveryState::Filtered, entry.verdict);
+    // None set: nothing to say, whatever became of the report.
+    if (entry.more.empty()) return {};
     // Those that wait or were given up first: they are what a reader looks for.
     Text cell;
     for (const bool settled : {false, true}) {

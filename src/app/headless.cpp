@@ -58,9 +58,12 @@ public:
     bool AllKeywordsFailed() const { return last_.keywords > 0 && last_.failedKeywords == last_.keywords; }
     // The deliveries in the outbox, as the run last told.
     int Waiting() const { return waiting_; }
+    // The run did not start because a file of the folder cannot be written.
+    bool Unwritable() const { return unwritable_; }
 
     void OnEvent(const MonitorEvent& event) override {
         if (const auto* e = std::get_if<event::Refused>(&event)) {
+            unwritable_ = !e->unwritable.empty();
             Text out = "pelko-monitor: " + AnsiToUtf8(words::Refused(*e, language_)) + "\n";
             std::fwrite(out.data(), 1, out.size(), stderr);
             std::fflush(stderr);
@@ -80,6 +83,7 @@ private:
     const Language language_;
     PassSummary last_;
     int waiting_ = 0;
+    bool unwritable_ = false;
 };
 
 // The monitor's reload after each wait: a file that an editor or a deploy
@@ -154,8 +158,10 @@ int RunTestPush() {
                   Severity::Error);
         return 5;
     }
-    if (const Text problem = ConfigTargetsProblem(ConfigPath(), language); !problem.empty())
-        PrintLine(words::LinesSkipped(problem, true, language), Severity::Warning);
+    // A target that cannot be read is one that did not take the message:
+    // a check before the service starts must not pass over it.
+    const Text badLines = ConfigTargetsProblem(ConfigPath(), language);
+    if (!badLines.empty()) PrintLine(words::LinesSkipped(badLines, true, language), Severity::Warning);
     if (const Text unread = ConfigOptionsNotRead(ConfigPath(), language); !unread.empty())
         PrintLine(unread, Severity::Warning);
     // The answers come on the test's own thread, which is joined before they are read.
@@ -173,15 +179,18 @@ int RunTestPush() {
         monitor.WaitTestPush();
     }
     if (answers.got.empty()) {
-        PrintLine(words::TestPushNoTargetLine(DisplayPath(ConfigPath()), language), Severity::Error);
+        PrintLine(read.state == ConfigState::Missing ? words::TestPushNoConfigLine(DisplayPath(ConfigPath()), language)
+                                                     : words::TestPushNoTargetLine(DisplayPath(ConfigPath()), language),
+                  Severity::Error);
         return 6;
     }
     for (const words::Line& line : words::TestPushLines(answers.got, language)) PrintLine(line.text, line.tone);
     // A target that did not take the test message, whatever the reason
-    // (its refusal of this message alone too): a script learns of it.
+    // (its refusal of this message alone too), or a line that cannot be
+    // read: a script learns of it.
     const bool failed = std::any_of(answers.got.begin(), answers.got.end(),
                                     [](const TestPushAnswer& a) { return !a.accepted; });
-    return failed ? 6 : 0;
+    return failed || !badLines.empty() ? 6 : 0;
 }
 
 int RunHeadless(const HeadlessOptions& options) {
@@ -236,7 +245,7 @@ int RunHeadless(const HeadlessOptions& options) {
     // config.ini is read again after every wait, so a running monitor picks up edits.
     ConfigReload reload(start.settings, start.state == ConfigState::Read && start.hasSection, language);
     if (!monitor.Start(start.settings, {.once = options.once, .reload = std::ref(reload)}))
-        return 3;  // another monitor holds the folder
+        return printer.Unwritable() ? 1 : 3;  // a file it may not write, or another monitor holds the folder
     // A stop that came before the run began ends it at once.
     if (StopRequested()) monitor.Stop();
     monitor.Join();

@@ -20,6 +20,7 @@
 #include "app/words.h"
 #include "config/paths.h"
 #include "monitor/deliveries.h"
+#include "textutil/clock_os.h"
 #include "textutil/codepage.h"
 #include "textutil/files_os.h"
 
@@ -29,9 +30,11 @@ namespace {
 // Built without the window (the server package): --headless is the only way to run.
 constexpr bool kHasWindow = false;
 #define PELKO_NO_OPTION "  (no option)   nothing: this build has no window, use --headless\n"
+#define PELKO_NO_OPTION_ZH "  (不带选项)    什么也不做: 这个版本没有窗口, 请用 --headless\n"
 #else
 constexpr bool kHasWindow = true;
 #define PELKO_NO_OPTION "  (no option)   open the settings window\n"
+#define PELKO_NO_OPTION_ZH "  (不带选项)    打开设置窗口\n"
 #endif
 
 const char kUsage[] =
@@ -58,6 +61,28 @@ const char kUsage[] =
     "  --version     show the version\n"
     "\n";
 
+// The same, for a user whose language is Chinese.
+const char kUsageChinese[] =
+    "用法: pelko-monitor [--dir 文件夹] [--headless [--once] | --history [N] | --test-push]\n"
+    "\n"
+    "盯着爆料列表, 找到与关键词相符的新爆料, 就把每条新爆料推送一次到钉钉、\n"
+    "Server酱和更多推送里的每个目标.\n"
+    "\n"
+    PELKO_NO_OPTION_ZH
+    "  --headless    不开窗口运行; 设置来自 config.ini, 每轮之前重新读取 (读不了\n"
+    "                时以状态 5 退出: 既不是 UTF-8 也不是 GBK, 或两种混在一起;\n"
+    "                文件不存在、没有关键词或没有推送目标时以状态 7 退出)\n"
+    "  --once        与 --headless 一起用: 只查一轮就退出 (每个关键词都查询失败\n"
+    "                时状态为 4)\n"
+    "  --history [N] 列出最近找到的 N 条爆料 (默认 20 条), 最新的在前, 附每个推送\n"
+    "                的状态, 然后退出\n"
+    "  --test-push   给 config.ini 里的每个推送目标发一条测试消息, 列出各自的回答\n"
+    "                后退出 (有目标没收下时状态为 6)\n"
+    "  --dir 文件夹  把 config.ini 和 已爆料商品.ini 放在这个文件夹里 (没有就建)\n"
+    "  --help        显示本说明\n"
+    "  --version     显示版本\n"
+    "\n";
+
 const char kFoldersBesideProgram[] =
     "The files live beside the program unless --dir names another folder.\n";
 const char kFoldersElsewhere[] =
@@ -66,6 +91,12 @@ const char kFoldersElsewhere[] =
     "write there and that is no bin folder; else config.ini goes in\n"
     "$XDG_CONFIG_HOME/pelko-monitor (~/.config) and 已爆料商品.ini in\n"
     "$XDG_STATE_HOME/pelko-monitor (~/.local/state).\n";
+const char kFoldersBesideProgramChinese[] = "除非 --dir 指定了别的文件夹, 文件都放在程序旁边.\n";
+const char kFoldersElsewhereChinese[] =
+    "文件放在 --dir 指定的文件夹里, 没有 --dir 时放在 PELKO_DIR 指定的文件夹里;\n"
+    "两者都没有时, 如果程序旁边已经有这些文件, 或者程序旁边可以写入而且不是 bin\n"
+    "文件夹, 就放在程序旁边; 否则 config.ini 放在 $XDG_CONFIG_HOME/pelko-monitor\n"
+    "(~/.config), 已爆料商品.ini 放在 $XDG_STATE_HOME/pelko-monitor (~/.local/state).\n";
 
 // Everything the program prints is UTF-8, whatever its own code page.
 void Print(std::FILE* stream, const pelko::Text& text) {
@@ -287,9 +318,14 @@ int main(int argc, char** argv) {
         }
     }
     if (help) {
-        Print(stdout, pelko::Text(kUsage) +
-                          (pelko::os::KeepsFilesBesideProgram() ? kFoldersBesideProgram : kFoldersElsewhere) +
-                          "In use: " + pelko::DescribeDataFolders() + "\n");
+        // In the user's language, as a headless run speaks.
+        const pelko::Language language = pelko::os::UserLanguage();
+        const bool en = language == pelko::Language::English;
+        const bool beside = pelko::os::KeepsFilesBesideProgram();
+        Print(stdout, pelko::Text(en ? kUsage : kUsageChinese) +
+                          (beside ? (en ? kFoldersBesideProgram : kFoldersBesideProgramChinese)
+                                  : (en ? kFoldersElsewhere : kFoldersElsewhereChinese)) +
+                          (en ? "In use: " : "正在使用: ") + pelko::DescribeDataFolders(language) + "\n");
         return 0;
     }
     if (version) {

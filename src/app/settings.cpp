@@ -264,8 +264,8 @@ TextArray SavedForm(Window& window) {
     return form;
 }
 
-Text TargetsProblem(const PushSettings& push, Language language) {
-    Text text = words::TargetLinesProblem(ReadTargetLines(push.more).problems, language);
+Text TargetsProblem(const PushSettings& push, Language language, bool inFile) {
+    Text text = words::TargetLinesProblem(ReadTargetLines(push.more).problems, language, inFile);
     for (const auto& [name, box, options] : {std::tuple{"钉钉推送", &push.dingTalkToken, &push.dingTalkRoute},
                                              {"Server酱", &push.serverChanKey, &push.serverChanRoute}}) {
         TargetRoute route;
@@ -370,7 +370,7 @@ Text ConfigIntervalProblem(const Text& configPath, Language language) {
 }
 
 Text ConfigTargetsProblem(const Text& configPath, Language language) {
-    const Text problem = TargetsProblem(ReadConfigSettings(configPath).settings.push, language);
+    const Text problem = TargetsProblem(ReadConfigSettings(configPath).settings.push, language, true);
     return problem.empty() ? problem : "config.ini: " + problem;
 }
 

@@ -53,7 +53,7 @@ Text ConfigProblem(const Text& configPath, Language language = Language::Chinese
 // for the user; empty when every line names one.  Such lines are kept as
 // typed but never sent to.
 Text TargetsProblem(Window& window);
-Text TargetsProblem(const PushSettings& push, Language language = Language::Chinese);
+Text TargetsProblem(const PushSettings& push, Language language = Language::Chinese, bool inFile = false);
 Text ConfigTargetsProblem(const Text& configPath, Language language = Language::Chinese);
 // Options written after a token's bar in config.ini while the options' key
 // (钉钉推送选项, Server酱选项) holds others, which are the ones read; empty

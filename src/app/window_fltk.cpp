@@ -1,5 +1,8 @@
 // The main window on Linux, built with FLTK 1.3.  FLTK speaks UTF-8; every
 // text crosses to the core as code page 936 in GetText/SetText and friends.
+// Before the X headers, whose macros (None) would spoil its names.
+#include "app/words.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -32,6 +35,8 @@
 #include "app/integer_box.h"
 #include "app/window.h"
 #include "app/window_layout.h"
+#include "textutil/clock_os.h"
+#include "textutil/codepage.h"
 #include "textutil/codepage.h"
 
 namespace pelko {
@@ -568,11 +573,11 @@ public:
 
 private:
     static void NoDisplay(const char* format, ...) {
-        std::fprintf(stderr,
-                     "pelko-monitor: cannot open the X display%s%s; run it on a desktop, or use --headless to "
-                     "monitor without a window\n",
-                     std::getenv("DISPLAY") ? " " : " (DISPLAY is not set)",
-                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+        const char* display = std::getenv("DISPLAY");
+        const Text said = "pelko-monitor: " + words::NoDisplay(display ? Utf8ToAnsi(display) : Text(), display != nullptr,
+                                                               os::UserLanguage()) + "\n";
+        const Text out = AnsiToUtf8(said);
+        std::fwrite(out.data(), 1, out.size(), stderr);
         (void)format;
         std::exit(1);
     }

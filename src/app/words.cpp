@@ -10,6 +10,7 @@
 #include "notify/push.h"
 #include "notify/target_kind.h"
 #include "textutil/clock_os.h"
+#include "textutil/file_access_os.h"
 
 namespace pelko::words {
 
@@ -69,6 +70,21 @@ Text PassLine(const PassSummary& s, Language language) {
            ToText(s.waiting);
 }
 
+// A file (or folder) the system's permissions keep this user from writing,
+// with whom it belongs to and the command that gives it back (left there
+// by a run of another user, say root's).
+Text NotYours(const Text& file, const Text& owner, const Text& folder, bool en) {
+    const Text user = os::CurrentUserName();
+    const Text fix = user.empty() ? Text() : "sudo chown -R " + user + ": " + DisplayPath(folder);
+    if (en)
+        return file + " cannot be written by " + (user.empty() ? Text("this user") : user) +
+               ": permission denied" + (owner.empty() ? Text() : " (it belongs to " + owner + ")") +
+               (fix.empty() ? Text() : "; give the folder back with: " + fix);
+    return file + " 没有写入权限" + (owner.empty() ? Text() : " (属于 " + owner + ")") +
+           (user.empty() ? Text() : ", 本程序以 " + user + " 运行") +
+           (fix.empty() ? Text() : "; 请把文件夹还给它: " + fix);
+}
+
 }  // namespace
 
 Text Trouble(const event::Trouble& t, Language language) {
@@ -85,6 +101,11 @@ Text Trouble(const event::Trouble& t, Language language) {
             return FileName(t.file) + " 里有读不懂的条目, 原样留在文件里没有发送: [" + sections + "]";
         }
         case Problem::Unwritable:
+            if (t.denied) return NotYours(FileName(t.file), t.owner, t.folder, en) + "; " +
+                                 (t.file == RunFile::Outbox
+                                      ? InLanguage(language, "新爆料的推送和标记暂存在内存里, 别关掉程序",
+                                                   "new reports' deliveries and marks wait in memory; keep the program running")
+                                      : InLanguage(language, "新爆料的标记暂存在内存里", "new reports' marks wait in memory"));
             // While the outbox cannot be written the deliveries wait in memory too.
             if (en)
                 return FileName(t.file) + " cannot be written (disk full or read-only): " +
@@ -107,9 +128,25 @@ Text JournalDamaged(const event::JournalDamaged& d, Language language) {
            "其余可能丢了; 损坏的日志另存为 " + d.keptAside;
 }
 
+Text NoDisplay(const Text& display, bool set, Language language) {
+    if (language == Language::English)
+        return "cannot open the X display" + (set ? " " + display : Text(" (DISPLAY is not set)")) +
+               "; run it on a desktop, or use --headless to monitor without a window";
+    return "打不开 X 显示" + (set ? " " + display : Text(" (没有设置 DISPLAY)")) +
+           ": 请在桌面里运行, 或者用 --headless 不开窗口监控";
+}
+
 Text Refused(const event::Refused& r, Language language) {
-    if (language == Language::English) return "another monitor is running on this folder; stop it first:\n" + r.folder;
-    return "这个文件夹已有另一个监控在运行，请先停止它：\n" + r.folder;
+    if (!r.unwritable.empty())
+        return NotYours(DisplayPath(r.unwritable), r.owner, r.folder, language == Language::English) +
+               InLanguage(language, "; 这样推送出去的爆料记不下来, 每次启动都会重推, 所以没有开始监控",
+                          "; what is pushed could not be kept and would be pushed again at every start, so monitoring "
+                          "did not start");
+    if (language == Language::English)
+        return "another monitor is running on this folder" + (r.holder.empty() ? Text() : " (process " + r.holder + ")") +
+               "; stop it first:\n" + r.folder;
+    return "这个文件夹已有另一个监控在运行" + (r.holder.empty() ? Text() : " (进程 " + r.holder + ")") + "，请先停止它：\n" +
+           r.folder;
 }
 
 const char* State(DeliveryState state, ReportVerdict verdict) {
@@ -137,27 +174,36 @@ Text LinkNotOpened(const Text& url, bool web) {
     return web ? "没能打开浏览器。请把链接复制到浏览器里打开:\n" + url : "这条爆料的链接不是网页地址, 没有打开:\n" + url;
 }
 
-Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems, Language language) {
+Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems, Language language, bool inFile) {
     if (problems.empty()) return {};
+    // config.ini holds the box's lines on one line: there a target is named
+    // by itself alone, not by a line the file does not have.
+    const auto where = [&](const TargetLineProblem& p) {
+        if (inFile) return p.shown;
+        return language == Language::English ? "line " + ToText(p.number) + " " + p.shown
+                                             : "第" + ToText(p.number) + "行 " + p.shown;
+    };
     if (language == Language::English) {
         const int count = static_cast<int>(problems.size());
-        Text text = "更多推送 has " + ToText(count) + (count == 1 ? " line" : " lines") + " that cannot be used:";
+        Text text = "更多推送 has " + ToText(count) +
+                    (inFile ? (count == 1 ? " target" : " targets") : (count == 1 ? " line" : " lines")) +
+                    " that cannot be used:";
         for (const TargetLineProblem& p : problems) {
             Text why = p.kindSays.english;
             if (p.why == TargetLineProblem::Why::Unknown)
                 why = "no push address known (see the push address table in the README)";
             else if (p.why == TargetLineProblem::Why::Twice)
-                why = "the same push target as a line before it";
-            text += "\nline " + ToText(p.number) + " " + p.shown + ": " + why;
+                why = inFile ? "the same push target as one before it" : "the same push target as a line before it";
+            text += "\n" + where(p) + ": " + why;
         }
         return text;
     }
-    Text text = "更多推送里有" + ToText(static_cast<int>(problems.size())) + "行不能用, 不会推送:";
+    Text text = "更多推送里有" + ToText(static_cast<int>(problems.size())) + (inFile ? "个目标" : "行") + "不能用, 不会推送:";
     for (const TargetLineProblem& p : problems) {
         Text why = p.kindSays.chinese;
         if (p.why == TargetLineProblem::Why::Unknown) why = "不是认得的推送地址 (各种写法见 README 的推送地址表)";
-        else if (p.why == TargetLineProblem::Why::Twice) why = "与前面的一行是同一个推送目标";
-        text += "\n第" + ToText(p.number) + "行 " + p.shown + ": " + why;
+        else if (p.why == TargetLineProblem::Why::Twice) why = inFile ? "与前面的一个是同一个推送目标" : "与前面的一行是同一个推送目标";
+        text += "\n" + where(p) + ": " + why;
     }
     return text;
 }
@@ -380,7 +426,14 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
                 return Line{en ? Text("no push target set: new reports are only remembered") : NoTarget()};
             },
             [&](const event::KeywordFailed& e) {
-                return Line{say("关键词查询失败: ", "keyword failed: ") + e.keyword + ": " + e.reason, Tone::Warning};
+                // A server error is the site's own trouble, said as a push service's is.
+                const Text advice = TextStartsWith(e.reason, "HTTP 5")
+                                        ? Text(say(" (列表服务器那边出了问题, 下一轮会再查)",
+                                                   " (the list's server had trouble on its side; it is asked again at "
+                                                   "the next pass)"))
+                                        : Text();
+                return Line{say("关键词查询失败: ", "keyword failed: ") + e.keyword + ": " + e.reason + advice,
+                            Tone::Warning};
             },
             [&](const event::ReadBack& e) {
                 if (e.cutShort) return Line{ReadBackCut(e, e.failure, language), Tone::Warning};
@@ -478,6 +531,12 @@ Text TestPushNoTargetLine(const Text& configPath, Language language) {
     return "test push: no push target set in " + configPath + " (推送, Server酱 or 更多推送)";
 }
 
+Text TestPushNoConfigLine(const Text& configPath, Language language) {
+    if (language == Language::Chinese)
+        return "测试推送: " + configPath + " 不存在; 请写一个, 填上推送目标 (推送=、Server酱= 或 更多推送=)";
+    return "test push: there is no config.ini at " + configPath + "; write one with a push target (推送=, Server酱= or 更多推送=)";
+}
+
 Text StoppedOnRequest(int waiting, Language language) {
     if (language == Language::Chinese) {
         if (waiting == 0) return "已按要求停止; 没有待发的推送";
@@ -538,6 +597,7 @@ Text HistoryLine(const HistoryEntry& e, Language language) {
     }
     for (const TargetRecord& r : e.more) {
         states += ", " + TargetName(r.target, language) + " " + state(r.state);
+        if (en && r.state == DeliveryState::Filtered) states += Text(" (") + VerdictWord(e.verdict) + ")";
         if (!r.reason.empty() && r.state != DeliveryState::Accepted) states += " (" + r.reason + ")";
     }
     return LocalTime(e.foundMs / 1000, true) + " " + e.keyword + " " + ReportText(e.item) + " " + e.item.article_price +

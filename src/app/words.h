@@ -29,7 +29,11 @@ bool IsCancelled(const Text& reason);
 Text Trouble(const event::Trouble& trouble, Language language = Language::Chinese);
 // A file's journal found damaged, what was kept and where the damaged one lies.
 Text JournalDamaged(const event::JournalDamaged& damaged, Language language = Language::Chinese);
-// Why a run did not start: another monitor holds the folder.
+// The window cannot open: no X display (`display` as DISPLAY names it, `set`
+// false when it is not set).
+Text NoDisplay(const Text& display, bool set, Language language);
+// Why a run did not start: another monitor holds the folder, or a file of
+// it cannot be written by this user.
 Text Refused(const event::Refused& refused, Language language = Language::Chinese);
 // A report's state with one target, as the list shows it.
 const char* State(DeliveryState state, ReportVerdict verdict);
@@ -39,7 +43,9 @@ Text LinkNotOpened(const Text& url, bool web);
 
 // The lines of 更多推送 that cannot be used, as one message; empty when
 // there are none.
-Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems, Language language = Language::Chinese);
+// `inFile`: as config.ini holds them (on one line), not as the box does.
+Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems, Language language = Language::Chinese,
+                        bool inFile = false);
 
 // The status line.  `clock` is a time of day as the line shows it, `why` a
 // failure as ExplainFailure tells it, `name` a target's.
@@ -139,6 +145,8 @@ Line HeadlessLine(const MonitorEvent& event, Language language);
 // take the message is an error, one that refused the message alone (its
 // address and token are good) a warning.
 std::vector<Line> TestPushLines(const std::vector<pelko::TestPushAnswer>& answers, Language language);
+// A test push with no config.ini at all.
+Text TestPushNoConfigLine(const Text& configPath, Language language);
 Text TestPushNoTargetLine(const Text& configPath, Language language);
 // A headless run ended by a stop request (Ctrl-C, a service stop): the
 // deliveries left in the outbox go at the next start.

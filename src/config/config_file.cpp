@@ -46,6 +46,35 @@ bool IsGbkShaped(std::string_view s) {
     return true;
 }
 
+// What the stretches of bytes of 0x80 or more in a line are: one in the
+// form of UTF-8 (well-formed, with a character of three bytes, as every
+// Chinese character is there) and one that is no UTF-8 at all.  A line with
+// both had a part typed in another encoding than the rest: a value typed in
+// UTF-8 into a line of code page 936 (an editor that took the file for
+// UTF-8) reads as other Chinese characters in code page 936.  A stretch of
+// code page 936 is well-formed UTF-8 with a three-byte character only by
+// a rare chance (three characters or more, each of a rare shape).
+struct LineStretches {
+    bool utf8 = false, other = false;
+};
+LineStretches StretchesOf(std::string_view text) {
+    LineStretches out;
+    for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) ++end;
+        const std::string_view stretch = text.substr(i, end - i);
+        if (!IsValidUtf8(stretch)) out.other = true;
+        else if (std::any_of(stretch.begin(), stretch.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xF0) == 0xE0; }))
+            out.utf8 = true;
+        i = end;
+    }
+    return out;
+}
+
 // Calls take(text, end) for each line: `text` without its line end, `end`
 // where the next line begins.
 template <class Take> void ForEachLine(std::string_view bytes, Take&& take) {
@@ -73,6 +102,7 @@ struct Parsed {
     std::unique_ptr<IniDocument> doc;
     bool refused = false;
     ConfigRefusal refusal;
+    bool newFileLf = false;  // lines of a file of one line or none end in LF alone
 
     void Build(std::string bytes) {
         if (!DetectConfigEncoding(bytes, encoding, refusal)) {
@@ -134,7 +164,8 @@ struct Parsed {
         const std::string_view base = doc->bytes();
         const std::string_view file = encoding == ConfigEncoding::Gbk ? base : std::string_view(original);
         const size_t nl = file.find('\n');
-        const bool bareLf = nl != std::string_view::npos && (nl == 0 || file[nl - 1] != '\r');
+        const bool bareLf = nl == std::string_view::npos ? newFileLf
+                                                         : nl == 0 || file[nl - 1] != '\r';
         std::vector<std::string_view> converted;
         if (encoding == ConfigEncoding::Utf8WithMark) converted.push_back(file.substr(0, kMark.size()));
         for (std::string_view piece : doc->Serialize()) {
@@ -196,6 +227,11 @@ bool DetectConfigEncoding(std::string_view bytes, ConfigEncoding& encoding, Conf
     ForEachLine(bytes, [&](std::string_view text, size_t) {
         ++line;
         if (refused || IsAscii(text)) return;
+        if (const LineStretches stretches = StretchesOf(text); stretches.utf8 && stretches.other) {
+            refusal = {ConfigRefusal::Kind::MixedInLine, line};
+            refused = true;
+            return;
+        }
         // A line that is UTF-8 counts as UTF-8 even when it could be read
         // as code page 936 too: its bytes were made so far more often.
         const bool utf8 = IsValidUtf8(text), gbk = !utf8 && IsGbkShaped(text);
@@ -222,7 +258,9 @@ bool DetectConfigEncoding(std::string_view bytes, ConfigEncoding& encoding, Conf
     return true;
 }
 
-Text RefusalForUser(const Text& path, const ConfigRefusal& r) {
+namespace {
+
+Text RefusalForUserOnly(const Text& path, const ConfigRefusal& r) {
     const Text at = path + " 第" + LineText(r.line) + "行";
     const Text save = "请用编辑器把这个文件另存为 UTF-8 或 GBK (ANSI) 编码。";
     switch (r.kind) {
@@ -233,6 +271,9 @@ Text RefusalForUser(const Text& path, const ConfigRefusal& r) {
         case ConfigRefusal::Kind::Mixed:
             return at + (r.lineIsUtf8 ? "是 UTF-8 编码, 文件其余各行却是 GBK 编码" : "是 GBK 编码, 文件其余各行却是 UTF-8 编码") +
                    " (多半是在另一个编辑器里改过这一行)。请在编辑器里重新输入这一行, 再把整个文件另存为 UTF-8 或 GBK 编码。";
+        case ConfigRefusal::Kind::MixedInLine:
+            return at + "一部分是 UTF-8 编码, 一部分是 GBK 编码 (多半是编辑器把 GBK 文件当成 UTF-8 打开, 新输入的字成了 UTF-8)。"
+                        "请在编辑器里重新输入这一行, 再把整个文件另存为 UTF-8 或 GBK 编码。";
         case ConfigRefusal::Kind::NotHeld:
             return at + " (" + r.key + ") 含有本程序无法保存的字符 (如表情符号)。请在编辑器里删去这些字符。";
         case ConfigRefusal::Kind::NotWritten:
@@ -241,7 +282,7 @@ Text RefusalForUser(const Text& path, const ConfigRefusal& r) {
     return {};
 }
 
-Text RefusalInEnglish(const Text& path, const ConfigRefusal& r) {
+Text RefusalInEnglishOnly(const Text& path, const ConfigRefusal& r) {
     const Text at = path + " line " + LineText(r.line);
     switch (r.kind) {
         case ConfigRefusal::Kind::Unreadable:
@@ -252,12 +293,45 @@ Text RefusalInEnglish(const Text& path, const ConfigRefusal& r) {
             return at + (r.lineIsUtf8 ? " is UTF-8 while the rest of the file is GBK"
                                       : " is GBK while the rest of the file is UTF-8") +
                    "; type the line again and save the whole file as UTF-8 or GBK";
+        case ConfigRefusal::Kind::MixedInLine:
+            return at + " holds both UTF-8 and GBK text (an editor took the GBK file for UTF-8 and what was typed "
+                        "into the line came out as UTF-8); type the line again and save the whole file as UTF-8 or GBK";
         case ConfigRefusal::Kind::NotHeld:
             return at + " (" + r.key + ") holds characters the program cannot keep (emoji, say); remove them";
         case ConfigRefusal::Kind::NotWritten:
             return r.key + " holds characters that cannot be written to " + path + " in UTF-8";
     }
     return {};
+}
+
+// How a file of code page 936 becomes UTF-8 where the system's tools
+// expect that: its lines typed in UTF-8 out first, or they would come
+// out as other characters.  `cat >` keeps the file's owner and mode: it
+// holds the tokens.
+Text ConvertCommand(const Text& path) {
+    return "iconv -f GBK -t UTF-8 " + path + " -o " + path + ".utf8 && cat " + path + ".utf8 > " + path + " && rm " +
+           path + ".utf8";
+}
+
+bool ConversionHelps(const ConfigRefusal& r) {
+    return os::NewUserFilesInUtf8() &&
+           ((r.kind == ConfigRefusal::Kind::Mixed && r.lineIsUtf8) || r.kind == ConfigRefusal::Kind::MixedInLine);
+}
+
+}  // namespace
+
+Text RefusalForUser(const Text& path, const ConfigRefusal& r) {
+    const Text convert = ConversionHelps(r) ? "\n要把 GBK 编码的文件转成 UTF-8: 先删掉第" + LineText(r.line) + "行, 运行\n  " +
+                                                  ConvertCommand(path) + "\n再重新输入这一行。"
+                                            : Text();
+    return RefusalForUserOnly(path, r) + convert;
+}
+
+Text RefusalInEnglish(const Text& path, const ConfigRefusal& r) {
+    const Text convert = ConversionHelps(r) ? "; to turn a GBK file into UTF-8, take line " + LineText(r.line) +
+                                                  " out, run\n  " + ConvertCommand(path) + "\nand type the line again"
+                                            : Text();
+    return RefusalInEnglishOnly(path, r) + convert;
 }
 
 ConfigValues ReadConfigValues(const Text& path, const Text& section, const std::vector<Text>& keys) {
@@ -284,6 +358,8 @@ ConfigValues ReadConfigValues(const Text& path, const Text& section, const std::
     return out;
 }
 
+ConfigEncoding NewConfigEncoding() { return os::NewUserFilesInUtf8() ? ConfigEncoding::Utf8 : ConfigEncoding::Gbk; }
+
 ConfigWriteResult WriteConfigValues(const Text& path, const std::vector<ConfigWrite>& writes,
                                      ConfigRefusal& refusal) {
     Parsed fresh;
@@ -301,6 +377,8 @@ ConfigWriteResult WriteConfigValues(const Text& path, const std::vector<ConfigWr
         }
     } else {
         fresh.doc = std::make_unique<IniDocument>(std::string());
+        fresh.encoding = NewConfigEncoding();
+        fresh.newFileLf = fresh.encoding != ConfigEncoding::Gbk;
     }
     for (const ConfigWrite& w : writes) {
         // A value that could not be read cannot have been seen: the file is

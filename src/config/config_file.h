@@ -21,6 +21,7 @@ struct ConfigRefusal {
         Unreadable,  // there, but the system would not give its bytes
         Neither,     // `line` is neither UTF-8 nor code page 936
         Mixed,       // `line` is in the other encoding than the rest
+        MixedInLine, // `line` holds text of both: a part typed in the other encoding
         NotHeld,     // `line`, the value of `key`, holds a character code page 936 lacks
         NotWritten,  // the value of `key` cannot be written in the file's encoding
     };
@@ -62,8 +63,12 @@ struct ConfigWrite {
     Text section, key, value;
 };
 enum class ConfigWriteResult { Written, Refused, Failed };
+// The encoding a new config.ini is made in: UTF-8 with LF line ends where
+// the system's editors and tools expect it, else code page 936 with CR LF.
+ConfigEncoding NewConfigEncoding();
+
 // Writes the values in one replacement of the file, in the encoding it has
-// (a new file: code page 936, readable by its owner alone); lines not
+// (a new file: NewConfigEncoding(), readable by its owner alone); lines not
 // written keep their bytes.  A file that cannot be read is left alone.
 ConfigWriteResult WriteConfigValues(const Text& path, const std::vector<ConfigWrite>& writes,
                                      ConfigRefusal& refusal);

@@ -332,14 +332,19 @@ bool History::Apply(const MonitorEvent& event, int64_t nowMs) {
                 e.keyword = r.keyword;
                 e.verdict = r.verdict;
                 e.item = r.item;
-                for (const PushTarget& t : kBoxes) {
-                    const bool queued = std::find(r.queuedFor.begin(), r.queuedFor.end(), t) != r.queuedFor.end();
-                    e.state[BoxIndex(t)] = r.verdict != ReportVerdict::Push ? DeliveryState::Filtered
-                                           : queued                        ? DeliveryState::Waiting
-                                                                           : DeliveryState::None;
-                }
+                // Kept back from the targets that would have taken it; a
+                // target not set stays "not set".
+                const auto in = [](const std::vector<PushTarget>& list, const PushTarget& t) {
+                    return std::find(list.begin(), list.end(), t) != list.end();
+                };
+                for (const PushTarget& t : kBoxes)
+                    e.state[BoxIndex(t)] = in(r.queuedFor, t) ? DeliveryState::Waiting
+                                           : in(r.keptFrom, t) ? DeliveryState::Filtered
+                                                               : DeliveryState::None;
                 for (const PushTarget& t : r.queuedFor)
                     if (!t.box()) e.more.push_back({t, DeliveryState::Waiting, {}});
+                for (const PushTarget& t : r.keptFrom)
+                    if (!t.box() && !in(r.queuedFor, t)) e.more.push_back({t, DeliveryState::Filtered, {}});
                 // Older than the answer's reports before it: in before them.
                 const size_t before = std::min(answerEntries_, entries_.size());
                 entries_.insert(entries_.end() - static_cast<std::ptrdiff_t>(before), std::move(e));

@@ -14,6 +14,9 @@
 #include "monitor/feed.h"
 #include "monitor/instance_lock.h"
 #include "monitor/test_push.h"
+#include "textutil/file_access_os.h"
+#include "textutil/files_os.h"
+#include "textutil/journal.h"
 
 namespace pelko {
 
@@ -37,6 +40,28 @@ class Silent : public MonitorObserver {
 public:
     void OnEvent(const MonitorEvent&) override {}
 };
+
+// The first of the folder's files a run writes (or the folder) that the
+// system's permissions keep this user from writing, with its owner.  Some
+// are written in place (the journals, the locks), so a file left by a run
+// of another user (root) stops every later run of this one.
+bool FindUnwritable(const Text& folder, Text& path, Text& owner) {
+    const Text outbox = OutboxPath(folder), store = StorePath(folder);
+    for (const Text& p : {folder, store, JournalPath(store), outbox, JournalPath(outbox), HistoryPath(folder),
+                          PaceMailboxPath(outbox), PaceMailboxPath(outbox) + ".lock", InstanceLockPath(folder)}) {
+        if (!os::PathExists(p) || !os::WriteDenied(p, owner)) continue;
+        path = p;
+        return true;
+    }
+    return false;
+}
+
+// Another monitor holds the folder: which one, where the system tells.
+event::Refused BusyFolder(const Text& folder) {
+    event::Refused refused{folder};
+    refused.holder = os::LockHolder(InstanceLockPath(folder));
+    return refused;
+}
 
 }  // namespace
 
@@ -63,7 +88,8 @@ MonitorRun::MonitorRun(const Text& folder, Transport& transport, MonitorSettings
       history_(observer, asked_, HistoryPath(folder)),
       observer_(history_),
       options_(std::move(options)),
-      transport_(transport) {
+      transport_(transport),
+      folder_(folder) {
     outbox_.Load(OutboxPath(folder), store_);
     // Entries the program cannot read stay in the file, untouched; said once.
     if (!outbox_.unreadable().empty()) {
@@ -210,7 +236,11 @@ PassSummary MonitorRun::RunMonitorPass() {
             foundInPass.push_back(item);
             ++summary.newReports;
             found = true;
-            observer_.OnEvent(event::NewReport{item, std::move(queued), keyword, takers.verdict});
+            std::vector<PushTarget> keptFrom;
+            if (takers.verdict != ReportVerdict::Push)
+                for (const TargetAddress& to : targets)
+                    if (TakesKeyword(to.route, keyword)) keptFrom.push_back(to.target);
+            observer_.OnEvent(event::NewReport{item, std::move(queued), keyword, takers.verdict, std::move(keptFrom)});
         }
         if (!found) continue;
         // Appended, not synced: until the synced save below nothing is
@@ -302,6 +332,12 @@ void MonitorRun::SaveOutboxThenMarks(bool synced) {
     event::Trouble trouble;
     if (!outbox_.Save(synced)) trouble = {Problem::Unwritable, RunFile::Outbox, {}};
     else if (synced && !store_.Flush()) trouble = {Problem::Unwritable, RunFile::Store, {}};
+    if (trouble.problem == Problem::Unwritable) {
+        // A permission is said as one: freeing space would not help.
+        Text path;
+        trouble.denied = FindUnwritable(folder_, path, trouble.owner);
+        trouble.folder = folder_;
+    }
     // Said when it begins and when it is over (Problem::None).
     const bool same = trouble.problem == toldTrouble_.problem &&
                       (trouble.problem == Problem::None || trouble.file == toldTrouble_.file);
@@ -378,7 +414,14 @@ bool Monitor::Start(MonitorSettings settings, RunOptions options) {
     // With no run ending, the folder is taken here, so a caller hears at once
     // that another monitor holds it.
     if (!previous && !worker->lock.Acquire()) {
-        observer_.OnEvent(event::Refused{folder_});
+        observer_.OnEvent(BusyFolder(folder_));
+        return false;
+    }
+    // A run that could not keep what it pushes would push the same reports
+    // again at every start: it does not start.
+    if (event::Refused refused{folder_}; !previous && FindUnwritable(folder_, refused.unwritable, refused.owner)) {
+        worker->lock.Release();
+        observer_.OnEvent(refused);
         return false;
     }
     Worker* w = worker.get();
@@ -387,9 +430,14 @@ bool Monitor::Start(MonitorSettings settings, RunOptions options) {
         if (previous) {
             if (previous->thread.joinable()) previous->thread.join();
             previous.reset();
-            if (!w->lock.Acquire()) {
+            event::Refused refused{folder_};
+            bool refuse = !w->lock.Acquire();
+            if (refuse) refused = BusyFolder(folder_);
+            else refuse = FindUnwritable(folder_, refused.unwritable, refused.owner);
+            if (refuse) {
+                w->lock.Release();
                 w->ended = true;
-                observer_.OnEvent(event::Refused{folder_});
+                observer_.OnEvent(refused);
                 observer_.OnEvent(event::RunEnded{});
                 return;
             }

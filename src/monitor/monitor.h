@@ -122,6 +122,7 @@ private:
     Deliveries deliveries_{outbox_, observer_};
     bool toldNoTarget_ = false;
     event::Trouble toldTrouble_;
+    Text folder_;
     std::map<Text, KeywordRest> keywordRest_;
 };
 

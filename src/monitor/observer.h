@@ -55,6 +55,12 @@ namespace event {
 // Another monitor holds the folder: this one did not start.
 struct Refused {
     Text folder;  // the one held, as the user writes it
+    // Not another monitor: a file of the folder's (or the folder) this user
+    // may not write, belonging to `owner`.  A run that pushed what it could
+    // not keep would push the same reports again at every start.
+    Text unwritable, owner;
+    // Another monitor: its process, where the system tells ("1234 (…)").
+    Text holder;
 };
 // The run is over (stopped, a single pass done, or refused); its last write is on disk.
 struct RunEnded {};
@@ -83,6 +89,9 @@ struct NewReport {
     std::vector<PushTarget> queuedFor;  // the targets its deliveries wait for
     Text keyword;                       // the keyword that found it
     ReportVerdict verdict = ReportVerdict::Push;  // not Push: a filter kept it back, nothing is queued
+    // Not Push: the targets set that would have taken it (a target not set,
+    // or not taking its keyword, was never going to get it).
+    std::vector<PushTarget> keptFrom;
 };
 // A report found earlier in the pass is found by `keyword` too, and now
 // waits for these targets as well: those that take that keyword alone.
@@ -143,6 +152,10 @@ struct Trouble {
     Problem problem = Problem::None;
     RunFile file = RunFile::Outbox;
     TextArray entries;  // UnreadableEntries: the sections left in the file
+    // Unwritable: the system's permissions forbid it (not a full or
+    // read-only disk); the file or its folder belongs to `owner`.
+    bool denied = false;
+    Text owner, folder;
 };
 // A file's journal was damaged (a record failed its checksum with whole
 // records after it): what could be read was kept, the journal as it was

@@ -64,6 +64,10 @@ void UnlockFile(LockHandle handle);
 char FolderSeparator();
 // True where the program's own folder holds its files unless told otherwise.
 bool KeepsFilesBesideProgram();
+// True where a text file the user edits is best made in UTF-8 with LF line
+// ends (the system's editors and tools read it so); else it is made in the
+// program's code page with CR LF, as the system's own editors expect.
+bool NewUserFilesInUtf8();
 // True when `path` is a folder this process may create files in.
 bool IsWritableFolder(const Text& path);
 // Creates the folder and any missing parents (only the user may enter those

@@ -23,6 +23,7 @@
 #include "textutil/codepage.h"
 #include "textutil/utf8.h"
 #include "textutil/files_os.h"
+#include "textutil/file_access_os.h"
 
 namespace pelko::os {
 
@@ -295,6 +296,57 @@ void UnlockFile(LockHandle handle) {
 char FolderSeparator() { return '/'; }
 
 bool KeepsFilesBesideProgram() { return false; }
+bool NewUserFilesInUtf8() { return true; }
+
+namespace {
+
+Text UserName(uid_t uid) {
+    passwd entry{}, *found = nullptr;
+    std::string buffer(16384, '\0');
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return ToText(static_cast<int64_t>(uid));
+    return Utf8ToAnsi(found->pw_name);
+}
+
+}  // namespace
+
+bool WriteDenied(const Text& path, Text& owner) {
+    const std::string native = NativePath(path);
+    if (::access(native.c_str(), W_OK) == 0 || errno != EACCES) return false;
+    struct stat st {};
+    if (::stat(native.c_str(), &st) == 0) owner = UserName(st.st_uid);
+    return true;
+}
+
+Text CurrentUserName() { return UserName(::geteuid()); }
+
+// /proc/locks names the holder of each lock with the file's device and
+// inode: "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF".
+Text LockHolder(const Text& path) {
+    struct stat st {};
+    if (::stat(NativePath(path).c_str(), &st) != 0) return {};
+    std::string locks;
+    if (!ReadWholeFile("/proc/locks", locks)) return {};
+    const std::string file = ":" + std::to_string(st.st_ino) + " ";
+    for (size_t at = 0; at < locks.size();) {
+        size_t end = locks.find('\n', at);
+        if (end == std::string::npos) end = locks.size();
+        const std::string line = locks.substr(at, end - at);
+        at = end + 1;
+        if (line.find(" FLOCK ") == std::string::npos || line.find(file) == std::string::npos) continue;
+        // The field before the device and inode is the process id.
+        const size_t place = line.find(file);
+        const size_t device = line.rfind(' ', line.rfind(':', place - 1));
+        const size_t pidStart = line.rfind(' ', device - 1) + 1;
+        const std::string pid = line.substr(pidStart, device - pidStart);
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string command;
+        ReadWholeFile(Utf8ToAnsi("/proc/" + pid + "/cmdline"), command);
+        while (!command.empty() && command.back() == '\0') command.pop_back();
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        return Utf8ToAnsi(pid) + (command.empty() ? Text() : " (" + Utf8ToAnsi(command) + ")");
+    }
+    return {};
+}
 
 bool IsWritableFolder(const Text& path) {
     const std::string native = NativePath(path);

@@ -8,6 +8,7 @@
 
 #include "textutil/codepage.h"
 #include "textutil/files_os.h"
+#include "textutil/file_access_os.h"
 
 namespace pelko::os {
 
@@ -271,6 +272,15 @@ char FolderSeparator() { return '\\'; }
 
 // Users unpack the program where they like and expect its files beside it.
 bool KeepsFilesBesideProgram() { return true; }
+bool NewUserFilesInUtf8() { return false; }
+
+// A file's owner is seldom the trouble on Windows: a file another program
+// holds, or a read-only one, is said as a file that cannot be written.
+bool WriteDenied(const Text&, Text&) { return false; }
+
+Text CurrentUserName() { return {}; }
+
+Text LockHolder(const Text&) { return {}; }
 
 bool IsWritableFolder(const Text& path) {
     const std::wstring folder = Wide(path);

@@ -662,7 +662,8 @@ TEST_F(Deliveries, AStopSaysWhatWaits) {
         << p.Output();
 }
 
-// A keyword whose query fails says why, and the pass line counts it.
+// A keyword whose query fails says why (a server error with what it means),
+// and the pass line counts it.
 TEST_F(Deliveries, FailedKeywordsSayWhy) {
     RecordingServer keyed{[](const RecordedRequest& r) -> std::string {
         const std::string t = r.Target();
@@ -679,7 +680,8 @@ TEST_F(Deliveries, FailedKeywordsSayWhy) {
     // The times at the start of each line aside.
     const std::string lines = std::regex_replace(r.err, std::regex("(^|\n)[0-9-]+ [0-9:]+ "), "$1");
     EXPECT_EQ(lines,
-              "keyword failed: a: HTTP 502\n"
+              "keyword failed: a: HTTP 502 (the list's server had trouble on its side; it is asked again at the "
+              "next pass)\n"
               "keyword failed: b: error_code 1 busy\n"
               "keyword failed: c: not JSON: <html>oops</html>\n"
               "keyword failed: d: no data.rows list in the answer\n");

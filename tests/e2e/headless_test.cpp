@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <pwd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -125,9 +127,11 @@ protected:
 
     // `lang`: the locale the run is given (LANG, with LC_ALL and LC_MESSAGES
     // unset); empty: the test's own.
-    int Run(const std::string& args, std::string* output = nullptr, const std::string& lang = "") {
+    // `as`: a command the program is started under (another user's).
+    int Run(const std::string& args, std::string* output = nullptr, const std::string& lang = "",
+            const std::string& as = "") {
         std::string launcher = Env("PELKO_E2E_LAUNCHER", "");
-        std::string cmd = (lang.empty() ? "" : "env -u LC_ALL -u LC_MESSAGES LANG=" + lang + " ") +
+        std::string cmd = as + (lang.empty() ? "" : "env -u LC_ALL -u LC_MESSAGES LANG=" + lang + " ") +
                           (launcher.empty() ? "" : launcher + " ") + "'" + exe.string() + "' " + args + " 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         std::string out;
@@ -240,7 +244,7 @@ TEST_F(HeadlessRun, HistoryPrintsTheReportsFoundNewestFirst) {
 
     ASSERT_EQ(Run("--history 1", &out), 0) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_NE(out.find(U8(u8" 绝对值 [天猫] 标题 1 | DingTalk filtered (left-out), ServerChan filtered (left-out) | "
+    EXPECT_NE(out.find(U8(u8" 绝对值 [天猫] 标题 1 | DingTalk filtered (left-out), ServerChan - | "
                           u8"https://deal.example/p/1")),
               std::string::npos)
         << out;
@@ -529,6 +533,42 @@ TEST_F(HeadlessRun, OnceExitsWithFourWhenEveryKeywordFailed) {
 // A run that would ask for nothing or push nowhere (the file a first install
 // leaves names no target) does not start: its first line says what to fill
 // in, and its status is one a service manager is told not to restart on.
+// A run as root leaves the files it made to root; the service's own user
+// then may not write them.  Its run says so as a permission (not as a full
+// disk), with the owner and the command that gives the folder back, and
+// does not start: pushing what it could not keep, it would push the same
+// reports again at every start.  As root the second run is another user's
+// (nobody's); otherwise the files are made read-only.
+TEST_F(HeadlessRun, FilesOfAnotherUserStopTheStartWithTheFix) {
+    if (!Env("PELKO_E2E_LAUNCHER", "").empty()) GTEST_SKIP() << "POSIX permissions";
+    std::string out;
+    ASSERT_EQ(Run("--headless --once", &out), 0) << out;
+    const size_t pushed = ding.requests().size() + sc.requests().size();
+    ASSERT_GT(pushed, 0u);
+    std::string as, owner;
+    if (::geteuid() == 0) {
+        if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+        ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);  // the service's folder is its own
+        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        owner = "root";
+    } else {
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename() != "config.ini" && entry.is_regular_file())
+                fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::remove);
+        owner = ::getpwuid(::geteuid())->pw_name;
+    }
+    // Two starts: neither pushes.
+    for (int start = 0; start < 2; ++start) {
+        EXPECT_EQ(Run("--headless --once", &out, "C", as), 1) << out;
+        EXPECT_NE(out.find("permission denied (it belongs to " + owner + ")"), std::string::npos) << out;
+        EXPECT_NE(out.find("chown -R "), std::string::npos) << out;
+        EXPECT_NE(out.find(dir.string()), std::string::npos) << out;
+        EXPECT_NE(out.find("monitoring did not start"), std::string::npos) << out;
+        EXPECT_EQ(out.find("free some space"), std::string::npos) << out;
+    }
+    EXPECT_EQ(ding.requests().size() + sc.requests().size(), pushed) << "nothing pushed again";
+}
+
 TEST_F(HeadlessRun, NothingToDoIsSaidFirstAndEndsTheRunWithSeven) {
     struct Case {
         const char* what;
@@ -823,13 +863,20 @@ TEST_F(HeadlessRun, EachRunSpeaksOneLanguage) {
         {"a pass with a refusing target", refusingKey, "--headless --once", 0, u8"delivery failed: ServerChan",
          u8"推送失败: Server酱"},
         {"advice", refusingKey, "--headless --once", 0, u8"(the SendKey is not valid", u8"(SendKey无效"},
-        {"bad push lines", badLines, "--headless --once", 0, u8"line 1 ba…: the Bark key is empty",
-         u8"第1行 ba…: Bark 的 key 是空的"},
+        // config.ini holds them on one line: each is named by itself, not by a line.
+        {"bad push lines", badLines, "--headless --once", 0, u8"that cannot be used: ba…: the Bark key is empty",
+         u8"不能用, 不会推送: ba…: Bark 的 key 是空的"},
         {"nothing to do", noKeyword, "--headless --once", 7, u8"not started: ", u8"没有开始: "},
         {"test push", refusingKey, "--test-push", 6, u8"test push: ServerChan", u8"测试推送: Server酱"},
+        // A line that cannot be read did not take the message either.
+        {"test push with bad lines", badLines, "--test-push", 6, u8"ba…: the Bark key is empty",
+         u8"ba…: Bark 的 key 是空的"},
+        {"test push without config.ini", [] {}, "--test-push", 6, u8"test push: there is no config.ini at",
+         u8"config.ini 不存在"},
+        {"help", [] {}, "--help", 0, u8"Usage: pelko-monitor", u8"用法: pelko-monitor"},
     };
     // What a run may hold in Chinese whatever its language, longest first.
-    const char8_t* userWords[] = {u8"待推送.ini", u8"更多推送", u8"Server酱", u8"关键词", u8"扫描数量", u8"推送",
+    const char8_t* userWords[] = {u8"已爆料商品.ini", u8"待推送.ini", u8"更多推送", u8"Server酱", u8"关键词", u8"扫描数量", u8"推送",
                                   u8"绝对值",     u8"京东",     u8"天猫",     u8"好价",   u8"包邮",     u8"标题"};
     const std::regex englishWords(
         R"(\b(the|is|not|no|and|of|failed|delivery|pass|keyword|keywords|accepted|running|started|retry|waits|cannot|line|lines|test)\b)");
@@ -847,8 +894,10 @@ TEST_F(HeadlessRun, EachRunSpeaksOneLanguage) {
             EXPECT_EQ(Run(c.args, &out, lang), c.status) << out;
             EXPECT_NE(out.find(U8(chinese ? c.chinese : c.english)), std::string::npos) << out;
             if (chinese) {
+                // Option names (--test-push) are no words of a language.
+                const std::string said = std::regex_replace(out, std::regex("--[a-z-]+"), "");
                 std::smatch m;
-                EXPECT_FALSE(std::regex_search(out, m, englishWords)) << "\"" << m.str() << "\" in\n" << out;
+                EXPECT_FALSE(std::regex_search(said, m, englishWords)) << "\"" << m.str() << "\" in\n" << out;
                 continue;
             }
             std::string rest = out;

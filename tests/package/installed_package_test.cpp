@@ -18,9 +18,11 @@
 #include "app/headless.h"
 #include "app/settings.h"
 #include "support/fake_window.h"
+#include "support/feed_answer.h"
 #include "support/monitor_run.h"
 #include "support/temp_dir.h"
 #include "textutil/codepage.h"
+#include "textutil/utf8.h"
 
 namespace pelko {
 namespace {
@@ -29,6 +31,7 @@ namespace fs = std::filesystem;
 using testing::kStoreName;
 using testing::ReadAll;
 using testing::RunCommand;
+using testing::U8;
 
 struct Package {
     const char* name;
@@ -186,8 +189,9 @@ TEST_P(InstalledPackage, HoldsTheProgramItsServiceItsDocumentsAndTheirDependenci
     for (const char* service :
          {"DingTalk", "ServerChan", "WeCom", "Feishu", "PushPlus", "Bark", "Telegram", "ntfy", "Gotify"})
         EXPECT_NE(description.find(service), std::string::npos) << service << " in " << description;
-    // Every caption of the window is Chinese: a CJK font comes with it.
-    EXPECT_EQ(Field("Recommends").find("fonts-") != std::string::npos, p.window) << Field("Recommends");
+    // Every caption of the window is Chinese: a CJK font comes with it,
+    // whether or not recommended packages are installed.
+    EXPECT_EQ(depends.find("fonts-wqy-microhei | fonts-noto-cjk") != std::string::npos, p.window) << depends;
     for (int size : {16, 32, 48, 256})
         EXPECT_EQ(fs::is_regular_file(Installed("usr/share/icons/hicolor/" + std::to_string(size) + "x" +
                                                 std::to_string(size) + "/apps/pelko-monitor.png")),
@@ -215,8 +219,10 @@ TEST_P(InstalledPackage, SaysWhatItDoesWithoutOptions) {
     EXPECT_NE(help.find(p.window ? "(no option)   open the settings window" : "(no option)   nothing: this build has no window"),
               std::string::npos)
         << help;
-    // The manual page has an entry for every option --help names.
+    // The manual page has an entry for every option --help names, and its
+    // header names the version.
     const std::string manual = Output("gzip -dc " + Quoted(Installed("usr/share/man/man1/pelko-monitor.1.gz")));
+    EXPECT_NE(manual.find("\"pelko-monitor " PELKO_VERSION "\""), std::string::npos) << manual.substr(0, 200);
     const std::regex option("--([a-z]+)");
     for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it) {
         bool documented = false;
@@ -231,46 +237,53 @@ TEST_P(InstalledPackage, SaysWhatItDoesWithoutOptions) {
     EXPECT_TRUE(fs::is_empty(scratch)) << "no folder is made for a run that does not happen";
 }
 
-// The sample a first install puts in place: the defaults of 恢复默认 under
-// their keys, every other line a comment, in the program's own form.
-TEST_P(InstalledPackage, SampleSettingsAreTheDefaultsInTheProgramsOwnForm) {
-    const std::string sample = ReadAll(Installed("usr/share/pelko-monitor/config.sample.ini"));
-    ASSERT_FALSE(sample.empty());
-    EXPECT_EQ(std::regex_replace(sample, std::regex("\r\n"), "").find_first_of("\r\n"), std::string::npos)
-        << "a line without CR LF";
+// The samples a first install puts in place (English, and Chinese for an
+// administrator whose locale is Chinese): the defaults of 恢复默认 under
+// their keys, every other line a comment, in UTF-8 with LF line ends, as
+// cat, grep and the editors of the system read them.
+TEST_P(InstalledPackage, SampleSettingsAreTheDefaultsInUtf8) {
+    for (const char* name : {"config.sample.ini", "config.sample.zh.ini"}) {
+        SCOPED_TRACE(name);
+        const std::string sample = ReadAll(Installed(std::string("usr/share/pelko-monitor/") + name));
+        ASSERT_FALSE(sample.empty());
+        EXPECT_EQ(sample.find('\r'), std::string::npos) << "a line with CR LF";
+        EXPECT_TRUE(IsValidUtf8(sample));
+        EXPECT_NE(sample.find(U8(u8"\n推送=\n")), std::string::npos) << "grep finds the key";
 
-    testing::TempDirectory dir;
-    dir.Write(u8"config.ini", sample);
-    testing::FakeWindow defaults, loaded;
-    const auto before = defaults.texts;
-    RestoreDefaults(defaults);
-    for (auto& [box, text] : defaults.texts)
-        if (!before.count(box)) loaded.texts[box] = "stale";
-    LoadSettings(loaded, dir.config());
-    EXPECT_EQ(loaded.texts, defaults.texts);
+        testing::TempDirectory dir;
+        dir.Write(u8"config.ini", sample);
+        testing::FakeWindow defaults, loaded;
+        const auto before = defaults.texts;
+        RestoreDefaults(defaults);
+        for (auto& [box, text] : defaults.texts)
+            if (!before.count(box)) loaded.texts[box] = "stale";
+        LoadSettings(loaded, dir.config());
+        EXPECT_EQ(loaded.texts, defaults.texts);
 
-    // Nothing outside a comment but the two sections and the keys of [Pelko]
-    // (bytes, not a pattern: code page 936 has "[" and "\\" among its second bytes).
-    const std::set<std::string> sections = {"[Pelko]", "[Services]"};
-    const std::set<std::string> keys = {"关键词", "扫描数量", "间隔时间", "分割符号", "推送", "Server酱", "钉钉加签",
-                                        "排除词", "最高价格", "新关键词首轮不推", "更多推送", "免打扰"};
-    size_t at = 0;
-    for (size_t end; (end = sample.find("\r\n", at)) != std::string::npos; at = end + 2) {
-        const std::string text = sample.substr(at, end - at);
-        if (text.empty() || text[0] == ';' || sections.count(text)) continue;
-        EXPECT_TRUE(keys.count(text.substr(0, text.find('=')))) << AnsiToUtf8(text);
+        // Nothing outside a comment but the two sections and the keys of [Pelko].
+        const std::set<std::string> sections = {"[Pelko]", "[Services]"};
+        std::set<std::string> keys;
+        for (const char* key : {"关键词", "扫描数量", "间隔时间", "分割符号", "推送", "Server酱", "钉钉加签", "排除词",
+                                "最高价格", "新关键词首轮不推", "更多推送", "免打扰"})
+            keys.insert(AnsiToUtf8(key));
+        size_t at = 0;
+        for (size_t end; (end = sample.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string text = sample.substr(at, end - at);
+            if (text.empty() || text[0] == ';' || sections.count(text)) continue;
+            EXPECT_TRUE(keys.count(text.substr(0, text.find('=')))) << text;
+        }
+        EXPECT_EQ(at, sample.size()) << "the last line ends with LF";
+
+        // The file a first install leaves names no target: a run on it (the
+        // service's) stops at once, saying so.
+        std::string out;
+        EXPECT_EQ(RunCommand(Quoted(Installed("usr/bin/pelko-monitor")) + " --headless --once --dir " +
+                                 Quoted(dir.path().string()),
+                             out),
+                  kNothingToDo)
+            << out;
+        EXPECT_NE(out.find("sets no push target"), std::string::npos) << out;
     }
-    EXPECT_EQ(at, sample.size()) << "the last line ends with CR LF";
-
-    // The file a first install leaves names no target: a run on it (the
-    // service's) stops at once, saying so.
-    std::string out;
-    EXPECT_EQ(RunCommand(Quoted(Installed("usr/bin/pelko-monitor")) + " --headless --once --dir " +
-                             Quoted(dir.path().string()),
-                         out),
-              kNothingToDo)
-        << out;
-    EXPECT_NE(out.find("sets no push target"), std::string::npos) << out;
 }
 
 TEST_P(InstalledPackage, RunsWithItsFilesWhereTheyBelong) {

@@ -162,8 +162,12 @@ wait_for() {
   return 1
 }
 
-# config.ini as UTF-8 with the CR of each line removed.
-config_utf8() { iconv -f CP936 -t UTF-8 "$CONFIG" | tr -d '\r'; }
+# config.ini as UTF-8 with the CR of each line removed: the program makes
+# a new one in UTF-8 on Linux and in code page 936 on Windows.
+config_utf8() {
+  if iconv -f UTF-8 -t UTF-8 "$CONFIG" >/dev/null 2>&1; then tr -d '\r' <"$CONFIG"
+  else iconv -f CP936 -t UTF-8 "$CONFIG" | tr -d '\r'; fi
+}
 
 # One value of section Pelko as the program saved it.
 saved_value() { config_utf8 | sed -n "/^\[Pelko\]/,/^\[/ s/^$1=//p" | head -n1; }

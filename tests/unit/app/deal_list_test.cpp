@@ -39,7 +39,7 @@ TEST_F(DealListTest, ShowsTheNewestFirstWithEachTargetsState) {
     list.Load();
     EXPECT_TRUE(Rows().empty());
     list.OnEvent(event::NewReport{Item("1", "https://a.example/1"), {kDingTalkBox, kServerChanBox}, "显卡"});
-    list.OnEvent(event::NewReport{Item("2", "https://a.example/2"), {}, "显卡", ReportVerdict::LeftOut});
+    list.OnEvent(event::NewReport{Item("2", "https://a.example/2"), {}, "显卡", ReportVerdict::LeftOut, {kDingTalkBox}});
     DeliveryEvent failed;
     failed.target = kServerChanBox;
     failed.item = Item("1", "https://a.example/1");
@@ -61,7 +61,8 @@ TEST_F(DealListTest, ShowsTheNewestFirstWithEachTargetsState) {
     // 1 and 2 came in one answer, 1 first: the site lists 1 as the newer.
     EXPECT_EQ(Rows()[1][3], "标题2");
     EXPECT_EQ(Rows()[1][5], "已过滤(排除词)");
-    EXPECT_EQ(Rows()[1][6], "已过滤(排除词)");
+    EXPECT_EQ(Rows()[1][6], "未设") << "kept back from the targets set alone";
+    EXPECT_EQ(Rows()[1][7], "");
     EXPECT_EQ(Rows()[0][1], "显卡");
     EXPECT_EQ(Rows()[0][2], "京东");
     EXPECT_EQ(Rows()[0][3], "标题1");
@@ -109,12 +110,13 @@ TEST_F(DealListTest, TheLinesOfMoreTargetsShareOneColumn) {
     d.target = bark;
     d.reason = "HTTP 503";
     list.OnEvent(event::DeliveryFailed{d});
-    list.OnEvent(event::NewReport{Item("2", "https://a.example/2"), {}, "k", ReportVerdict::Expensive});
+    list.OnEvent(event::NewReport{Item("2", "https://a.example/2"), {}, "k", ReportVerdict::Expensive, {wecom, bark}});
     list.Show();
     ASSERT_EQ(Rows().size(), 2u);
     EXPECT_EQ(Rows()[1][7], "Bark bk12… 待发: bark.example.org 出错了: 服务暂时有问题, 稍后会自动重试 (HTTP 503); "
                             "企业微信 wk12… 已送达");
-    EXPECT_EQ(Rows()[0][7], "已过滤(价格)");
+    EXPECT_EQ(Rows()[0][7], "企业微信 wk12… 已过滤(价格); Bark bk12… 已过滤(价格)");
+    EXPECT_EQ(Rows()[0][5], "未设");
 }
 
 // A row opens its own report's link; rows that are not there open nothing.

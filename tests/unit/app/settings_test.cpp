@@ -17,6 +17,7 @@
 #include "support/feed_answer.h"
 #include "support/temp_dir.h"
 #include "textutil/codepage.h"
+#include "textutil/files_os.h"
 #include "textutil/ini.h"
 
 namespace pelko {
@@ -164,12 +165,20 @@ TEST_F(SettingsTest, AKeywordsOptionsBecomeItsOwnFiltersAndDoubtsAreSaid) {
     EXPECT_NE(FindText(ConfigKeywordDoubts(dir.config(), Language::English), "is no number"), -1);
 }
 
-TEST_F(SettingsTest, SaveWritesEveryKeyAsCodePage936WithEmptyValues) {
+// A new file: in UTF-8 with LF line ends where the system's tools read it so
+// (Linux: cat and grep 推送= work), else in code page 936 with CR LF.
+TEST_F(SettingsTest, SaveWritesEveryKeyWithEmptyValuesInTheFormOfANewFile) {
     RestoreDefaults(window);
     SaveSettings(window, dir.config());
-    EXPECT_EQ(dir.Read(u8"config.ini"),
-              "[Pelko]\r\n关键词=Drumvel#绝对值\r\n扫描数量=1\r\n间隔时间=3\r\n分割符号=#\r\n推送=\r\nServer酱=\r\n钉钉加签=\r\n"
-              "排除词=\r\n最高价格=\r\n新关键词首轮不推=0\r\n更多推送=\r\n");
+    const std::string gbk =
+        "[Pelko]\r\n关键词=Drumvel#绝对值\r\n扫描数量=1\r\n间隔时间=3\r\n分割符号=#\r\n推送=\r\nServer酱=\r\n钉钉加签=\r\n"
+        "排除词=\r\n最高价格=\r\n新关键词首轮不推=0\r\n更多推送=\r\n";
+    if (os::NewUserFilesInUtf8()) {
+        EXPECT_EQ(dir.Read(u8"config.ini"), U8(u8"[Pelko]\n关键词=Drumvel#绝对值\n扫描数量=1\n间隔时间=3\n分割符号=#\n推送=\n"
+                                                u8"Server酱=\n钉钉加签=\n排除词=\n最高价格=\n新关键词首轮不推=0\n更多推送=\n"));
+        return;
+    }
+    EXPECT_EQ(dir.Read(u8"config.ini"), gbk);
     // The bytes themselves, not only the literal: 关键词 in code page 936.
     EXPECT_NE(dir.Read(u8"config.ini").find("\xB9\xD8\xBC\xFC\xB4\xCA="), std::string::npos);
 }
@@ -229,7 +238,9 @@ TEST_F(SettingsTest, SaveInOneWriteGivesTheBytesOfSingleWrites) {
         for (auto& [box, key] : kBoxes) WriteIniValue(reference, "Pelko", key, window.texts[box]);
         SaveSettings(window, dir.config());
         std::string expected = dir.Read(u8"reference.ini");
-        if (c.before && c.before->find('\n') != std::string::npos && c.before->find('\r') == std::string::npos)
+        const bool newUtf8 = !c.before && os::NewUserFilesInUtf8();  // a new file, made in UTF-8 with LF
+        if (newUtf8) expected = AnsiToUtf8(expected);
+        if (newUtf8 || (c.before && c.before->find('\n') != std::string::npos && c.before->find('\r') == std::string::npos))
             for (size_t at; (at = expected.find("\r\n")) != std::string::npos;) expected.erase(at, 1);
         EXPECT_EQ(dir.Read(u8"config.ini"), expected) << c.what;
     }

@@ -48,6 +48,19 @@ TEST(DetectConfigEncoding, TellsTheEncodingOrNamesTheOddLine) {
         {"UTF-8 with one line of code page 936",
          U8(u8"[Pelko]\n关键词=显卡\n") + "排除词=二手\n" + U8(u8"分割符号=＃\n推送=令牌\n"), {}, Kind::Mixed, 3, false},
         {"the mark with a line of code page 936", kMark + "[Pelko]\r\n关键词=显卡\r\n", {}, Kind::Mixed, 2, false},
+        // An editor that took a file of code page 936 for UTF-8 keeps its
+        // bytes and writes what is typed into it in UTF-8: a line then
+        // holds both, and its new part would read as other characters.
+        {"a value typed in UTF-8 into a line of code page 936",
+         "[Pelko]\r\n推送=令牌\r\n关键词=" + U8(u8"显卡") + "\r\n排除词=二手\r\n", {}, Kind::MixedInLine, 3},
+        {"a keyword added in UTF-8 after one of code page 936",
+         "[Pelko]\r\n关键词=绝对值#" + U8(u8"显卡") + "\r\n", {}, Kind::MixedInLine, 2},
+        {"a value of code page 936 in a UTF-8 file", U8(u8"[Pelko]\n推送=令牌\n关键词=") + "显卡内存\n", {},
+         Kind::MixedInLine, 3},
+        // Short stretches of code page 936 that happen to be well-formed
+        // UTF-8 without a three-byte character ("模" is C4 A3, "模具" is
+        // C4 A3 BE DF) are no sign of UTF-8.
+        {"code page 936 whose stretches are two-byte UTF-8", "[Pelko]\r\n关键词=模#模具\r\n", ConfigEncoding::Gbk},
     };
     for (const Case& c : cases) {
         ConfigEncoding encoding = ConfigEncoding::Gbk;
@@ -80,7 +93,11 @@ TEST_F(ConfigFileTest, WritesKeepTheFilesEncodingAndTheBytesOfUntouchedLines) {
         const char* what;
         Opt<std::string> before, after;
     } cases[] = {
-        {"a new file: code page 936, CR LF", {}, "[Pelko]\r\n关键词=显卡\r\n推送=令牌\r\n"},
+        // Where the system's editors and tools expect UTF-8 (Linux), a new
+        // file is made so: `cat` and `grep 推送=` read it.
+        {"a new file",
+         {},
+         os::NewUserFilesInUtf8() ? U8(u8"[Pelko]\n关键词=显卡\n推送=令牌\n") : "[Pelko]\r\n关键词=显卡\r\n推送=令牌\r\n"},
         {"code page 936",
          "; 说明\r\n[Pelko]\r\n关键词=旧\r\n; 完\r\n",
          "; 说明\r\n[Pelko]\r\n关键词=显卡\r\n推送=令牌\r\n; 完\r\n"},
@@ -159,6 +176,10 @@ TEST_F(ConfigFileTest, ARefusedFileIsNeverWrittenOver) {
         EXPECT_NE(FindText(said, "D:\\p\\config.ini"), -1) << AnsiToUtf8(said);
     EXPECT_NE(FindText(RefusalForUser("config.ini", refusal), "config.ini 第3行是 UTF-8 编码"), -1);
     EXPECT_NE(FindText(RefusalInEnglish("config.ini", refusal), "config.ini line 3 is UTF-8"), -1);
+    // Where files are best in UTF-8, the words say how to convert one of code page 936.
+    for (const Text& said : {RefusalForUser("/v/config.ini", refusal), RefusalInEnglish("/v/config.ini", refusal)})
+        EXPECT_EQ(FindText(said, "iconv -f GBK -t UTF-8 /v/config.ini") != -1, os::NewUserFilesInUtf8())
+            << AnsiToUtf8(said);
 }
 
 TEST_F(ConfigFileTest, AFolderThatCannotBeWrittenFailsTheWrite) {

@@ -32,7 +32,7 @@ TEST_F(HistoryTest, EventsMoveEachTargetsState) {
     History h(HistoryPath(dir.folder()));
     const FeedItem a = Item("1"), b = Item("2"), stranger = Item("9");
     EXPECT_TRUE(h.Apply(event::NewReport{a, {kDingTalkBox, kServerChanBox}, "k"}, 1000));
-    EXPECT_TRUE(h.Apply(event::NewReport{b, {}, "k", ReportVerdict::Expensive}, 2000));
+    EXPECT_TRUE(h.Apply(event::NewReport{b, {}, "k", ReportVerdict::Expensive, {kDingTalkBox}}, 2000));
     EXPECT_TRUE(h.Apply(event::Delivered{For(kDingTalkBox, a)}, 0));
     EXPECT_TRUE(h.Apply(event::DeliveryFailed{For(kServerChanBox, a, "HTTP 502")}, 0));
     EXPECT_FALSE(h.Apply(event::Delivered{For(kDingTalkBox, stranger)}, 0));
@@ -49,7 +49,7 @@ TEST_F(HistoryTest, EventsMoveEachTargetsState) {
     EXPECT_EQ(h.entries()[1].state[1], DeliveryState::GaveUp);
     const HistoryEntry& eb = h.entries()[0];
     EXPECT_EQ(eb.state[0], DeliveryState::Filtered);
-    EXPECT_EQ(eb.state[1], DeliveryState::Filtered);
+    EXPECT_EQ(eb.state[1], DeliveryState::None) << "kept back from the targets set alone";
     EXPECT_EQ(eb.verdict, ReportVerdict::Expensive);
 
     // Only the target that was set waits.
