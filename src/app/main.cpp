@@ -63,12 +63,14 @@ const char kUsage[] =
 
 // The same, for a user whose language is Chinese.
 const char kUsageChinese[] =
-    "用法: pelko-monitor [--dir 文件夹] [--headless [--once] | --history [N] | --test-push]\n"
+    "用法: pelko-monitor [--dir 文件夹] [--start | --headless [--once] | --history [N] | --test-push]\n"
     "\n"
     "盯着爆料列表, 找到与关键词相符的新爆料, 就把每条新爆料推送一次到钉钉、\n"
     "Server酱和更多推送里的每个目标.\n"
     "\n"
     PELKO_NO_OPTION_ZH
+    "  --start       打开设置窗口并立即开始监控, 如同按了开始监控\n"
+    "                (登录系统时自动启动的条目带着它)\n"
     "  --headless    不开窗口运行; 设置来自 config.ini, 每轮之前重新读取 (读不了\n"
     "                时以状态 5 退出: 既不是 UTF-8 也不是 GBK, 或两种混在一起;\n"
     "                文件不存在、没有关键词或没有推送目标时以状态 7 退出)\n"

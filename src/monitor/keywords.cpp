@@ -161,7 +161,6 @@ KeywordList ReadKeywords(const Text& keywordText, const Text& separator) {
                                    {"选项前面没有关键词", "options without a keyword before them"}});
             continue;
         }
-        list.keywords.push_back(keyword);
         if (HasBlankAtAnEnd(keyword)) list.doubts.push_back({KeywordDoubt::Kind::Blank, keyword, {}, {}});
         for (const char* mark : kLookAlikes) {
             size_t width = 0;
@@ -174,6 +173,9 @@ KeywordList ReadKeywords(const Text& keywordText, const Text& separator) {
             if (hasOptions || seen->second) list.doubts.push_back({KeywordDoubt::Kind::Twice, keyword, {}, {}});
             continue;
         }
+        // Asked once a pass: a second query would only repeat the first,
+        // and find its reports "new" to the keyword's first pass no more.
+        list.keywords.push_back(keyword);
         withOptions[keyword] = hasOptions;
         if (!hasOptions) continue;
         std::vector<Said> problems;

@@ -876,7 +876,7 @@ TEST_F(HeadlessRun, EachRunSpeaksOneLanguage) {
         {"help", [] {}, "--help", 0, u8"Usage: pelko-monitor", u8"用法: pelko-monitor"},
     };
     // What a run may hold in Chinese whatever its language, longest first.
-    const char8_t* userWords[] = {u8"已爆料商品.ini", u8"待推送.ini", u8"更多推送", u8"Server酱", u8"关键词", u8"扫描数量", u8"推送",
+    const char8_t* userWords[] = {u8"登录系统时自动启动", u8"已爆料商品.ini", u8"开始监控", u8"待推送.ini", u8"更多推送", u8"Server酱", u8"关键词", u8"扫描数量", u8"推送",
                                   u8"绝对值",     u8"京东",     u8"天猫",     u8"好价",   u8"包邮",     u8"标题"};
     const std::regex englishWords(
         R"(\b(the|is|not|no|and|of|failed|delivery|pass|keyword|keywords|accepted|running|started|retry|waits|cannot|line|lines|test)\b)");

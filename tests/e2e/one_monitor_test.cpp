@@ -114,8 +114,9 @@ TEST_F(OneMonitorPerFolder, SecondRefusesUntilTheFirstIsKilled) {
     EXPECT_EQ(Once("a", out), 3) << out;
     EXPECT_NE(out.find("another monitor is running on this folder"), std::string::npos) << out;
     // Which one, by its process, where the system tells.
-    if (Launcher().empty())
+    if (Launcher().empty()) {
         EXPECT_NE(out.find("(process " + std::to_string(first) + " ("), std::string::npos) << out;
+    }
     EXPECT_EQ(feed.requests().size(), 1u) << "the refused monitor asked the list API";
 
     // Another folder is another monitor's business.

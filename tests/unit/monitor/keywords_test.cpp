@@ -46,8 +46,8 @@ TEST(ReadKeywords, BareKeywordsOwnFiltersAndDoubts) {
         {"no value", "显卡|必含=", "#", {"显卡"}, {{Kind::Option, "显卡"}}},
         {"no equals", "显卡|4090", "#", {"显卡"}, {{Kind::Option, "显卡"}}},
         {"options, no keyword", "|必含=4090#奶粉", "#", {"奶粉"}, {{Kind::Option, "|必含=4090"}}},
-        {"twice with options", "显卡|必含=4090#显卡|必含=3090", "#", {"显卡", "显卡"}, {{Kind::Twice, "显卡"}}},
-        {"twice without", "显卡#显卡", "#", {"显卡", "显卡"}, {}},
+        {"twice with options", "显卡|必含=4090#显卡|必含=3090", "#", {"显卡"}, {{Kind::Twice, "显卡"}}},
+        {"twice without", "显卡#显卡", "#", {"显卡"}, {}},
         {"bar separator: no options", "显卡|奶粉", "|", {"显卡", "奶粉"}, {}},
     };
     for (const auto& c : cases) {
