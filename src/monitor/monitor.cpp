@@ -24,18 +24,7 @@ constexpr size_t kQueriesAtOnce = 4;
 // A delivery that cannot go must not turn the pause into a busy loop.
 constexpr int64_t kShortestPauseStepMs = 100;
 
-class Silent : public MonitorObserver {
-public:
-    void OnEvent(const MonitorEvent&) override {}
-};
-
 }  // namespace
-
-MonitorObserver& NoObserver() {
-    // Keeps nothing: one for the process serves every caller.
-    static Silent none;
-    return none;
-}
 
 TextArray SplitKeywords(const Text& keywordText, const Text& separator) {
     // Each line of the box is a keyword too, whatever the separator: a

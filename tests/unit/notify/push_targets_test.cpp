@@ -177,6 +177,53 @@ TEST(PushTargets, EveryKindHasOneRowAndItsOwnKey) {
     EXPECT_EQ(keys.size(), std::size(kOneLineOfEachKind));
 }
 
+// A row that leaves out a member every kind needs still compiles, and fails
+// only where that member is first called (an advice, when a refusal is
+// explained): every row is checked here, and has its line among the tests'.
+TEST(PushTargets, EveryRowHasWhatEveryKindNeeds) {
+    for (const TargetKindInfo* kind : TargetKinds()) {
+        SCOPED_TRACE(kind->key ? kind->key : "a row without a key");
+        EXPECT_TRUE(kind->name && *kind->name);
+        EXPECT_TRUE(kind->nameEn && *kind->nameEn);
+        EXPECT_TRUE(kind->key && *kind->key);
+        EXPECT_TRUE(kind->read && kind->single && kind->digest && kind->plain) << "reading a line and the messages";
+        EXPECT_TRUE(kind->answer && kind->advice) << "judging an answer and the words on a refusal";
+        EXPECT_GT(kind->digestMost, 0u);
+        EXPECT_GT(kind->digestBytes, 0u);
+        EXPECT_TRUE(kind->perMinute > 0 || kind->singles > 0) << "a pace: messages a minute, or singles before digests";
+        EXPECT_EQ(kind->deniedAdvice == nullptr, kind->deniedAdviceEn == nullptr) << "both languages or neither";
+        EXPECT_TRUE(kind->bases.size() > 0 || !kind->home) << "a home chooses among the bases";
+        for (const ServiceBase& base : kind->bases) {
+            Text origin, path;
+            EXPECT_TRUE(Text(base.setting).ends_with("Base")) << base.setting;
+            EXPECT_TRUE(target_parts::SplitUrl(base.builtIn, origin, path)) << base.builtIn;
+            EXPECT_FALSE(Text(base.builtIn).ends_with("/")) << base.builtIn;
+        }
+        bool tested = false;
+        for (const char* line : kOneLineOfEachKind) tested = tested || AddressFor(line).target.kind == kind->kind;
+        EXPECT_TRUE(tested) << "no line of this kind in kOneLineOfEachKind";
+    }
+}
+
+// A target that names no host of its own goes to its kind's base as section
+// "Services" sets it under the key the kind's row gives, else to the built-in one.
+TEST(PushTargets, EachKindIsReachedWhereServicesPutsIt) {
+    const std::vector<Text> keys = ServiceSettingKeys();
+    EXPECT_EQ(std::set<Text>(keys.begin(), keys.end()).size(), keys.size()) << "a key read for two bases";
+    Services moved;
+    for (const Text& key : keys) moved.bases[key] = "http://" + ToLowerText(key) + ".test";
+    for (const char* line : kOneLineOfEachKind) {
+        const TargetAddress to = AddressFor(line);
+        const TargetKindInfo& kind = KindInfo(to.target.kind);
+        if (!to.base.empty() || kind.bases.empty()) {
+            EXPECT_EQ(Reached(to, moved).base, to.base) << line << ": a line's own server stays";
+            continue;
+        }
+        EXPECT_EQ(Reached(to, moved).base, "http://" + ToLowerText(kind.bases.front().setting) + ".test") << line;
+        EXPECT_EQ(Reached(to, Services()).base, kind.bases.front().builtIn) << line;
+    }
+}
+
 // Every kind's message carries the report's title and link; a digest each
 // report's link, within the service's size.
 TEST(PushTargets, MessagesCarryTheReportAndDigestsEveryLink) {
@@ -188,9 +235,9 @@ TEST(PushTargets, MessagesCarryTheReportAndDigestsEveryLink) {
         // The link, unescaped or percent-encoded as a form carries it.
         const bool hasLink = testing::PercentDecoded(body).find("deal.example/p/1") != std::string::npos;
         EXPECT_TRUE(hasLink) << line << ": " << body;
-        // DingTalk's card keeps its template's raw line breaks, which the robot takes.
+        // A JSON body is JSON; DingTalk's card keeps its template's raw line breaks, which the robot takes.
         const TargetKind k = to.target.kind;
-        if (k != TargetKind::ServerChan && k != TargetKind::Ntfy && k != TargetKind::DingTalk) {
+        if (k != TargetKind::DingTalk && single.headers.find("application/json") != Text::npos) {
             const auto json = nlohmann::json::parse(body, nullptr, false);
             ASSERT_FALSE(json.is_discarded()) << line << ": " << body;
             EXPECT_NE(json.dump().find(AnsiToUtf8("好价")), std::string::npos) << line << ": " << body;
