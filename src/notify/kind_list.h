@@ -21,4 +21,5 @@
     KIND(Bark)                   \
     KIND(Telegram)               \
     KIND(Ntfy)                   \
-    KIND(Gotify)
+    KIND(Gotify)                 \
+    KIND(PushDeer)

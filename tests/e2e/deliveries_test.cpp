@@ -729,6 +729,8 @@ const StandInRow kStandIns[] = {
     {"Gotify", "{\"id\":1,\"appid\":1,\"message\":\"m\",\"title\":\"t\",\"priority\":5}",
      "gotify:{base}/gotifyTOKEN0123456789", {"gotifyTOKEN0123456789"}, U8(u8"Gotify goti…"),
      Reply("400 Bad Request", "{\"error\":\"Bad Request\",\"errorCode\":400}", "application/json")},
+    {"PushDeer", "{\"code\":0,\"content\":{\"result\":[\"{\\\"counts\\\":1}\"]}}", "pushdeer:PDUpushdeerKEY0123456789",
+     {"PDUpushdeerKEY0123456789"}, U8(u8"PushDeer PDUp…"), "{\"code\":80403,\"error\":\"pushkey invalid\"}"},
 };
 
 // Stand-ins for the services of 更多推送, one server each, answering as the

@@ -52,6 +52,10 @@ TEST(TargetLines, EachFormNamesItsTarget) {
         {"ntfy:https://push.example.org/sub/topic", TargetKind::Ntfy, "topic", "https://push.example.org/sub", "", ""},
         {"gotify:https://g.example.org/AbC.d", TargetKind::Gotify, "AbC.d", "https://g.example.org", "", ""},
         {"https://g.example.org/gotify/message?token=Tk", TargetKind::Gotify, "Tk", "https://g.example.org/gotify", "", ""},
+        {"pushdeer:PDU1TabC", TargetKind::PushDeer, "PDU1TabC", "", "", ""},
+        {"pushdeer:https://api2.pushdeer.com/PDU2", TargetKind::PushDeer, "PDU2", "", "", ""},
+        {"pushdeer:https://deer.example.org:8800/PDU3", TargetKind::PushDeer, "PDU3", "https://deer.example.org:8800", "", ""},
+        {"https://api2.pushdeer.com/message/push?pushkey=PDU4&text=hi", TargetKind::PushDeer, "PDU4", "", "", ""},
     };
     for (const Case& c : cases) {
         const TargetLines read = ReadTargetLines(c.line);
@@ -161,7 +165,7 @@ TargetAddress AddressFor(const char* line) {
 
 const char* const kOneLineOfEachKind[] = {
     "dingtalk:dt", "serverchan:SCTk", "wecom:wk", "feishu:ft#fs", "pushplus:pp",
-    "bark:bk",     "telegram:1:t/5",  "ntfy:topic1", "gotify:https://g.example/gt",
+    "bark:bk",     "telegram:1:t/5",  "ntfy:topic1", "gotify:https://g.example/gt", "pushdeer:PDUk",
 };
 
 // Each kind is found by its own value, whatever its place in the list, and
@@ -342,6 +346,7 @@ TEST(PushTargets, RequestsGoWhereTheServiceTakesThem) {
         {"telegram:1:t/5", "/bot1:t/sendMessage", ""},
         {"ntfy:https://n.example/topic1", "https://n.example/topic1", "Click: https://deal.example/p/1"},
         {"gotify:https://g.example/gt", "https://g.example/message", "X-Gotify-Key: gt"},
+        {"pushdeer:https://d.example/PDUk", "https://d.example/message/push", ""},
     };
     for (const auto& c : cases) {
         const TargetAddress to = AddressFor(c.line);
@@ -394,6 +399,9 @@ TEST(PushTargets, AnswersAreSortedIntoAcceptedChannelMessageAndHolds) {
         {TargetKind::Gotify, ok, "{\"id\":3,\"message\":\"m\"}", Kind::Accepted, 0},
         {TargetKind::Gotify, "HTTP/1.1 401 Unauthorized\r\n\r\n", "{\"error\":\"Unauthorized\",\"errorCode\":401,\"errorDescription\":\"you need to provide a valid access token\"}", Kind::ChannelRefused, 0},
         {TargetKind::Gotify, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"errorCode\":400}", Kind::RefusedMessage, 0},
+        {TargetKind::PushDeer, ok, "{\"code\":0,\"content\":{\"result\":[\"{\\\"counts\\\":1}\"]}}", Kind::Accepted, 0},
+        {TargetKind::PushDeer, ok, "{\"code\":80403,\"error\":\"pushkey invalid\"}", Kind::ChannelRefused, 0},
+        {TargetKind::PushDeer, "HTTP/1.1 500 Internal\r\n\r\n", "{\"code\":0}", Kind::ChannelRefused, 0},
     };
     for (const auto& c : cases) {
         const PushAnswer a = KindInfo(c.kind).answer(c.headers, Bytes(c.body), "");
@@ -411,6 +419,7 @@ TEST(PushTargets, AnswersAreSortedIntoAcceptedChannelMessageAndHolds) {
     EXPECT_NE(RefusalAdvice(TargetKind::Feishu, "19021 sign match fail"), "");
     EXPECT_NE(RefusalAdvice(TargetKind::PushPlus, "900 用户账号使用受限"), "");
     EXPECT_NE(RefusalAdvice(TargetKind::Gotify, "HTTP 401"), "");
+    EXPECT_NE(RefusalAdvice(TargetKind::PushDeer, "80403 pushkey invalid"), "");
 }
 
 }  // namespace
