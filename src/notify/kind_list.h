@@ -22,4 +22,5 @@
     KIND(Telegram)               \
     KIND(Ntfy)                   \
     KIND(Gotify)                 \
-    KIND(PushDeer)
+    KIND(PushDeer)               \
+    KIND(Webhook)

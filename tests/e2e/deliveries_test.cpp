@@ -731,6 +731,9 @@ const StandInRow kStandIns[] = {
      Reply("400 Bad Request", "{\"error\":\"Bad Request\",\"errorCode\":400}", "application/json")},
     {"PushDeer", "{\"code\":0,\"content\":{\"result\":[\"{\\\"counts\\\":1}\"]}}", "pushdeer:PDUpushdeerKEY0123456789",
      {"PDUpushdeerKEY0123456789"}, U8(u8"PushDeer PDUp…"), "{\"code\":80403,\"error\":\"pushkey invalid\"}"},
+    {"Webhook", "{\"received\":true}", "webhook:{base}/hooks/webhookTOKEN0123456789?secret=webhookQUERY0123456789",
+     {"webhookTOKEN0123456789", "webhookQUERY0123456789"}, U8(u8"Webhook http…"),
+     Reply("503 Service Unavailable", "busy", "text/plain")},
 };
 
 // Stand-ins for the services of 更多推送, one server each, answering as the

@@ -56,6 +56,8 @@ TEST(TargetLines, EachFormNamesItsTarget) {
         {"pushdeer:https://api2.pushdeer.com/PDU2", TargetKind::PushDeer, "PDU2", "", "", ""},
         {"pushdeer:https://deer.example.org:8800/PDU3", TargetKind::PushDeer, "PDU3", "https://deer.example.org:8800", "", ""},
         {"https://api2.pushdeer.com/message/push?pushkey=PDU4&text=hi", TargetKind::PushDeer, "PDU4", "", "", ""},
+        // The whole address is the webhook's secret.
+        {"webhook:https://hooks.example.org/in/AbC?x=1#y", TargetKind::Webhook, "https://hooks.example.org/in/AbC?x=1#y", "", "", ""},
     };
     for (const Case& c : cases) {
         const TargetLines read = ReadTargetLines(c.line);
@@ -112,6 +114,23 @@ TEST(TargetLines, LabelsMaskTheTokenAndPrintsIgnoreTheSecret) {
     EXPECT_EQ(TargetName(kDingTalkBox), "钉钉");
 }
 
+// A webhook's address is its secret whole: its label shows none of it but
+// the scheme's first letters, and an answer that echoes it is masked; a line
+// that is no http(s) address is named wrong.
+TEST(TargetLines, AWebhookAddressIsMaskedWhole) {
+    const TargetLines read = ReadTargetLines("webhook:https://hooks.example.org/in/SECRETtok?key=K9");
+    ASSERT_EQ(read.targets.size(), 1u);
+    const TargetAddress& to = read.targets[0];
+    for (const char* part : {"hooks.example", "SECRETtok", "K9"})
+        EXPECT_EQ(FindText(to.target.label, part), -1) << part << " in " << to.target.label;
+    const Text echoed = MaskCredentials("404 https://hooks.example.org/in/SECRETtok?key=K9 unknown", std::span(&to, 1));
+    EXPECT_EQ(FindText(echoed, "SECRETtok"), -1) << echoed;
+    const TargetLines wrong = ReadTargetLines("webhook:hooks.example.org/in/tok");
+    EXPECT_TRUE(wrong.targets.empty());
+    ASSERT_EQ(wrong.problems.size(), 1u);
+    EXPECT_EQ(FindText(words::TargetLinesProblem(wrong.problems), "in/tok"), -1) << "the address is shown masked";
+}
+
 // Options after a bar say what a line takes; the address before it reads
 // as without them, its own "#", "?" and "&" included, and the options are
 // no part of what identifies the target.
@@ -166,6 +185,7 @@ TargetAddress AddressFor(const char* line) {
 const char* const kOneLineOfEachKind[] = {
     "dingtalk:dt", "serverchan:SCTk", "wecom:wk", "feishu:ft#fs", "pushplus:pp",
     "bark:bk",     "telegram:1:t/5",  "ntfy:topic1", "gotify:https://g.example/gt", "pushdeer:PDUk",
+    "webhook:https://w.example/h/wk",
 };
 
 // Each kind is found by its own value, whatever its place in the list, and
@@ -347,6 +367,7 @@ TEST(PushTargets, RequestsGoWhereTheServiceTakesThem) {
         {"ntfy:https://n.example/topic1", "https://n.example/topic1", "Click: https://deal.example/p/1"},
         {"gotify:https://g.example/gt", "https://g.example/message", "X-Gotify-Key: gt"},
         {"pushdeer:https://d.example/PDUk", "https://d.example/message/push", ""},
+        {"webhook:http://w.example:8080/h/wk?k=1", "http://w.example:8080/h/wk?k=1", "Content-Type: application/json"},
     };
     for (const auto& c : cases) {
         const TargetAddress to = AddressFor(c.line);
@@ -402,6 +423,10 @@ TEST(PushTargets, AnswersAreSortedIntoAcceptedChannelMessageAndHolds) {
         {TargetKind::PushDeer, ok, "{\"code\":0,\"content\":{\"result\":[\"{\\\"counts\\\":1}\"]}}", Kind::Accepted, 0},
         {TargetKind::PushDeer, ok, "{\"code\":80403,\"error\":\"pushkey invalid\"}", Kind::ChannelRefused, 0},
         {TargetKind::PushDeer, "HTTP/1.1 500 Internal\r\n\r\n", "{\"code\":0}", Kind::ChannelRefused, 0},
+        {TargetKind::Webhook, ok, "", Kind::Accepted, 0},
+        {TargetKind::Webhook, "HTTP/1.1 204 No Content\r\n\r\n", "", Kind::Accepted, 0},
+        {TargetKind::Webhook, "HTTP/1.1 404 Not Found\r\n\r\n", "no such hook", Kind::ChannelRefused, 0},
+        {TargetKind::Webhook, "HTTP/1.1 503 Service Unavailable\r\n\r\n", "", Kind::ChannelRefused, 0},
     };
     for (const auto& c : cases) {
         const PushAnswer a = KindInfo(c.kind).answer(c.headers, Bytes(c.body), "");
@@ -420,6 +445,7 @@ TEST(PushTargets, AnswersAreSortedIntoAcceptedChannelMessageAndHolds) {
     EXPECT_NE(RefusalAdvice(TargetKind::PushPlus, "900 用户账号使用受限"), "");
     EXPECT_NE(RefusalAdvice(TargetKind::Gotify, "HTTP 401"), "");
     EXPECT_NE(RefusalAdvice(TargetKind::PushDeer, "80403 pushkey invalid"), "");
+    EXPECT_NE(RefusalAdvice(TargetKind::Webhook, "HTTP 404 no such hook"), "");
 }
 
 }  // namespace
