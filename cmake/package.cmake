@@ -100,8 +100,8 @@ set(CPACK_PACKAGE_CONTACT "${PELKO_MAINTAINER}")
 set(PELKO_TARGETS_DESCRIPTION "pelko-monitor watches the public list API of a deal-sharing site for new
 deal reports that match your keywords, and forwards each new report once
 to every push target you set: DingTalk and WeCom group robots, ServerChan,
-Feishu robots, PushPlus (WeChat), Bark (iPhone), Telegram bots, ntfy topics
-and Gotify servers. A push a service does not accept waits and is sent
+Feishu robots, PushPlus (WeChat), Bark (iPhone), Telegram bots, ntfy topics,
+Gotify servers, PushDeer keys and any webhook address. A push a service does not accept waits and is sent
 again later, for up to a day.")
 set(CPACK_DEBIAN_WINDOW_DESCRIPTION "watches a deal list for keywords and pushes new reports
 ${PELKO_TARGETS_DESCRIPTION}

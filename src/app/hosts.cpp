@@ -17,9 +17,9 @@ Text HostOf(const Text& base) {
 
 Text ServiceHost(FailedService service, const Services& services) {
     if (!service) return HostOf(services.feed);
-    const TargetKindInfo& kind = KindInfo(*service);
     // A kind without a base of its own is always the user's server, named by the line.
-    return kind.home ? HostOf(kind.home(services, {})) : Text();
+    const Text home = HomeOf(*service, services);
+    return home.empty() ? Text() : HostOf(home);
 }
 
 Text TargetHost(const PushTarget& target, const Services& services) {

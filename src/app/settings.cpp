@@ -7,6 +7,7 @@
 #include "app/words.h"
 #include "config/paths.h"
 #include "config/services.h"
+#include "notify/target_kind.h"
 #include "notify/target_lines.h"
 
 namespace pelko {
@@ -375,7 +376,7 @@ Text ConfigTargetsProblem(const Text& configPath, Language language) {
 }
 
 bool ReadServiceSettings(const Text& configPath, MonitorSettings& settings) {
-    return ReadServiceSection(configPath, settings.push.services, settings.limits);
+    return ReadServiceSection(configPath, ServiceSettingKeys(), settings.push.services, settings.limits);
 }
 
 MonitorSettings SettingsFromBoxes(Window& window, const Text& configPath) {

@@ -20,7 +20,7 @@ FolderSource DataFolderSource();
 // The store's own name, in the state folder.
 inline constexpr char kStoreName[] = "已爆料商品.ini";
 
-// "config.ini": the six settings and the service section.
+// "config.ini": the settings of section "Pelko" and the service section.
 Text ConfigPath();
 // "已爆料商品.ini" in a state folder: the reports already pushed.
 Text StorePath(const Text& folder);

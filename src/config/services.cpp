@@ -8,15 +8,6 @@ namespace pelko {
 
 namespace {
 
-// Each base's key in section "Services".
-constexpr std::pair<const char*, Text Services::*> kBases[] = {
-    {"FeedBase", &Services::feed},         {"DingTalkBase", &Services::dingTalk},
-    {"ServerChanBase", &Services::serverChan}, {"ServerChan3Base", &Services::serverChan3},
-    {"WeComBase", &Services::weCom},       {"FeishuBase", &Services::feishu},
-    {"PushPlusBase", &Services::pushPlus}, {"BarkBase", &Services::bark},
-    {"TelegramBase", &Services::telegram}, {"NtfyBase", &Services::ntfy},
-};
-
 constexpr std::pair<const char*, std::chrono::milliseconds TransportLimits::*> kLimits[] = {
     {"ConnectTimeoutMs", &TransportLimits::connect},
     {"IdleTimeoutMs", &TransportLimits::idle},
@@ -30,6 +21,11 @@ Text WithoutTrailingSlash(Text base) {
 }
 
 }  // namespace
+
+Text Services::Base(const ServiceBase& base) const {
+    const auto set = bases.find(std::string_view(base.setting));
+    return set != bases.end() ? set->second : Text(base.builtIn);
+}
 
 std::chrono::milliseconds LimitFromText(const Text& value, std::chrono::milliseconds builtIn) {
     // Both backends take the limit as a 32-bit count.
@@ -45,18 +41,20 @@ std::chrono::milliseconds LimitFromText(const Text& value, std::chrono::millisec
     return ms > 0 ? std::chrono::milliseconds(ms) : builtIn;
 }
 
-bool ReadServiceSection(const Text& configPath, Services& services, TransportLimits& limits) {
-    std::vector<Text> keys;
-    for (const auto& [key, member] : kBases) keys.push_back(key);
+bool ReadServiceSection(const Text& configPath, const std::vector<Text>& baseKeys, Services& services,
+                        TransportLimits& limits) {
+    std::vector<Text> keys{"FeedBase"};
+    keys.insert(keys.end(), baseKeys.begin(), baseKeys.end());
     for (const auto& [key, member] : kLimits) keys.push_back(key);
     const ConfigValues read = ReadConfigValues(configPath, "Services", keys);
     if (read.state != ConfigState::Read) return false;
     Services readServices;
     size_t i = 0;
-    for (const auto& [key, member] : kBases) {
+    const Text feed = WithoutTrailingSlash(read.values[i++].value_or(Text()));
+    readServices.feed = WithoutTrailingSlash(feed.empty() ? readServices.feed : feed);
+    for (const Text& key : baseKeys) {
         const Text value = WithoutTrailingSlash(read.values[i++].value_or(Text()));
-        if (!value.empty()) readServices.*member = value;
-        else readServices.*member = WithoutTrailingSlash(readServices.*member);
+        if (!value.empty()) readServices.bases[key] = value;
     }
     const TransportLimits builtIn;
     for (const auto& [key, member] : kLimits)

@@ -36,11 +36,6 @@ constexpr int64_t kOldestReadBackMs = 24 * 60 * 60 * 1000;
 // A delivery that cannot go must not turn the pause into a busy loop.
 constexpr int64_t kShortestPauseStepMs = 100;
 
-class Silent : public MonitorObserver {
-public:
-    void OnEvent(const MonitorEvent&) override {}
-};
-
 // The first of the folder's files a run writes (or the folder) that the
 // system's permissions keep this user from writing, with its owner.  Some
 // are written in place (the journals, the locks), so a file left by a run
@@ -64,12 +59,6 @@ event::Refused BusyFolder(const Text& folder) {
 }
 
 }  // namespace
-
-MonitorObserver& NoObserver() {
-    // Keeps nothing: one for the process serves every caller.
-    static Silent none;
-    return none;
-}
 
 int32_t ReadInterval(const Text& typed, bool& usable) {
     const int32_t seconds = TextToInt(typed);

@@ -186,9 +186,6 @@ public:
     virtual void OnEvent(const MonitorEvent& event) = 0;
 };
 
-// Hears nothing; for callers that do not follow the passes.
-MonitorObserver& NoObserver();
-
 // Hands every event to several observers, in the order given.
 class FanOutObserver : public MonitorObserver {
 public:

@@ -1,12 +1,15 @@
 // The one list of push service kinds: a kind is registered by its line
-// here, which makes its TargetKind value and puts its row (k<Name>Kind, in
-// its file in notify/targets/) in the table every other part reads.
+// here, which makes its TargetKind value, fills its row's `kind` and puts
+// the row (k<Name>Kind, in its file in notify/targets/) in the table every
+// other part reads.  notify/README.md says how to add a kind.
 //
-// A line is offered to the kinds in this order, so those that know their
-// addresses by host come before those that take any host.  The order
-// counts nowhere else: the files write a kind's key, never its value.  The
-// list is a macro rather than rows that register themselves because the
-// program is linked from a static library, which drops a file nothing names.
+// The order counts twice, both in memory only: a line of 更多推送 is
+// offered to the kinds in it, so those that know their addresses by host
+// come before those that take any http(s) address; and targets of
+// different kinds sort in it.  The files write a kind's key, never its
+// value.  The list is a macro rather than rows that register themselves
+// because the program is linked from a static library, which drops a file
+// nothing names.
 #pragma once
 
 #define PELKO_TARGET_KINDS(KIND) \
@@ -18,4 +21,6 @@
     KIND(Bark)                   \
     KIND(Telegram)               \
     KIND(Ntfy)                   \
-    KIND(Gotify)
+    KIND(Gotify)                 \
+    KIND(PushDeer)               \
+    KIND(Webhook)

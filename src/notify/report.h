@@ -56,8 +56,6 @@ inline const PushTarget kServerChanBox{TargetKind::ServerChan};
 // The boxes in the order the history keeps their columns and the list shows them.
 inline const PushTarget kBoxes[] = {kDingTalkBox, kServerChanBox};
 
-// A kind's name as the output shows it.
-const char* KindName(TargetKind kind);
 // A target's name as the output shows it: the two boxes by their service's
 // name, a line by its label.
 Text TargetName(const PushTarget& target, Language language = Language::Chinese);

@@ -20,30 +20,56 @@ PELKO_TARGET_KINDS(PELKO_KIND_ROW)
 
 namespace {
 
-// In the order of notify/kind_list.h.  A kind is found by its own `kind`,
-// not by its place here.
-#define PELKO_KIND_ROW(name) &k##name##Kind,
-constexpr const TargetKindInfo* kKinds[] = {PELKO_TARGET_KINDS(PELKO_KIND_ROW)};
+TargetKindInfo WithKind(TargetKindInfo row, TargetKind kind) {
+    row.kind = kind;
+    return row;
+}
+
+#define PELKO_KIND_ONE(name) +1
+constexpr size_t kKindCount = 0 PELKO_TARGET_KINDS(PELKO_KIND_ONE);
+#undef PELKO_KIND_ONE
+
+struct Table {
+    // In the order of notify/kind_list.h, each with the kind of its line.
+    // Made on first use, after every file's row.
+#define PELKO_KIND_ROW(name) WithKind(k##name##Kind, TargetKind::name),
+    const TargetKindInfo rows[kKindCount] = {PELKO_TARGET_KINDS(PELKO_KIND_ROW)};
 #undef PELKO_KIND_ROW
+    const TargetKindInfo* order[kKindCount];
+
+    Table() {
+        for (size_t i = 0; i < std::size(rows); ++i) order[i] = &rows[i];
+    }
+};
+
+const Table& TheTable() {
+    static const Table table;
+    return table;
+}
 
 }  // namespace
 
-std::span<const TargetKindInfo* const> TargetKinds() { return kKinds; }
+std::span<const TargetKindInfo* const> TargetKinds() { return TheTable().order; }
 
 Opt<TargetKind> KindOfKey(std::string_view key) {
-    for (const TargetKindInfo* info : kKinds)
+    for (const TargetKindInfo* info : TargetKinds())
         if (key == info->key) return info->kind;
     return std::nullopt;
 }
 
 const TargetKindInfo& KindInfo(TargetKind kind) {
-    for (const TargetKindInfo* info : kKinds)
-        if (info->kind == kind) return *info;
-    // Every kind has its row (a test walks them all); reaching here is a bug.
+    // The enum is made from the same list, so a kind's value is its place.
+    const auto at = static_cast<size_t>(kind);
+    if (at < TargetKinds().size()) return *TargetKinds()[at];
     std::abort();
 }
 
-const char* KindName(TargetKind kind) { return KindInfo(kind).name; }
+std::vector<Text> ServiceSettingKeys() {
+    std::vector<Text> keys;
+    for (const TargetKindInfo* info : TargetKinds())
+        for (const ServiceBase& base : info->bases) keys.push_back(base.setting);
+    return keys;
+}
 
 Text TargetName(const PushTarget& target, Language language) {
     const TargetKindInfo& kind = KindInfo(target.kind);
@@ -96,9 +122,14 @@ Text MaskCredentials(const Text& text, std::span<const TargetAddress> targets) {
     return out;
 }
 
+Text HomeOf(TargetKind kind, const Services& services, const Text& token) {
+    const TargetKindInfo& info = KindInfo(kind);
+    if (info.bases.empty()) return {};
+    return info.home ? info.home(services, token) : services.Base(info.bases.front());
+}
+
 TargetAddress Reached(TargetAddress to, const Services& services) {
-    const TargetKindInfo& kind = KindInfo(to.target.kind);
-    if (to.base.empty() && kind.home) to.base = kind.home(services, to.token);
+    if (to.base.empty()) to.base = HomeOf(to.target.kind, services, to.token);
     return to;
 }
 
@@ -374,13 +405,25 @@ Text Fill(const Text& form, std::vector<Slot> slots) {
     return out;
 }
 
-Text DigestMarkdown(const std::vector<FeedItem>& reports) {
-    Text text = "#### Pelko爆料监控: " + DigestHeading(reports.size()) + "\n\n";
+Text MarkdownList(const std::vector<FeedItem>& reports) {
+    Text text;
     for (const FeedItem& r : reports) text += MarkdownLine(r) + "\n";
     return text;
 }
 
+Text MarkdownBreaks(const Text& text) {
+    Text out;
+    for (const Text& line : SplitText(text, "\n")) out += line + "  \n";
+    return out;
+}
+
+Text DigestMarkdown(const std::vector<FeedItem>& reports) {
+    return "#### " + DigestTitle(reports.size()) + "\n\n" + MarkdownList(reports);
+}
+
 Text DigestHeading(size_t count) { return ToText(static_cast<int>(count)) + "条新爆料"; }
+
+Text DigestTitle(size_t count) { return "Pelko爆料监控: " + DigestHeading(count); }
 
 Text Utf8Json(const Text& json) { return AnsiToUtf8(json); }
 

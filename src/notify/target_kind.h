@@ -1,9 +1,11 @@
 // What the delivery code knows of a kind of push service: how a line of
-// 更多推送 names one, how its message is built (one report, or a digest of
-// several), how its answer is judged, and its pace.  Every kind is one file
-// in notify/targets/ that fills one TargetKindInfo, registered by its
-// line in notify/kind_list.h; the outbox, the retries, the digests, 测试推送, the
-// status line and the list know the services only through this table.
+// 更多推送 names one, where it is reached, how its message is built (one
+// report, or a digest of several), how its answer is judged, and its pace.
+// Every kind is one file in notify/targets/ that fills one TargetKindInfo,
+// registered by its line in notify/kind_list.h (notify/README.md says how
+// to add one); the outbox, the retries, the digests, 测试推送, the status
+// line, the list, section "Services" of config.ini and the docs' lists know
+// the services only through this table.
 #pragma once
 
 #include <cstddef>
@@ -50,11 +52,14 @@ struct PushRequest {
     Text headers;
 };
 
+// A kind's row.  Those marked "required" are checked for every row by a
+// test; the others may be left out.
 struct TargetKindInfo {
-    TargetKind kind;
-    const char* name;  // as output shows it
-    const char* nameEn = nullptr;  // as English output shows it; null: `name`
-    const char* key;   // in the outbox and history files and as a short form's prefix ("wecom")
+    // Set from the kind's line in notify/kind_list.h: a row leaves it out.
+    TargetKind kind{};
+    const char* name = nullptr;  // as output shows it; required
+    const char* nameEn = nullptr;  // as English output and the docs show it; required
+    const char* key = nullptr;   // in the outbox and history files and as a short form's prefix ("wecom"); required
     // Messages a minute the service takes from one target; 0: no such pace.
     int perMinute = 0;
     // Without a pace a minute: how many single messages one round sends
@@ -63,44 +68,52 @@ struct TargetKindInfo {
     // It rings a phone (not a group's robot): it keeps the quiet hours
     // unless a line's options say otherwise.
     bool rings = false;
-    size_t digestMost = 0;   // reports in one digest at most
-    size_t digestBytes = 0;  // the largest digest, in UTF-8 bytes of its body (or of what `measure` gives)
+    size_t digestMost = 0;   // reports in one digest at most; required
+    size_t digestBytes = 0;  // the largest digest, in UTF-8 bytes of its body (or of what `measure` gives); required
     // The part of a digest the service limits, when that is not the whole
     // body (ServerChan limits the Markdown, sent form-encoded); may be null.
     size_t (*measure)(const std::vector<FeedItem>& reports) = nullptr;
     // Takes a line of 更多推送 when it names a target of this kind: fills
     // `out` (all but `out.target.print/label`) and returns true.  A line it
-    // takes but finds wrong sets `problem`.
+    // takes but finds wrong sets `problem`.  Required.
     bool (*read)(const Text& line, TargetAddress& out, Said& problem) = nullptr;
     // For a kind with a box of its own: fills `out` from the box's text and
     // its signing secret.  Null for the others.
     void (*box)(const Text& text, const Text& secret, TargetAddress& out) = nullptr;
+    // The messages; all required.
     PushRequest (*single)(const TargetAddress& to, const FeedItem& report, int64_t nowMs) = nullptr;
     PushRequest (*digest)(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs) = nullptr;
     // A message of the program's own, as the service's plain message.
     PushRequest (*plain)(const TargetAddress& to, const OwnMessage& message, int64_t nowMs) = nullptr;
-    PushAnswer (*answer)(const Text& rawHeaders, const Bytes& body, const Text& failure) = nullptr;
-    // A few words on what to do about a refusal, in `language`; empty when unknown.
+    PushAnswer (*answer)(const Text& rawHeaders, const Bytes& body, const Text& failure) = nullptr;  // required
+    // A few words on what to do about a refusal, in `language`; empty when
+    // unknown.  Required.
     Text (*advice)(const Text& reason, Language language) = nullptr;
     // What to do when the service answers HTTP 401 or 403 and `advice` knows
     // nothing better; null: the general words for any refused request.
     const char* deniedAdvice = nullptr;
     const char* deniedAdviceEn = nullptr;  // the same in English
     // Where the service is reached for a target that names no host of its
-    // own (a box, a short form): its base in `services`, which may depend on
-    // the token; null for a kind every line names its server for.
+    // own (a box, a short form): its built-in bases, each with its key in
+    // section "Services" of config.ini.  Empty for a kind every line names
+    // its server for.
+    std::span<const ServiceBase> bases;
+    // Which of `bases` a token goes to, as `services` set them; null: the first.
     Text (*home)(const Services& services, const Text& token) = nullptr;
 };
-
-// A kind's home that is one base of Services whatever the token.
-template <Text Services::*base> Text HomeIn(const Services& services, const Text&) { return services.*base; }
 
 // Every kind, in the order a line of 更多推送 is offered to them.
 std::span<const TargetKindInfo* const> TargetKinds();
 const TargetKindInfo& KindInfo(TargetKind kind);
 // The kind whose `key` this is, as the outbox and the history write it.
 Opt<TargetKind> KindOfKey(std::string_view key);
+// The keys of every kind's bases in section "Services" ("DingTalkBase", ...).
+std::vector<Text> ServiceSettingKeys();
 
+// Where a target of `kind` that names no host of its own goes with `token`,
+// as `services` set the kind's bases; empty for a kind every line names its
+// server for.
+Text HomeOf(TargetKind kind, const Services& services, const Text& token = {});
 // `to` with the base its requests go to: its own, else its kind's home in `services`.
 TargetAddress Reached(TargetAddress to, const Services& services);
 
@@ -187,11 +200,17 @@ struct Slot {
 // is.  Values are never searched, so a title that holds a placeholder word
 // goes out as written.
 Text Fill(const Text& form, std::vector<Slot> slots);
-// A digest in Markdown: a heading, then one MarkdownLine a report.
+// A digest in Markdown: a heading, then MarkdownList.
 Text DigestMarkdown(const std::vector<FeedItem>& reports);
 // A report in Markdown as the digests list it: "- [title](link) **price** · shop".
 Text MarkdownLine(const FeedItem& report);
+// One MarkdownLine a report, each ending in a line break.
+Text MarkdownList(const std::vector<FeedItem>& reports);
+// Each line of `text` ending in Markdown's hard break (two spaces, then "\n").
+Text MarkdownBreaks(const Text& text);
 Text DigestHeading(size_t count);
+// A digest's title where the service shows one: "Pelko爆料监控: " and DigestHeading.
+Text DigestTitle(size_t count);
 Text Utf8Json(const Text& json);  // the body bytes of a JSON text built in code page 936
 // The report's price, shop and time, one to a line, those it has.
 Text PlainLines(const FeedItem& report);

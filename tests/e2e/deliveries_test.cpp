@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "notify/target_kind.h"
 #include "support/accepting_target.h"
 #include "support/file_bytes.h"
 #include "support/feed_answer.h"
@@ -691,12 +692,59 @@ TEST_F(Deliveries, FailedKeywordsSayWhy) {
         << r.out;
 }
 
+// A stand-in's row: the service as a kind's row names it (its key), its
+// success answer, the line of 更多推送 that names its target ("{base}": the
+// stand-in's own address, for a kind every line names its server for), the
+// credentials in that line, how output labels the line, and a refusal.
+struct StandInRow {
+    const char* name;
+    std::string ok;
+    std::string line;
+    std::vector<std::string> secrets;
+    std::string label;
+    std::string refusal;
+};
+
+// One row for every kind of push service but the boxes' (the fixture's own
+// servers): the tests below check the table against the kinds.
+const StandInRow kStandIns[] = {
+    {"WeCom", "{\"errcode\":0,\"errmsg\":\"ok\"}",
+     "https://qyapi.weixin.qq.com/cgi-bin/webhook/send?key=wecomKEY0123456789", {"wecomKEY0123456789"},
+     U8(u8"WeCom weco…"), "{\"errcode\":45009,\"errmsg\":\"api freq out of limit\"}"},
+    {"Feishu", "{\"code\":0,\"msg\":\"success\",\"data\":{}}",
+     "https://open.feishu.cn/open-apis/bot/v2/hook/feishuTOKEN0123456789#feishuSECRET0123456789",
+     {"feishuTOKEN0123456789", "feishuSECRET0123456789"}, U8(u8"Feishu feis…"),
+     "{\"code\":19021,\"msg\":\"sign match fail or timestamp is not within one hour from current time\"}"},
+    {"PushPlus", U8(u8"{\"code\":200,\"msg\":\"请求成功\",\"data\":\"s1\"}"), "pushplus:pushplusTOKEN0123456789",
+     {"pushplusTOKEN0123456789"}, U8(u8"PushPlus push…"), U8(u8"{\"code\":900,\"msg\":\"用户账号使用受限\"}")},
+    {"Bark", "{\"code\":200,\"message\":\"success\",\"timestamp\":1}", "https://api.day.app/barkKEY0123456789/anything",
+     {"barkKEY0123456789"}, U8(u8"Bark bark…"),
+     Reply("400 Bad Request", "{\"code\":400,\"message\":\"failed to get device token\"}", "application/json")},
+    {"Telegram", "{\"ok\":true,\"result\":{\"message_id\":1}}", "telegram:123456789:telegramTOKEN0123456789/-100123",
+     {"telegramTOKEN0123456789"}, U8(u8"Telegram 1234…"),
+     Reply("429 Too Many Requests",
+           "{\"ok\":false,\"error_code\":429,\"description\":\"Too Many Requests: retry after 30\","
+           "\"parameters\":{\"retry_after\":30}}", "application/json")},
+    {"Ntfy", "{\"id\":\"m1\",\"time\":1,\"event\":\"message\",\"topic\":\"t\"}", "ntfy:ntfyTOPIC0123456789",
+     {"ntfyTOPIC0123456789"}, U8(u8"ntfy ntfy…"),
+     Reply("413 Payload Too Large", "{\"code\":41301,\"http\":413,\"error\":\"too large\"}", "application/json")},
+    {"Gotify", "{\"id\":1,\"appid\":1,\"message\":\"m\",\"title\":\"t\",\"priority\":5}",
+     "gotify:{base}/gotifyTOKEN0123456789", {"gotifyTOKEN0123456789"}, U8(u8"Gotify goti…"),
+     Reply("400 Bad Request", "{\"error\":\"Bad Request\",\"errorCode\":400}", "application/json")},
+    {"PushDeer", "{\"code\":0,\"content\":{\"result\":[\"{\\\"counts\\\":1}\"]}}", "pushdeer:PDUpushdeerKEY0123456789",
+     {"PDUpushdeerKEY0123456789"}, U8(u8"PushDeer PDUp…"), "{\"code\":80403,\"error\":\"pushkey invalid\"}"},
+    {"Webhook", "{\"received\":true}", "webhook:{base}/hooks/webhookTOKEN0123456789?secret=webhookQUERY0123456789",
+     {"webhookTOKEN0123456789", "webhookQUERY0123456789"}, U8(u8"Webhook http…"),
+     Reply("503 Service Unavailable", "busy", "text/plain")},
+};
+
 // Stand-ins for the services of 更多推送, one server each, answering as the
 // service does: its success answer unless a test sets another.
 class PushTargets : public Deliveries {
 protected:
     struct StandIn {
         const char* name;
+        const StandInRow* row;
         std::string ok;  // the service's success answer
         std::function<std::string(const RecordedRequest&)> next;  // what it answers now; empty: ok
         // Last: its thread reads `next`, so it stops before `next` goes.
@@ -705,19 +753,18 @@ protected:
 
     void SetUp() override {
         Deliveries::SetUp();
-        const std::pair<const char*, std::string> services[] = {
-            {"WeCom", "{\"errcode\":0,\"errmsg\":\"ok\"}"},
-            {"Feishu", "{\"code\":0,\"msg\":\"success\",\"data\":{}}"},
-            {"PushPlus", U8(u8"{\"code\":200,\"msg\":\"请求成功\",\"data\":\"s1\"}")},
-            {"Bark", "{\"code\":200,\"message\":\"success\",\"timestamp\":1}"},
-            {"Telegram", "{\"ok\":true,\"result\":{\"message_id\":1}}"},
-            {"Ntfy", "{\"id\":\"m1\",\"time\":1,\"event\":\"message\",\"topic\":\"t\"}"},
-            {"Gotify", "{\"id\":1,\"appid\":1,\"message\":\"m\",\"title\":\"t\",\"priority\":5}"},
-        };
-        for (const auto& [name, ok] : services) {
+        // Every kind has its stand-in: a new kind is tested here by its row.
+        for (const TargetKindInfo* kind : TargetKinds()) {
+            if (kind->box) continue;
+            bool has = false;
+            for (const StandInRow& row : kStandIns) has = has || KindOfKey(ToLowerText(row.name)) == kind->kind;
+            if (!has) ADD_FAILURE() << "no stand-in for " << kind->key << " in kStandIns";
+        }
+        for (const StandInRow& row : kStandIns) {
             auto standIn = std::make_unique<StandIn>();
-            standIn->name = name;
-            standIn->ok = ok;
+            standIn->name = row.name;
+            standIn->row = &row;
+            standIn->ok = row.ok;
             StandIn* self = standIn.get();
             standIn->server = std::make_unique<RecordingServer>([this, self](const RecordedRequest& request) {
                 std::function<std::string(const RecordedRequest&)> next;
@@ -745,34 +792,33 @@ protected:
                             : std::function<std::string(const RecordedRequest&)>());
     }
 
-    // The box holds one robot; the lines name a second one and one target of every other kind.
+    // The box holds one robot; the lines name a second one and one target
+    // of every other kind, each service's bases in section "Services" under
+    // its row's keys.
     void WriteTargets() {
-        const std::string lines =
-            "https://qyapi.weixin.qq.com/cgi-bin/webhook/send?key=wecomKEY0123456789 "
-            "https://open.feishu.cn/open-apis/bot/v2/hook/feishuTOKEN0123456789#feishuSECRET0123456789 "
-            "pushplus:pushplusTOKEN0123456789 "
-            "https://api.day.app/barkKEY0123456789/anything "
-            "telegram:123456789:telegramTOKEN0123456789/-100123 "
-            "ntfy:ntfyTOPIC0123456789 "
-            "gotify:" + Of("Gotify").server->base() + "/gotifyTOKEN0123456789 "
-            "dingtalk:ROBOT2token0123456789";
+        std::string lines, bases;
+        for (const auto& s : standIns) {
+            lines += std::regex_replace(s->row->line, std::regex("\\{base\\}"), s->server->base()) + " ";
+            for (const ServiceBase& base : KindInfo(*KindOfKey(ToLowerText(s->name))).bases)
+                bases += std::string(base.setting) + "=" + s->server->base() + "\r\n";
+        }
+        lines += "dingtalk:ROBOT2token0123456789";
         WriteFile(dir / "config.ini",
                   "[Pelko]\r\n关键词=k\r\n扫描数量=30\r\n间隔时间=1\r\n分割符号=#\r\n推送=ROBOT1token0123456789\r\n"
                   "Server酱=\r\n更多推送=" + lines + "\r\n[Services]\r\nFeedBase=" + feed.base() +
-                  "\r\nDingTalkBase=" + ding.base() + "\r\nWeComBase=" + Of("WeCom").server->base() +
-                  "\r\nFeishuBase=" + Of("Feishu").server->base() + "\r\nPushPlusBase=" +
-                  Of("PushPlus").server->base() + "\r\nBarkBase=" + Of("Bark").server->base() +
-                  "\r\nTelegramBase=" + Of("Telegram").server->base() + "\r\nNtfyBase=" +
-                  Of("Ntfy").server->base() + "\r\nConnectTimeoutMs=1000\r\nIdleTimeoutMs=600\r\nTotalTimeoutMs=800\r\n");
+                  "\r\nDingTalkBase=" + ding.base() + "\r\n" + bases +
+                  "ConnectTimeoutMs=1000\r\nIdleTimeoutMs=600\r\nTotalTimeoutMs=800\r\n");
+    }
+    // Every target of WriteTargets: the stand-ins and the two robots.
+    size_t Targets() const { return standIns.size() + 2; }
+    std::vector<std::string> Secrets() const {
+        std::vector<std::string> all = {"ROBOT2token0123456789", "ROBOT1token0123456789"};
+        for (const StandInRow& row : kStandIns) all.insert(all.end(), row.secrets.begin(), row.secrets.end());
+        return all;
     }
 
     std::vector<std::unique_ptr<StandIn>> standIns;
 };
-
-const char* const kSecrets[] = {"wecomKEY0123456789",    "feishuTOKEN0123456789", "feishuSECRET0123456789",
-                                "pushplusTOKEN0123456789", "barkKEY0123456789",   "telegramTOKEN0123456789",
-                                "ntfyTOPIC0123456789",   "gotifyTOKEN0123456789", "ROBOT2token0123456789",
-                                "ROBOT1token0123456789"};
 
 // Each report reaches every target once, each in its service's own form,
 // and no output or file but config.ini holds a token, a key or a secret.
@@ -781,7 +827,8 @@ TEST_F(PushTargets, EveryTargetGetsEachReportOnceAndNoSecretLeaks) {
     SetFeed(FeedAnswer(Reports(1, 2)));
     RunResult r = RunOnce();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("new reports 2, accepted 18, waiting 0"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("new reports 2, accepted " + std::to_string(2 * Targets()) + ", waiting 0"), std::string::npos)
+        << r.out << r.err;
     for (auto& s : standIns) EXPECT_EQ(Delivered(s->server->requests()), std::vector<int>({1, 2})) << s->name;
     // Both robots, each by its own token.
     const auto robots = ding.requests();
@@ -815,7 +862,7 @@ TEST_F(PushTargets, EveryTargetGetsEachReportOnceAndNoSecretLeaks) {
 
     std::string written = r.out + r.err + ReadFile(dir / U8(u8"爆料记录.txt"));
     if (fs::exists(Outbox())) written += ReadFile(Outbox());
-    for (const char* secret : kSecrets) EXPECT_EQ(written.find(secret), std::string::npos) << secret;
+    for (const std::string& secret : Secrets()) EXPECT_EQ(written.find(secret), std::string::npos) << secret;
 }
 
 // The README's own example: 100 new reports over five keywords.  Each
@@ -839,7 +886,9 @@ TEST_F(PushTargets, ABurstOverManyKeywordsGoesAsDigestsToEveryTarget) {
     WriteFile(dir / "config.ini", config);
 
     const RunResult r = RunOnce();
-    EXPECT_NE(r.out.find("new reports 100, accepted 900, waiting 0"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("new reports 100, accepted " + std::to_string(100 * Targets()) + ", waiting 0"),
+              std::string::npos)
+        << r.out << r.err;
     std::map<std::string, size_t> messages;
     for (auto& s : standIns) messages[s->name] = s->server->requests().size();
     messages["DingTalk (both robots)"] = ding.requests().size();
@@ -892,7 +941,8 @@ TEST_F(PushTargets, NoCredentialLeavesItsHostOrComesBackInAnAnswer) {
     SetFeed("HTTP/1.1 302 Found\r\nLocation: " + movedFeed.base() + "/v1/list?moved=1\r\nContent-Length: 0\r\n\r\n");
     WriteTargets();
     RunResult r = RunOnce();
-    EXPECT_NE(r.out.find("new reports 1, accepted 0, waiting 9"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("new reports 1, accepted 0, waiting " + std::to_string(Targets())), std::string::npos)
+        << r.out << r.err;
     EXPECT_TRUE(elsewhere.requests().empty()) << elsewhere.requests().size() << " pushes reached the other host: "
                                               << elsewhere.requests().at(0).requestLine;
     EXPECT_NE(r.err.find("redirect to localhost:" + std::to_string(elsewhere.port())), std::string::npos) << r.err;
@@ -904,43 +954,29 @@ TEST_F(PushTargets, NoCredentialLeavesItsHostOrComesBackInAnAnswer) {
 
     std::string written = r.out + r.err + ReadFile(dir / U8(u8"爆料记录.txt"));
     if (fs::exists(Outbox())) written += ReadFile(Outbox());
-    for (const char* secret : kSecrets) EXPECT_EQ(written.find(secret), std::string::npos) << secret;
+    for (const std::string& secret : Secrets()) EXPECT_EQ(written.find(secret), std::string::npos) << secret;
 }
 
 // A refusal of each kind, by each service in its own words: the delivery
 // waits (held, refused alone, or failed) and arrives once the service takes it.
 TEST_F(PushTargets, ARefusedDeliveryWaitsAndArrives) {
-    const struct {
-        const char* service;
-        std::string answer;
-    } refusals[] = {
-        {"WeCom", "{\"errcode\":45009,\"errmsg\":\"api freq out of limit\"}"},
-        {"Feishu", "{\"code\":19021,\"msg\":\"sign match fail or timestamp is not within one hour from current time\"}"},
-        {"PushPlus", U8(u8"{\"code\":900,\"msg\":\"用户账号使用受限\"}")},
-        {"Bark", Reply("400 Bad Request", "{\"code\":400,\"message\":\"failed to get device token\"}", "application/json")},
-        {"Telegram", Reply("429 Too Many Requests",
-                           "{\"ok\":false,\"error_code\":429,\"description\":\"Too Many Requests: retry after 30\","
-                           "\"parameters\":{\"retry_after\":30}}", "application/json")},
-        {"Ntfy", Reply("413 Payload Too Large", "{\"code\":41301,\"http\":413,\"error\":\"too large\"}", "application/json")},
-        {"Gotify", Reply("400 Bad Request", "{\"error\":\"Bad Request\",\"errorCode\":400}", "application/json")},
-    };
-    for (const auto& f : refusals) Answer(f.service, [answer = f.answer] { return answer; });
+    for (const StandInRow& row : kStandIns) Answer(row.name, [answer = row.refusal] { return answer; });
     WriteTargets();
     SetFeed(FeedAnswer(Reports(1, 1)));
     RunResult r = RunOnce();
     // The two robots take it; every other service refused.
-    EXPECT_NE(r.out.find("new reports 1, accepted 2, waiting 7"), std::string::npos) << r.out << r.err;
-    for (const std::string& name : {U8(u8"WeCom weco…"), U8(u8"Feishu feis…"), U8(u8"PushPlus push…"),
-                                    U8(u8"Bark bark…"), U8(u8"Telegram 1234…"), U8(u8"ntfy ntfy…"),
-                                    U8(u8"Gotify goti…")})
-        EXPECT_NE((r.out + r.err).find(name), std::string::npos) << name << " not named in\n" << r.out << r.err;
+    const std::string refused = std::to_string(std::size(kStandIns));
+    EXPECT_NE(r.out.find("new reports 1, accepted 2, waiting " + refused), std::string::npos) << r.out << r.err;
+    for (const StandInRow& row : kStandIns) {
+        EXPECT_NE((r.out + r.err).find(row.label), std::string::npos) << row.label << " not named in\n" << r.out << r.err;
+    }
 
     // Their times come, and each service takes it now: once each.
-    for (const auto& f : refusals) Answer(f.service, {});
+    for (const StandInRow& row : kStandIns) Answer(row.name, {});
     EditOutbox("next", "1");
     EditOutbox("[a-z]+\\.[0-9a-f]+\\.held", "1");
     r = RunOnce();
-    EXPECT_NE(r.out.find("accepted 7, waiting 0"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("accepted " + refused + ", waiting 0"), std::string::npos) << r.out << r.err;
     for (auto& s : standIns) EXPECT_EQ(Delivered(s->server->requests()), std::vector<int>({1, 1})) << s->name;
     EXPECT_EQ(ding.requests().size(), 2u);
 }

@@ -9,12 +9,15 @@ namespace {
 
 using namespace target_parts;
 
+// Where the service is reached, as section "Services" may move it.
+constexpr ServiceBase kHome[] = {{"BarkBase", "https://api.day.app"}};
+
 // "<origin>/<key>[/…]": the key, and for a server of the user's the
 // origin with any path before the key.
 bool KeyOf(const Text& url, TargetAddress& out, bool ownServer) {
     Text origin, path, publicOrigin, publicPath;
     if (!SplitUrl(url, origin, path)) return false;
-    const bool isPublic = SplitUrl(PELKO_BARK_BASE, publicOrigin, publicPath) && origin == publicOrigin;
+    const bool isPublic = SplitUrl(kHome[0].builtIn, publicOrigin, publicPath) && origin == publicOrigin;
     if (!ownServer && !isPublic) return false;
     if (ownServer && !isPublic) {
         // The key is the last piece of the path; what comes before it is the server's.
@@ -52,7 +55,7 @@ PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
 }
 
 PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t) {
-    return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), PlainDigest(reports), {});
+    return Message(to, DigestTitle(reports.size()), PlainDigest(reports), {});
 }
 
 PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) { return Message(to, m.title, m.text, {}); }
@@ -83,7 +86,6 @@ Text Advice(const Text& reason, Language language) {
 
 // A notification holds about 4 KB; past five, a burst goes as digests.
 extern const TargetKindInfo kBarkKind{
-    .kind = TargetKind::Bark,
     .name = "Bark",
     .nameEn = "Bark",
     .key = "bark",
@@ -97,7 +99,7 @@ extern const TargetKindInfo kBarkKind{
     .plain = Plain,
     .answer = Answer,
     .advice = Advice,
-    .home = HomeIn<&Services::bark>,
+    .bases = kHome,
 };
 
 }  // namespace pelko

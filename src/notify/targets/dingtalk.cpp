@@ -12,6 +12,9 @@ namespace {
 
 using namespace target_parts;
 
+// Where the service is reached, as section "Services" may move it.
+constexpr ServiceBase kHome[] = {{"DingTalkBase", "https://oapi.dingtalk.com"}};
+
 // The robot's "too fast" holds the channel this long.
 constexpr int64_t kTooFastHoldMs = 10LL * 60 * 1000;
 
@@ -22,7 +25,7 @@ bool Read(const Text& line, TargetAddress& out, Said& problem) {
         out.token = rest.substr(9);
     } else if (SplitUrl(rest, origin, path) && (path.starts_with("/robot/send?") || path.starts_with("/robot/send/?"))) {
         out.token = QueryValue(std::string_view(path).substr(path.find('?') + 1), "access_token");
-        out.base = BaseFor(origin, PELKO_DINGTALK_BASE);
+        out.base = BaseFor(origin, kHome[0].builtIn);
     } else {
         return false;
     }
@@ -183,7 +186,6 @@ Text Advice(const Text& reason, Language language) {
 
 // The robot takes 20,000 bytes of body; the digest keeps room to spare.
 extern const TargetKindInfo kDingTalkKind{
-    .kind = TargetKind::DingTalk,
     .name = "钉钉",
     .nameEn = "DingTalk",
     .key = "dingtalk",
@@ -197,7 +199,7 @@ extern const TargetKindInfo kDingTalkKind{
     .plain = Plain,
     .answer = Answer,
     .advice = Advice,
-    .home = HomeIn<&Services::dingTalk>,
+    .bases = kHome,
 };
 
 }  // namespace pelko

@@ -13,6 +13,9 @@ using namespace target_parts;
 
 const char kHookPath[] = "/open-apis/bot/v2/hook/";
 
+// Where the service is reached, as section "Services" may move it.
+constexpr ServiceBase kHome[] = {{"FeishuBase", "https://open.feishu.cn"}};
+
 bool Read(const Text& line, TargetAddress& out, Said& problem) {
     Text rest, origin, path;
     const bool secretOk = SplitSecret(line, rest, out.secret);
@@ -21,7 +24,7 @@ bool Read(const Text& line, TargetAddress& out, Said& problem) {
     } else if (SplitUrl(rest, origin, path) && path.starts_with(kHookPath)) {
         out.token = path.substr(sizeof kHookPath - 1);
         out.token = out.token.substr(0, out.token.find_first_of("/?"));
-        out.base = BaseFor(origin, PELKO_FEISHU_BASE);
+        out.base = BaseFor(origin, kHome[0].builtIn);
     } else {
         return false;
     }
@@ -73,7 +76,7 @@ PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports
         if (!r.article_mall.empty()) after += " · " + r.article_mall;
         paragraphs += "[" + LinkPiece(r.article_title, r.article_url) + (after.empty() ? "" : "," + TextPiece(after)) + "]";
     }
-    return Post(to, nowMs, "Pelko爆料监控: " + DigestHeading(reports.size()), paragraphs);
+    return Post(to, nowMs, DigestTitle(reports.size()), paragraphs);
 }
 
 PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t nowMs) {
@@ -127,7 +130,6 @@ Text Advice(const Text& reason, Language language) {
 // A robot takes 100 messages a minute and 20 KB a request; past five a
 // burst goes as digests so a group is not flooded.
 extern const TargetKindInfo kFeishuKind{
-    .kind = TargetKind::Feishu,
     .name = "飞书",
     .nameEn = "Feishu",
     .key = "feishu",
@@ -140,7 +142,7 @@ extern const TargetKindInfo kFeishuKind{
     .plain = Plain,
     .answer = Answer,
     .advice = Advice,
-    .home = HomeIn<&Services::feishu>,
+    .bases = kHome,
 };
 
 }  // namespace pelko

@@ -40,23 +40,18 @@ PushRequest Message(const TargetAddress& to, const Text& title, const Text& mark
 }
 
 PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
-    Text markdown;
-    for (const Text& line : SplitText(PlainLines(r), "\n")) markdown += line + "  \n";
+    Text markdown = MarkdownBreaks(PlainLines(r));
     if (!r.article_url.empty()) markdown += "\n[查看爆料](" + r.article_url + ")";
     if (!r.article_pic.empty()) markdown += "\n\n![](" + r.article_pic + ")";
     return Message(to, r.article_title, markdown, r.article_url);
 }
 
 PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t) {
-    Text markdown;
-    for (const FeedItem& r : reports) markdown += MarkdownLine(r) + "\n";
-    return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), markdown, {});
+    return Message(to, DigestTitle(reports.size()), MarkdownList(reports), {});
 }
 
 PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) {
-    Text markdown;
-    for (const Text& line : SplitText(m.text, "\n")) markdown += line + "  \n";
-    return Message(to, m.title, markdown, {});
+    return Message(to, m.title, MarkdownBreaks(m.text), {});
 }
 
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
@@ -82,7 +77,6 @@ Text Advice(const Text& reason, Language language) {
 }  // namespace
 
 extern const TargetKindInfo kGotifyKind{
-    .kind = TargetKind::Gotify,
     .name = "Gotify",
     .nameEn = "Gotify",
     .key = "gotify",

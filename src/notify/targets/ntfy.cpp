@@ -18,9 +18,12 @@ bool ValidTopic(const Text& topic) {
     return true;
 }
 
+// Where the service is reached, as section "Services" may move it.
+constexpr ServiceBase kHome[] = {{"NtfyBase", "https://ntfy.sh"}};
+
 bool Read(const Text& line, TargetAddress& out, Said& problem) {
     Text origin, path, publicOrigin, publicPath;
-    SplitUrl(PELKO_NTFY_BASE, publicOrigin, publicPath);
+    SplitUrl(kHome[0].builtIn, publicOrigin, publicPath);
     if (StartsWithNoCase(line, "ntfy:")) {
         const Text rest = line.substr(5);
         if (SplitUrl(rest, origin, path)) SplitLastPiece(origin, path, out.token, out.base);
@@ -57,7 +60,7 @@ PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
 }
 
 PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t) {
-    return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), PlainDigest(reports), {});
+    return Message(to, DigestTitle(reports.size()), PlainDigest(reports), {});
 }
 
 PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) {
@@ -92,7 +95,6 @@ Text Advice(const Text& reason, Language language) {
 
 // A message holds 4,096 bytes before the server turns it into an attachment.
 extern const TargetKindInfo kNtfyKind{
-    .kind = TargetKind::Ntfy,
     .name = "ntfy",
     .nameEn = "ntfy",
     .key = "ntfy",
@@ -106,7 +108,7 @@ extern const TargetKindInfo kNtfyKind{
     .plain = Plain,
     .answer = Answer,
     .advice = Advice,
-    .home = HomeIn<&Services::ntfy>,
+    .bases = kHome,
 };
 
 }  // namespace pelko

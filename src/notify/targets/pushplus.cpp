@@ -10,6 +10,9 @@ namespace {
 
 using namespace target_parts;
 
+// Where the service is reached, as section "Services" may move it.
+constexpr ServiceBase kHome[] = {{"PushPlusBase", "https://www.pushplus.plus"}};
+
 bool Read(const Text& line, TargetAddress& out, Said& problem) {
     Text origin, path;
     if (StartsWithNoCase(line, "pushplus:")) {
@@ -17,7 +20,7 @@ bool Read(const Text& line, TargetAddress& out, Said& problem) {
     } else if (SplitUrl(line, origin, path) && (path.starts_with("/send?") || path.starts_with("/send/"))) {
         out.token = path[5] == '?' ? QueryValue(std::string_view(path).substr(6), "token") : path.substr(6);
         out.token = out.token.substr(0, out.token.find_first_of("/?#"));
-        out.base = BaseFor(origin, PELKO_PUSHPLUS_BASE);
+        out.base = BaseFor(origin, kHome[0].builtIn);
         // The service's older host is the same service.
         if (origin == "http://www.pushplus.plus" || origin == "http://pushplus.hxtrip.com") out.base.clear();
     } else {
@@ -36,21 +39,17 @@ PushRequest Message(const TargetAddress& to, const Text& title, const Text& mark
 PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
     Text markdown;
     if (!r.article_pic.empty()) markdown += "![](" + r.article_pic + ")\n\n";
-    for (const Text& line : SplitText(PlainLines(r), "\n")) markdown += line + "  \n";
+    markdown += MarkdownBreaks(PlainLines(r));
     if (!r.article_url.empty()) markdown += "\n[查看爆料](" + r.article_url + ")";
     return Message(to, CutUtf8(r.article_title, 100), markdown);
 }
 
 PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t) {
-    Text markdown;
-    for (const FeedItem& r : reports) markdown += MarkdownLine(r) + "\n";
-    return Message(to, "Pelko爆料监控: " + DigestHeading(reports.size()), markdown);
+    return Message(to, DigestTitle(reports.size()), MarkdownList(reports));
 }
 
 PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) {
-    Text markdown;
-    for (const Text& line : SplitText(m.text, "\n")) markdown += line + "  \n";
-    return Message(to, CutUtf8(m.title, 100), markdown);
+    return Message(to, CutUtf8(m.title, 100), MarkdownBreaks(m.text));
 }
 
 PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
@@ -78,7 +77,6 @@ Text Advice(const Text& reason, Language language) {
 
 // About 200 requests a day: past three, a burst goes as digests.
 extern const TargetKindInfo kPushPlusKind{
-    .kind = TargetKind::PushPlus,
     .name = "PushPlus",
     .nameEn = "PushPlus",
     .key = "pushplus",
@@ -92,7 +90,7 @@ extern const TargetKindInfo kPushPlusKind{
     .plain = Plain,
     .answer = Answer,
     .advice = Advice,
-    .home = HomeIn<&Services::pushPlus>,
+    .bases = kHome,
 };
 
 }  // namespace pelko

@@ -16,6 +16,12 @@ constexpr int64_t kCallLimitHoldMs = 24LL * 3600 * 1000;
 // ServerChan shows a title of at most this many characters, on one line.
 constexpr size_t kTitleMost = 32;
 
+// Where the service is reached, as section "Services" may move them: the
+// Turbo keys' host, and the host of ServerChan³ keys ("sctp<digits>t..."),
+// where "{uid}" stands for the digits.
+constexpr ServiceBase kHomes[] = {{"ServerChanBase", "https://sctapi.ftqq.com"},
+                                  {"ServerChan3Base", "https://{uid}.push.ft07.com"}};
+
 bool Read(const Text& line, TargetAddress& out, Said& problem) {
     Text origin, path;
     if (StartsWithNoCase(line, "serverchan:")) {
@@ -25,7 +31,7 @@ bool Read(const Text& line, TargetAddress& out, Said& problem) {
         const Text file = path.substr(path.rfind('/') + 1);
         out.token = file.substr(0, file.size() - 5);
         Text own, ownPath;
-        const bool turbo = SplitUrl(PELKO_SERVERCHAN_BASE, own, ownPath) && own == origin;
+        const bool turbo = SplitUrl(kHomes[0].builtIn, own, ownPath) && own == origin;
         const bool three = origin.ends_with(".push.ft07.com");
         if (!turbo && !three) out.base = origin + path.substr(0, path.rfind('/'));
     } else {
@@ -40,7 +46,7 @@ void Box(const Text& text, const Text&, TargetAddress& out) { out.token = Trimme
 Text UrlOf(const TargetAddress& to) { return to.base + "/" + to.token + ".send"; }
 
 Text Home(const Services& services, const Text& key) {
-    return ServerChanHome(key, services.serverChan, services.serverChan3);
+    return ServerChanHome(key, services.Base(kHomes[0]), services.Base(kHomes[1]));
 }
 
 // The message as ServerChan has always been sent it, CR LF and all.
@@ -131,7 +137,6 @@ Text Advice(const Text& reason, Language language) {
 // The free key takes five messages a day: past two, a burst goes as digests.
 // desp takes 32 KB; the digest keeps room to spare.
 extern const TargetKindInfo kServerChanKind{
-    .kind = TargetKind::ServerChan,
     .name = "Server酱",
     .nameEn = "ServerChan",
     .key = "serverchan",
@@ -149,6 +154,7 @@ extern const TargetKindInfo kServerChanKind{
     .advice = Advice,
     .deniedAdvice = "Server酱不认这个 SendKey: 请检查“Server酱”框",
     .deniedAdviceEn = "ServerChan does not know this SendKey: check the Server酱 box",
+    .bases = kHomes,
     .home = Home,
 };
 

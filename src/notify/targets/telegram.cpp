@@ -10,6 +10,9 @@ namespace {
 
 using namespace target_parts;
 
+// Where the service is reached, as section "Services" may move it.
+constexpr ServiceBase kHome[] = {{"TelegramBase", "https://api.telegram.org"}};
+
 bool Read(const Text& line, TargetAddress& out, Said& problem) {
     Text origin, path;
     if (StartsWithNoCase(line, "telegram:") || StartsWithNoCase(line, "tg:")) {
@@ -22,7 +25,7 @@ bool Read(const Text& line, TargetAddress& out, Said& problem) {
         out.token = path.substr(4, path.find("/sendMessage") - 4);
         const size_t question = path.find('?');
         if (question != Text::npos) out.extra = QueryValue(std::string_view(path).substr(question + 1), "chat_id");
-        out.base = BaseFor(origin, PELKO_TELEGRAM_BASE);
+        out.base = BaseFor(origin, kHome[0].builtIn);
     } else {
         return false;
     }
@@ -51,7 +54,7 @@ PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
 }
 
 PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t) {
-    Text html = "<b>Pelko爆料监控: " + DigestHeading(reports.size()) + "</b>";
+    Text html = "<b>" + DigestTitle(reports.size()) + "</b>";
     for (const FeedItem& r : reports) {
         html += "\n- <a href=\"" + HtmlText(r.article_url) + "\">" + HtmlText(r.article_title) + "</a>";
         if (!r.article_subtitle.empty()) html += " <b>" + HtmlText(r.article_subtitle) + "</b>";
@@ -107,7 +110,6 @@ Text Advice(const Text& reason, Language language) {
 
 // A group takes about 20 messages a minute from a bot; a text 4,096 characters.
 extern const TargetKindInfo kTelegramKind{
-    .kind = TargetKind::Telegram,
     .name = "Telegram",
     .nameEn = "Telegram",
     .key = "telegram",
@@ -121,7 +123,7 @@ extern const TargetKindInfo kTelegramKind{
     .plain = Plain,
     .answer = Answer,
     .advice = Advice,
-    .home = HomeIn<&Services::telegram>,
+    .bases = kHome,
 };
 
 }  // namespace pelko

@@ -9,13 +9,16 @@ namespace {
 
 using namespace target_parts;
 
+// Where the service is reached, as section "Services" may move it.
+constexpr ServiceBase kHome[] = {{"WeComBase", "https://qyapi.weixin.qq.com"}};
+
 bool Read(const Text& line, TargetAddress& out, Said& problem) {
     Text origin, path;
     if (StartsWithNoCase(line, "wecom:")) {
         out.token = line.substr(6);
     } else if (SplitUrl(line, origin, path) && path.starts_with("/cgi-bin/webhook/send?")) {
         out.token = QueryValue(std::string_view(path).substr(path.find('?') + 1), "key");
-        out.base = BaseFor(origin, PELKO_WECOM_BASE);
+        out.base = BaseFor(origin, kHome[0].builtIn);
     } else {
         return false;
     }
@@ -46,8 +49,7 @@ PushRequest Single(const TargetAddress& to, const FeedItem& r, int64_t) {
 }
 
 PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t) {
-    Text content = "**Pelko爆料监控: " + DigestHeading(reports.size()) + "**\n";
-    for (const FeedItem& r : reports) content += MarkdownLine(r) + "\n";
+    const Text content = "**" + DigestTitle(reports.size()) + "**\n" + MarkdownList(reports);
     return {UrlOf(to), Utf8Json("{\"msgtype\":\"markdown\",\"markdown\":{\"content\":\"" + Json(content) + "\"}}"),
             kJson};
 }
@@ -89,7 +91,6 @@ Text Advice(const Text& reason, Language language) {
 
 // 20 messages a minute per robot; markdown takes 4,096 bytes.
 extern const TargetKindInfo kWeComKind{
-    .kind = TargetKind::WeCom,
     .name = "企业微信",
     .nameEn = "WeCom",
     .key = "wecom",
@@ -102,7 +103,7 @@ extern const TargetKindInfo kWeComKind{
     .plain = Plain,
     .answer = Answer,
     .advice = Advice,
-    .home = HomeIn<&Services::weCom>,
+    .bases = kHome,
 };
 
 }  // namespace pelko

@@ -34,7 +34,7 @@ protected:
 TEST_F(DealListTest, ShowsTheNewestFirstWithEachTargetsState) {
     DealList list = MakeList();
     Services services;
-    services.serverChan = "https://sc.test/x";
+    services.bases["ServerChanBase"] = "https://sc.test/x";
     list.SetServices(services);
     list.Load();
     EXPECT_TRUE(Rows().empty());

@@ -35,7 +35,7 @@ TEST(FailureText, EachSourceGetsItsOwnWords) {
 
 TEST(FailureText, AServiceWithoutAHostOfItsOwnNamesNone) {
     Services services;
-    services.dingTalk = "https://ding.test:8443/x";
+    services.bases["DingTalkBase"] = "https://ding.test:8443/x";
     services.feed = "http://feed.test";
     EXPECT_EQ(ServiceHost(TargetKind::Gotify, services), "");
     EXPECT_EQ(ServiceHost(TargetKind::DingTalk, services), "ding.test");

@@ -40,8 +40,8 @@ struct Fixture {
     Fixture() {
         Services services;
         services.feed = "http://feed.test";
-        services.dingTalk = "http://ding.test";
-        services.serverChan = "http://sc.test";
+        services.bases["DingTalkBase"] = "http://ding.test";
+        services.bases["ServerChanBase"] = "http://sc.test";
         line.SetServices(services);
     }
 };
@@ -461,8 +461,8 @@ TEST(FitColumnsTest, CutsWholeCharactersAndMarksTheCut) {
 // and the answers are judged as the monitor judges them.
 TEST(TestPushTest, SendsToEachTargetSetAndReadsTheAnswers) {
     Services services;
-    services.dingTalk = "http://ding.test";
-    services.serverChan = "http://sc.test";
+    services.bases["DingTalkBase"] = "http://ding.test";
+    services.bases["ServerChanBase"] = "http://sc.test";
     testing::FakeTransport transport;
     transport.answer = [](const TransportRequest& r) -> std::string {
         if (r.host == "ding.test") return "{\"errcode\":310000,\"errmsg\":\"keywords not in content\"}";

@@ -73,10 +73,10 @@ private:
 Services StandInBases() {
     Services bases;
     bases.feed = "http://feed.test";
-    bases.dingTalk = "http://ding.test";
-    bases.serverChan = "http://sc.test";
-    bases.weCom = "http://wecom.test";
-    bases.telegram = "http://tg.test";
+    bases.bases["DingTalkBase"] = "http://ding.test";
+    bases.bases["ServerChanBase"] = "http://sc.test";
+    bases.bases["WeComBase"] = "http://wecom.test";
+    bases.bases["TelegramBase"] = "http://tg.test";
     return bases;
 }
 

@@ -90,7 +90,7 @@ class KeywordQueriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         settings.push.services.feed = "http://feed.test";
-        settings.push.services.dingTalk = "http://ding.test";
+        settings.push.services.bases["DingTalkBase"] = "http://ding.test";
         settings.keywords = SplitKeywords("a#b#c#d#e#f#g#h#i#j", "#");
         settings.scanCount = "5";
         settings.push.dingTalkToken = "TOKEN";

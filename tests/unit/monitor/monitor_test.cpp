@@ -24,7 +24,7 @@ protected:
     // The robot answers as `robot` says; no keyword, so a pass asks nothing.
     void Serve(LoopbackServer::Handler robot) {
         server.emplace(std::move(robot));
-        this->robot.services.dingTalk = "http://127.0.0.1:" + std::to_string(server->port());
+        this->robot.services.bases["DingTalkBase"] = "http://127.0.0.1:" + std::to_string(server->port());
     }
     static std::string Accepted(const testing::SeenRequest&, int) {
         return RawAnswer("200 OK", "{\"errcode\":0,\"errmsg\":\"ok\"}");

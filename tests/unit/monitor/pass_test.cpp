@@ -39,8 +39,8 @@ protected:
         push.dingTalkToken = "TOKEN";
         push.serverChanKey = "SCKEY";
         push.services.feed = "http://feed.test";
-        push.services.dingTalk = "http://ding.test";
-        push.services.serverChan = "http://sc.test";
+        push.services.bases["DingTalkBase"] = "http://ding.test";
+        push.services.bases["ServerChanBase"] = "http://sc.test";
     }
 
     // One pass of the fixture's run, with these keywords and push settings.

@@ -52,6 +52,12 @@ TEST(TargetLines, EachFormNamesItsTarget) {
         {"ntfy:https://push.example.org/sub/topic", TargetKind::Ntfy, "topic", "https://push.example.org/sub", "", ""},
         {"gotify:https://g.example.org/AbC.d", TargetKind::Gotify, "AbC.d", "https://g.example.org", "", ""},
         {"https://g.example.org/gotify/message?token=Tk", TargetKind::Gotify, "Tk", "https://g.example.org/gotify", "", ""},
+        {"pushdeer:PDU1TabC", TargetKind::PushDeer, "PDU1TabC", "", "", ""},
+        {"pushdeer:https://api2.pushdeer.com/PDU2", TargetKind::PushDeer, "PDU2", "", "", ""},
+        {"pushdeer:https://deer.example.org:8800/PDU3", TargetKind::PushDeer, "PDU3", "https://deer.example.org:8800", "", ""},
+        {"https://api2.pushdeer.com/message/push?pushkey=PDU4&text=hi", TargetKind::PushDeer, "PDU4", "", "", ""},
+        // The whole address is the webhook's secret.
+        {"webhook:https://hooks.example.org/in/AbC?x=1#y", TargetKind::Webhook, "https://hooks.example.org/in/AbC?x=1#y", "", "", ""},
     };
     for (const Case& c : cases) {
         const TargetLines read = ReadTargetLines(c.line);
@@ -108,6 +114,23 @@ TEST(TargetLines, LabelsMaskTheTokenAndPrintsIgnoreTheSecret) {
     EXPECT_EQ(TargetName(kDingTalkBox), "钉钉");
 }
 
+// A webhook's address is its secret whole: its label shows none of it but
+// the scheme's first letters, and an answer that echoes it is masked; a line
+// that is no http(s) address is named wrong.
+TEST(TargetLines, AWebhookAddressIsMaskedWhole) {
+    const TargetLines read = ReadTargetLines("webhook:https://hooks.example.org/in/SECRETtok?key=K9");
+    ASSERT_EQ(read.targets.size(), 1u);
+    const TargetAddress& to = read.targets[0];
+    for (const char* part : {"hooks.example", "SECRETtok", "K9"})
+        EXPECT_EQ(FindText(to.target.label, part), -1) << part << " in " << to.target.label;
+    const Text echoed = MaskCredentials("404 https://hooks.example.org/in/SECRETtok?key=K9 unknown", std::span(&to, 1));
+    EXPECT_EQ(FindText(echoed, "SECRETtok"), -1) << echoed;
+    const TargetLines wrong = ReadTargetLines("webhook:hooks.example.org/in/tok");
+    EXPECT_TRUE(wrong.targets.empty());
+    ASSERT_EQ(wrong.problems.size(), 1u);
+    EXPECT_EQ(FindText(words::TargetLinesProblem(wrong.problems), "in/tok"), -1) << "the address is shown masked";
+}
+
 // Options after a bar say what a line takes; the address before it reads
 // as without them, its own "#", "?" and "&" included, and the options are
 // no part of what identifies the target.
@@ -161,7 +184,8 @@ TargetAddress AddressFor(const char* line) {
 
 const char* const kOneLineOfEachKind[] = {
     "dingtalk:dt", "serverchan:SCTk", "wecom:wk", "feishu:ft#fs", "pushplus:pp",
-    "bark:bk",     "telegram:1:t/5",  "ntfy:topic1", "gotify:https://g.example/gt",
+    "bark:bk",     "telegram:1:t/5",  "ntfy:topic1", "gotify:https://g.example/gt", "pushdeer:PDUk",
+    "webhook:https://w.example/h/wk",
 };
 
 // Each kind is found by its own value, whatever its place in the list, and
@@ -177,6 +201,53 @@ TEST(PushTargets, EveryKindHasOneRowAndItsOwnKey) {
     EXPECT_EQ(keys.size(), std::size(kOneLineOfEachKind));
 }
 
+// A row that leaves out a member every kind needs still compiles, and fails
+// only where that member is first called (an advice, when a refusal is
+// explained): every row is checked here, and has its line among the tests'.
+TEST(PushTargets, EveryRowHasWhatEveryKindNeeds) {
+    for (const TargetKindInfo* kind : TargetKinds()) {
+        SCOPED_TRACE(kind->key ? kind->key : "a row without a key");
+        EXPECT_TRUE(kind->name && *kind->name);
+        EXPECT_TRUE(kind->nameEn && *kind->nameEn);
+        EXPECT_TRUE(kind->key && *kind->key);
+        EXPECT_TRUE(kind->read && kind->single && kind->digest && kind->plain) << "reading a line and the messages";
+        EXPECT_TRUE(kind->answer && kind->advice) << "judging an answer and the words on a refusal";
+        EXPECT_GT(kind->digestMost, 0u);
+        EXPECT_GT(kind->digestBytes, 0u);
+        EXPECT_TRUE(kind->perMinute > 0 || kind->singles > 0) << "a pace: messages a minute, or singles before digests";
+        EXPECT_EQ(kind->deniedAdvice == nullptr, kind->deniedAdviceEn == nullptr) << "both languages or neither";
+        EXPECT_TRUE(kind->bases.size() > 0 || !kind->home) << "a home chooses among the bases";
+        for (const ServiceBase& base : kind->bases) {
+            Text origin, path;
+            EXPECT_TRUE(Text(base.setting).ends_with("Base")) << base.setting;
+            EXPECT_TRUE(target_parts::SplitUrl(base.builtIn, origin, path)) << base.builtIn;
+            EXPECT_FALSE(Text(base.builtIn).ends_with("/")) << base.builtIn;
+        }
+        bool tested = false;
+        for (const char* line : kOneLineOfEachKind) tested = tested || AddressFor(line).target.kind == kind->kind;
+        EXPECT_TRUE(tested) << "no line of this kind in kOneLineOfEachKind";
+    }
+}
+
+// A target that names no host of its own goes to its kind's base as section
+// "Services" sets it under the key the kind's row gives, else to the built-in one.
+TEST(PushTargets, EachKindIsReachedWhereServicesPutsIt) {
+    const std::vector<Text> keys = ServiceSettingKeys();
+    EXPECT_EQ(std::set<Text>(keys.begin(), keys.end()).size(), keys.size()) << "a key read for two bases";
+    Services moved;
+    for (const Text& key : keys) moved.bases[key] = "http://" + ToLowerText(key) + ".test";
+    for (const char* line : kOneLineOfEachKind) {
+        const TargetAddress to = AddressFor(line);
+        const TargetKindInfo& kind = KindInfo(to.target.kind);
+        if (!to.base.empty() || kind.bases.empty()) {
+            EXPECT_EQ(Reached(to, moved).base, to.base) << line << ": a line's own server stays";
+            continue;
+        }
+        EXPECT_EQ(Reached(to, moved).base, "http://" + ToLowerText(kind.bases.front().setting) + ".test") << line;
+        EXPECT_EQ(Reached(to, Services()).base, kind.bases.front().builtIn) << line;
+    }
+}
+
 // Every kind's message carries the report's title and link; a digest each
 // report's link, within the service's size.
 TEST(PushTargets, MessagesCarryTheReportAndDigestsEveryLink) {
@@ -188,9 +259,9 @@ TEST(PushTargets, MessagesCarryTheReportAndDigestsEveryLink) {
         // The link, unescaped or percent-encoded as a form carries it.
         const bool hasLink = testing::PercentDecoded(body).find("deal.example/p/1") != std::string::npos;
         EXPECT_TRUE(hasLink) << line << ": " << body;
-        // DingTalk's card keeps its template's raw line breaks, which the robot takes.
+        // A JSON body is JSON; DingTalk's card keeps its template's raw line breaks, which the robot takes.
         const TargetKind k = to.target.kind;
-        if (k != TargetKind::ServerChan && k != TargetKind::Ntfy && k != TargetKind::DingTalk) {
+        if (k != TargetKind::DingTalk && single.headers.find("application/json") != Text::npos) {
             const auto json = nlohmann::json::parse(body, nullptr, false);
             ASSERT_FALSE(json.is_discarded()) << line << ": " << body;
             EXPECT_NE(json.dump().find(AnsiToUtf8("好价")), std::string::npos) << line << ": " << body;
@@ -295,6 +366,8 @@ TEST(PushTargets, RequestsGoWhereTheServiceTakesThem) {
         {"telegram:1:t/5", "/bot1:t/sendMessage", ""},
         {"ntfy:https://n.example/topic1", "https://n.example/topic1", "Click: https://deal.example/p/1"},
         {"gotify:https://g.example/gt", "https://g.example/message", "X-Gotify-Key: gt"},
+        {"pushdeer:https://d.example/PDUk", "https://d.example/message/push", ""},
+        {"webhook:http://w.example:8080/h/wk?k=1", "http://w.example:8080/h/wk?k=1", "Content-Type: application/json"},
     };
     for (const auto& c : cases) {
         const TargetAddress to = AddressFor(c.line);
@@ -347,6 +420,13 @@ TEST(PushTargets, AnswersAreSortedIntoAcceptedChannelMessageAndHolds) {
         {TargetKind::Gotify, ok, "{\"id\":3,\"message\":\"m\"}", Kind::Accepted, 0},
         {TargetKind::Gotify, "HTTP/1.1 401 Unauthorized\r\n\r\n", "{\"error\":\"Unauthorized\",\"errorCode\":401,\"errorDescription\":\"you need to provide a valid access token\"}", Kind::ChannelRefused, 0},
         {TargetKind::Gotify, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"errorCode\":400}", Kind::RefusedMessage, 0},
+        {TargetKind::PushDeer, ok, "{\"code\":0,\"content\":{\"result\":[\"{\\\"counts\\\":1}\"]}}", Kind::Accepted, 0},
+        {TargetKind::PushDeer, ok, "{\"code\":80403,\"error\":\"pushkey invalid\"}", Kind::ChannelRefused, 0},
+        {TargetKind::PushDeer, "HTTP/1.1 500 Internal\r\n\r\n", "{\"code\":0}", Kind::ChannelRefused, 0},
+        {TargetKind::Webhook, ok, "", Kind::Accepted, 0},
+        {TargetKind::Webhook, "HTTP/1.1 204 No Content\r\n\r\n", "", Kind::Accepted, 0},
+        {TargetKind::Webhook, "HTTP/1.1 404 Not Found\r\n\r\n", "no such hook", Kind::ChannelRefused, 0},
+        {TargetKind::Webhook, "HTTP/1.1 503 Service Unavailable\r\n\r\n", "", Kind::ChannelRefused, 0},
     };
     for (const auto& c : cases) {
         const PushAnswer a = KindInfo(c.kind).answer(c.headers, Bytes(c.body), "");
@@ -364,6 +444,8 @@ TEST(PushTargets, AnswersAreSortedIntoAcceptedChannelMessageAndHolds) {
     EXPECT_NE(RefusalAdvice(TargetKind::Feishu, "19021 sign match fail"), "");
     EXPECT_NE(RefusalAdvice(TargetKind::PushPlus, "900 用户账号使用受限"), "");
     EXPECT_NE(RefusalAdvice(TargetKind::Gotify, "HTTP 401"), "");
+    EXPECT_NE(RefusalAdvice(TargetKind::PushDeer, "80403 pushkey invalid"), "");
+    EXPECT_NE(RefusalAdvice(TargetKind::Webhook, "HTTP 404 no such hook"), "");
 }
 
 }  // namespace

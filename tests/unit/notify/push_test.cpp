@@ -22,8 +22,8 @@ using testing::U8;
 class PushTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        services.dingTalk = "http://ding.test";
-        services.serverChan = "http://sc.test";
+        services.bases["DingTalkBase"] = "http://ding.test";
+        services.bases["ServerChanBase"] = "http://sc.test";
         transport.answer = [](const TransportRequest& r) -> std::string {
             return r.host == "ding.test" ? "{\"errcode\":0,\"errmsg\":\"ok\"}" : "{\"code\":0,\"message\":\"\"}";
         };
