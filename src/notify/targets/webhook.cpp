@@ -75,7 +75,7 @@ Text Advice(const Text& reason, Language language) {
 // Past five, a burst goes as digests.
 extern const TargetKindInfo kWebhookKind{
     .name = "Webhook",
-    .nameEn = "webhook",
+    .nameEn = "Webhook",
     .key = "webhook",
     .singles = 5,
     .digestMost = 25,

@@ -105,7 +105,7 @@ struct Site {
             MonitorSettings settings;
             settings.push.dingTalkToken = "TOKEN";
             settings.push.services.feed = list.base();
-            settings.push.services.dingTalk = "http://127.0.0.1:" + std::to_string(robot.port());
+            settings.push.services.bases["DingTalkBase"] = "http://127.0.0.1:" + std::to_string(robot.port());
             run.emplace(dir.folder(), *transport, std::move(settings), events);
         }
         run->settings().keywords = SplitKeywords(keywords, "#");
