@@ -106,8 +106,12 @@ void Print(std::FILE* stream, const pelko::Text& text) {
     std::fwrite(out.data(), 1, out.size(), stream);
 }
 
-int UsageError(const pelko::Text& message) {
-    Print(stderr, "pelko-monitor: " + message + "\nTry 'pelko-monitor --help'.\n");
+// A command line that cannot be run, said in the user's language.
+int UsageError(const pelko::Text& english, const pelko::Text& chinese) {
+    if (pelko::os::UserLanguage() == pelko::Language::English)
+        Print(stderr, "pelko-monitor: " + english + "\nTry 'pelko-monitor --help'.\n");
+    else
+        Print(stderr, "pelko-monitor: " + chinese + "\n用 'pelko-monitor --help' 查看用法.\n");
     return 2;
 }
 
@@ -302,7 +306,9 @@ int main(int argc, char** argv) {
                 const long value = std::strtol(argv[i], &end, 10);
                 if (n.empty() || *end || value < 1 || value > 100000)
                     return UsageError("--history takes a number of reports from 1 to 100000, not '" +
-                                      pelko::ArgumentText(i, argv[i]) + "'");
+                                          pelko::ArgumentText(i, argv[i]) + "'",
+                                      "--history 后面要跟 1 到 100000 之间的条数, 不是 '" +
+                                          pelko::ArgumentText(i, argv[i]) + "'");
                 history = static_cast<int>(value);
             }
         } else if (arg == "--help" || arg == "-h") {
@@ -313,10 +319,11 @@ int main(int argc, char** argv) {
             pelko::Text dir;
             if (arg != "--dir") dir = pelko::ArgumentText(i, argv[i]).substr(6);
             else if (i + 1 < argc) ++i, dir = pelko::ArgumentText(i, argv[i]);
-            if (dir.empty()) return UsageError("--dir needs a folder");
+            if (dir.empty()) return UsageError("--dir needs a folder", "--dir 后面要跟一个文件夹");
             pelko::UseDataDirectory(dir);
         } else {
-            return UsageError("unknown option '" + pelko::ArgumentText(i, argv[i]) + "'");
+            return UsageError("unknown option '" + pelko::ArgumentText(i, argv[i]) + "'",
+                              "没有这个选项: '" + pelko::ArgumentText(i, argv[i]) + "'");
         }
     }
     if (help) {
@@ -334,13 +341,16 @@ int main(int argc, char** argv) {
         std::puts("pelko-monitor " PELKO_VERSION);
         return 0;
     }
-    if (options.once && !headless) return UsageError("--once needs --headless");
+    if (options.once && !headless) return UsageError("--once needs --headless", "--once 要和 --headless 一起用");
     if (start && (headless || history || testPush))
-        return UsageError("--start is for the window: --headless always monitors, --history and --test-push do not");
-    if (history && (headless || options.once)) return UsageError("--history runs on its own, without --headless");
+        return UsageError("--start is for the window: --headless always monitors, --history and --test-push do not",
+                          "--start 是给窗口用的: --headless 本来就会监控, --history 和 --test-push 不监控");
+    if (history && (headless || options.once)) return UsageError("--history runs on its own, without --headless",
+                                                               "--history 单独使用, 不能和 --headless 一起用");
     if (testPush && (headless || options.once || history))
-        return UsageError("--test-push runs on its own, without --headless or --history");
-    if (!headless && !history && !testPush && !kHasWindow) return UsageError("this build has no window: run it with --headless");
+        return UsageError("--test-push runs on its own, without --headless or --history",
+                          "--test-push 单独使用, 不能和 --headless 或 --history 一起用");
+    if (!headless && !history && !testPush && !kHasWindow) return UsageError("this build has no window: run it with --headless", "这个版本没有窗口: 请加 --headless 运行");
     const pelko::Text problem = pelko::PrepareDataFolders();
     if (!problem.empty()) {
         const pelko::FolderSource source = pelko::DataFolderSource();

@@ -123,9 +123,9 @@ Text JournalDamaged(const event::JournalDamaged& d, Language language) {
     if (language == Language::English)
         return FileName(d.file) + "'s journal was damaged (not by a stop or a kill: a disk or another program changed "
                "it): what could be read is kept, the rest may be missing; the damaged journal is kept as " +
-               d.keptAside;
+               DisplayPath(d.keptAside);
     return FileName(d.file) + " 的日志文件损坏了 (不是停止或强制结束造成的, 可能是磁盘或别的程序改了它): 能读的都留下了, "
-           "其余可能丢了; 损坏的日志另存为 " + d.keptAside;
+           "其余可能丢了; 损坏的日志另存为 " + DisplayPath(d.keptAside);
 }
 
 Text NoDisplay(const Text& display, bool set, Language language) {

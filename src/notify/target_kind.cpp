@@ -1,6 +1,7 @@
 #include "notify/target_kind.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 
 #include "http/redirects.h"
@@ -96,6 +97,28 @@ void AddForms(std::vector<Text>& forms, const Text& credential) {
         if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
 }
 
+// An address that is a secret as a whole (a webhook's) holds its secret in
+// the parts after its host, which a service may echo one by one: each part
+// long enough to be a key is masked on its own too.
+void AddAddressParts(std::vector<std::pair<Text, Text>>& masks, const Text& credential) {
+    const size_t scheme = credential.find("://");
+    if (scheme == Text::npos) return;
+    const size_t path = credential.find_first_of("/?#", scheme + 3);
+    if (path == Text::npos) return;
+    constexpr size_t kShortestKey = 8;
+    size_t start = path;
+    for (size_t end = start; end <= credential.size(); ++end) {
+        if (end < credential.size() && std::strchr("/?#&=", credential[end]) == nullptr) continue;
+        const Text part = credential.substr(start, end - start);
+        if (part.size() >= kShortestKey) {
+            std::vector<Text> forms;
+            AddForms(forms, part);
+            for (const Text& form : forms) masks.emplace_back(form, MaskSecret(part));
+        }
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 Text MaskCredentials(const Text& text, std::span<const TargetAddress> targets) {
@@ -108,6 +131,7 @@ Text MaskCredentials(const Text& text, std::span<const TargetAddress> targets) {
             AddForms(forms, target_parts::Trimmed(*credential));
             AddForms(forms, *credential);
             for (const Text& form : forms) masks.emplace_back(form, MaskSecret(*credential));
+            AddAddressParts(masks, *credential);
         }
     }
     // The longest first: a token that holds another is masked whole.

@@ -551,6 +551,7 @@ TEST_F(FaultRun, ADamagedOutboxJournalKeepsWhatCanBeReadAndSaysSo) {
     EXPECT_EQ(said, 1u) << out;
     const fs::path aside = dir / U8(u8"待推送.ini-journal-damaged");
     ASSERT_TRUE(fs::exists(aside)) << out;
+    EXPECT_NE(out.find("kept as " + aside.string()), std::string::npos) << "named as it can be found:\n" << out;
     EXPECT_EQ(ReadFile(aside), bytes) << "kept as it was found";
     std::string sent;
     for (const RecordedRequest& r : refusing.requests()) sent += r.body;

@@ -874,6 +874,8 @@ TEST_F(HeadlessRun, EachRunSpeaksOneLanguage) {
         {"test push without config.ini", [] {}, "--test-push", 6, u8"test push: there is no config.ini at",
          u8"config.ini 不存在"},
         {"help", [] {}, "--help", 0, u8"Usage: pelko-monitor", u8"用法: pelko-monitor"},
+        {"a command line that cannot be run", [] {}, "--bogus", 2, u8"unknown option '--bogus'",
+         u8"没有这个选项: '--bogus'"},
     };
     // What a run may hold in Chinese whatever its language, longest first.
     const char8_t* userWords[] = {u8"登录系统时自动启动", u8"已爆料商品.ini", u8"开始监控", u8"待推送.ini", u8"更多推送", u8"Server酱", u8"关键词", u8"扫描数量", u8"推送",

@@ -125,6 +125,9 @@ TEST(TargetLines, AWebhookAddressIsMaskedWhole) {
         EXPECT_EQ(FindText(to.target.label, part), -1) << part << " in " << to.target.label;
     const Text echoed = MaskCredentials("404 https://hooks.example.org/in/SECRETtok?key=K9 unknown", std::span(&to, 1));
     EXPECT_EQ(FindText(echoed, "SECRETtok"), -1) << echoed;
+    // A part of it echoed alone is masked too.
+    const Text part = MaskCredentials("400 bad SECRETtok", std::span(&to, 1));
+    EXPECT_EQ(FindText(part, "SECRETtok"), -1) << part;
     const TargetLines wrong = ReadTargetLines("webhook:hooks.example.org/in/tok");
     EXPECT_TRUE(wrong.targets.empty());
     ASSERT_EQ(wrong.problems.size(), 1u);
