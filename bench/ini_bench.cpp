@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "textutil/ini.h"
-#include "textutil/ini_journal.h"
+#include "storage/ini.h"
+#include "storage/ini_journal.h"
 
 namespace {
 

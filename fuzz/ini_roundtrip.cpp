@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "textutil/ini.h"
+#include "storage/ini.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "textutil/journal.h"
+#include "storage/journal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/autostart.h"
 #include "textutil/codepage.h"
-#include "textutil/files_os.h"
+#include "storage/files_os.h"
 
 namespace pelko {
 

@@ -5,7 +5,7 @@
 #include "app/hosts.h"
 #include "app/open_link.h"
 #include "app/words.h"
-#include "textutil/clock_os.h"
+#include "storage/clock_os.h"
 
 namespace pelko {
 

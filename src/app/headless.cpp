@@ -14,10 +14,10 @@
 #include "monitor/history.h"
 #include "monitor/monitor.h"
 #include "monitor/observer.h"
-#include "textutil/clock_os.h"
+#include "storage/clock_os.h"
 #include "notify/push.h"
 #include "textutil/codepage.h"
-#include "textutil/files_os.h"
+#include "storage/files_os.h"
 
 namespace pelko {
 

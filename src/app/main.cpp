@@ -20,9 +20,9 @@
 #include "app/words.h"
 #include "config/paths.h"
 #include "monitor/deliveries.h"
-#include "textutil/clock_os.h"
+#include "storage/clock_os.h"
 #include "textutil/codepage.h"
-#include "textutil/files_os.h"
+#include "storage/files_os.h"
 
 namespace {
 

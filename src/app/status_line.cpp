@@ -5,7 +5,7 @@
 
 #include "app/words.h"
 #include "monitor/monitor.h"
-#include "textutil/clock_os.h"
+#include "storage/clock_os.h"
 #include "notify/push.h"
 #include "textutil/codepage.h"
 

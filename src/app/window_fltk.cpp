@@ -35,7 +35,7 @@
 #include "app/integer_box.h"
 #include "app/window.h"
 #include "app/window_layout.h"
-#include "textutil/clock_os.h"
+#include "storage/clock_os.h"
 #include "textutil/codepage.h"
 #include "textutil/codepage.h"
 

@@ -9,8 +9,8 @@
 #include "monitor/outbox.h"
 #include "notify/push.h"
 #include "notify/target_kind.h"
-#include "textutil/clock_os.h"
-#include "textutil/file_access_os.h"
+#include "storage/clock_os.h"
+#include "storage/file_access_os.h"
 
 namespace pelko::words {
 

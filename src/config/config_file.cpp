@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "textutil/codepage.h"
-#include "textutil/ini.h"
+#include "storage/ini.h"
 #include "textutil/utf8.h"
 
 namespace pelko {

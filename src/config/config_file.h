@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "textutil/files_os.h"
+#include "storage/files_os.h"
 #include "textutil/text.h"
 
 namespace pelko {

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <optional>
 
-#include "textutil/files_os.h"
+#include "storage/files_os.h"
 
 namespace pelko {
 

@@ -7,7 +7,7 @@
 #include "notify/push.h"
 #include "notify/target_lines.h"
 #include "http/cancel.h"
-#include "textutil/clock_os.h"
+#include "storage/clock_os.h"
 
 namespace pelko {
 

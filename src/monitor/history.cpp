@@ -8,7 +8,7 @@
 #include "monitor/deliveries.h"
 #include "monitor/store.h"
 #include "notify/target_kind.h"
-#include "textutil/files_os.h"
+#include "storage/files_os.h"
 
 namespace pelko {
 

@@ -19,7 +19,7 @@
 #include "monitor/filters.h"
 #include "monitor/observer.h"
 #include "notify/report.h"
-#include "textutil/journal.h"
+#include "storage/journal.h"
 
 namespace pelko {
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "textutil/files_os.h"
+#include "storage/files_os.h"
 #include "textutil/text.h"
 
 namespace pelko {

@@ -14,9 +14,9 @@
 #include "monitor/feed.h"
 #include "monitor/instance_lock.h"
 #include "monitor/test_push.h"
-#include "textutil/file_access_os.h"
-#include "textutil/files_os.h"
-#include "textutil/journal.h"
+#include "storage/file_access_os.h"
+#include "storage/files_os.h"
+#include "storage/journal.h"
 
 namespace pelko {
 

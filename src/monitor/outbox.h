@@ -13,7 +13,7 @@
 #include "notify/report.h"
 #include "monitor/observer.h"
 #include "monitor/store.h"
-#include "textutil/ini_journal.h"
+#include "storage/ini_journal.h"
 
 namespace pelko {
 

@@ -3,8 +3,8 @@
 #include <thread>
 
 #include "config/chrono.h"
-#include "textutil/files_os.h"
-#include "textutil/journal.h"
+#include "storage/files_os.h"
+#include "storage/journal.h"
 
 namespace pelko {
 

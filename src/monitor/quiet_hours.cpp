@@ -1,6 +1,6 @@
 #include "monitor/quiet_hours.h"
 
-#include "textutil/clock_os.h"
+#include "storage/clock_os.h"
 
 namespace pelko {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "monitor/feed.h"
-#include "textutil/ini_journal.h"
+#include "storage/ini_journal.h"
 
 namespace pelko {
 

@@ -7,7 +7,7 @@
 #include "notify/report.h"
 #include "notify/target_kind.h"
 #include "http/cancel.h"
-#include "textutil/clock_os.h"
+#include "storage/clock_os.h"
 
 namespace pelko {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "textutil/clock_os.h"
+#include "storage/clock_os.h"
 
 namespace pelko {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/file_bytes.h"
-#include "textutil/ini_journal.h"
+#include "storage/ini_journal.h"
 
 namespace pelko::testing {
 

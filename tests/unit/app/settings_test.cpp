@@ -17,8 +17,8 @@
 #include "support/feed_answer.h"
 #include "support/temp_dir.h"
 #include "textutil/codepage.h"
-#include "textutil/files_os.h"
-#include "textutil/ini.h"
+#include "storage/files_os.h"
+#include "storage/ini.h"
 
 namespace pelko {
 namespace {

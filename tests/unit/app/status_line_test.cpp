@@ -7,7 +7,7 @@
 #include "monitor/test_push.h"
 #include "support/fake_transport.h"
 #include "support/temp_dir.h"
-#include "textutil/clock_os.h"
+#include "storage/clock_os.h"
 #include "textutil/codepage.h"
 
 namespace pelko {

@@ -19,7 +19,7 @@
 #include "monitor/outbox.h"
 #include "monitor/pace_mailbox.h"
 #include "monitor/test_push.h"
-#include "textutil/journal.h"
+#include "storage/journal.h"
 #include "textutil/codepage.h"
 #include "notify/addressing.h"
 #include "support/event_log.h"

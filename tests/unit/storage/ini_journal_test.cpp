@@ -1,6 +1,6 @@
 // An INI file with its journal: what a start finds after a kill at any point
 // of an append or of a fold.
-#include "textutil/ini_journal.h"
+#include "storage/ini_journal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "textutil/ini.h"
+#include "storage/ini.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@
 //   back plainly: a line break or other control byte, "]" in a section name,
 //   "=" in a key or ";" or "[" at its start, a name that begins with "%%", or
 //   one whose last byte would pair with the "]" or "=" after it.
-#include "textutil/ini.h"
+#include "storage/ini.h"
 
 #include <cstring>
 #include <deque>
@@ -36,7 +36,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "textutil/files_os.h"
+#include "storage/files_os.h"
 
 namespace pelko {
 

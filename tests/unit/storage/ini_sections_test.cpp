@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
-#include "textutil/ini_journal.h"
+#include "storage/ini_journal.h"
 
 namespace pelko {
 namespace {

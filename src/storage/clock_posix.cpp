@@ -1,4 +1,4 @@
-#include "textutil/clock_os.h"
+#include "storage/clock_os.h"
 
 #include <langinfo.h>
 #include <locale.h>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "textutil/ini.h"
-#include "textutil/journal.h"
+#include "storage/ini.h"
+#include "storage/journal.h"
 
 namespace pelko {
 

@@ -22,8 +22,8 @@
 
 #include "textutil/codepage.h"
 #include "textutil/utf8.h"
-#include "textutil/files_os.h"
-#include "textutil/file_access_os.h"
+#include "storage/files_os.h"
+#include "storage/file_access_os.h"
 
 namespace pelko::os {
 

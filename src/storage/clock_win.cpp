@@ -3,7 +3,7 @@
 // reads the same on a Windows set to any other language.
 #include <windows.h>
 
-#include "textutil/clock_os.h"
+#include "storage/clock_os.h"
 #include "textutil/codepage.h"
 #include "textutil/date_picture.h"
 

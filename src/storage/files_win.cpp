@@ -7,8 +7,8 @@
 #include <climits>
 
 #include "textutil/codepage.h"
-#include "textutil/files_os.h"
-#include "textutil/file_access_os.h"
+#include "storage/files_os.h"
+#include "storage/file_access_os.h"
 
 namespace pelko::os {
 

@@ -16,8 +16,8 @@
 
 #include "support/temp_dir.h"
 #include "textutil/codepage.h"
-#include "textutil/files_os.h"
-#include "textutil/ini.h"
+#include "storage/files_os.h"
+#include "storage/ini.h"
 #include "textutil/utf8.h"
 
 namespace pelko {

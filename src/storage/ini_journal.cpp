@@ -1,8 +1,8 @@
-#include "textutil/ini_journal.h"
+#include "storage/ini_journal.h"
 
 #include <algorithm>
 
-#include "textutil/files_os.h"
+#include "storage/files_os.h"
 
 namespace pelko {
 

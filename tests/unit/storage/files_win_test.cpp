@@ -11,8 +11,8 @@
 #include <string>
 
 #include "support/temp_dir.h"
-#include "textutil/clock_os.h"
-#include "textutil/files_os.h"
+#include "storage/clock_os.h"
+#include "storage/files_os.h"
 
 namespace pelko {
 namespace {

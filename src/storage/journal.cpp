@@ -1,8 +1,8 @@
-#include "textutil/journal.h"
+#include "storage/journal.h"
 
 #include <array>
 
-#include "textutil/files_os.h"
+#include "storage/files_os.h"
 
 namespace pelko {
 
