@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -152,130 +153,162 @@ private:
     std::function<void(const pelko::Text&)> log_;
 };
 
-// The passes run on the monitor's own thread, so the window answers while
-// they wait on the network; their events reach the window thread through
-// `thread`, which the window drains whenever it is woken.
-int RunWindow(bool startMonitoring) {
-    using pelko::Control;
-    auto window = pelko::CreateMainWindow();
-    const auto log = pelko::StatusLogFromEnvironment();
-    LoggedMessages logged(*window, log);
-    pelko::Window& w = logged;
-    pelko::WindowThread thread([&] { window->Wake(); });
-    const auto notices = pelko::CreateDesktopNotices(pelko::OpenLink);
-    pelko::StatusLine status(
-        [&](const pelko::Text& text) {
-            w.SetText(Control::标签_状态, text);
-            notices->SetTip(text);
-            if (log) log(text);
-        },
-        [&] { return w.GetText(Control::编辑框_间隔时间); }, pelko::WallClockMs);
-    pelko::DealList deals(w, pelko::OpenLink, pelko::WallClockMs, pelko::HistoryPath(pelko::StateDirectory()));
+// The window's parts, made in this order and let go in the reverse, and what
+// each of its events does.
+class WindowApp {
+public:
+    WindowApp(pelko::Window& window, std::function<void()> wake, bool startMonitoring)
+        : log_(pelko::StatusLogFromEnvironment()),
+          w_(window, log_),
+          thread_(std::move(wake)),
+          notices_(pelko::CreateDesktopNotices(pelko::OpenLink)),
+          status_([this](const pelko::Text& text) { ShowStatus(text); },
+                  [this] { return w_.GetText(Control::编辑框_间隔时间); }, pelko::WallClockMs),
+          deals_(w_, pelko::OpenLink, pelko::WallClockMs, pelko::HistoryPath(pelko::StateDirectory())),
+          dealNotices_([this](const pelko::DesktopNotice& n) { notices_->Show(n); }, pelko::WallClockMs, 2000,
+                       [this](int64_t nowMs) { return QuietEnd(nowMs); }),
+          front_(w_, thread_, status_, pelko::StateDirectory(), pelko::ConfigPath(), {&deals_, &dealNotices_}),
+          startMonitoring_(startMonitoring) {}
+
+    pelko::WindowEvents Events() {
+        return {
+            .created = [this] { Created(); },
+            .restoreDefaults = [this] { pelko::RestoreDefaults(w_); },
+            .saveSettings = [this] { Save(); },
+            .toggleMonitoring = [this] { ToggleMonitoring(); },
+            .testPush = [this] { front_.TestPush(); },
+            .everySecond = [this] { EverySecond(); },
+            .showDetails = [this] { ShowDetails(); },
+            .mayClose = [this] { return MayClose(); },
+            .closing = [this] { front_.Close(); },
+            .woken =
+                [this] {
+                    thread_.Drain();
+                    deals_.Show();
+                },
+            .rowOpened = [this](size_t row) { deals_.Open(row); },
+            .rowResend =
+                [this](size_t row) {
+                    if (const pelko::HistoryEntry* entry = deals_.Row(row)) front_.Resend(*entry);
+                },
+        };
+    }
+
+    void Close() { front_.Close(); }
+
+private:
+    using Control = pelko::Control;
+
+    void ShowStatus(const pelko::Text& text) {
+        w_.SetText(Control::标签_状态, text);
+        notices_->SetTip(text);
+        if (log_) log_(text);
+    }
+
     // The quiet hours as the box holds them: locked while monitoring runs.
-    const auto quietEnd = [&](int64_t nowMs) {
+    int64_t QuietEnd(int64_t nowMs) {
         pelko::QuietHours quiet;
-        pelko::ReadQuietHours(w.GetText(Control::编辑框_免打扰), quiet);
+        pelko::ReadQuietHours(w_.GetText(Control::编辑框_免打扰), quiet);
         return pelko::QuietEndsAt(quiet, nowMs);
-    };
-    pelko::DealNotices dealNotices([&](const pelko::DesktopNotice& n) { notices->Show(n); }, pelko::WallClockMs, 2000,
-                                   quietEnd);
-    pelko::WindowFront front(w, thread, status, pelko::StateDirectory(), pelko::ConfigPath(), {&deals, &dealNotices});
+    }
+
     // The hosts that failures name, from config.ini when the window opens
     // and at each start (the last good read while the file is being replaced).
-    pelko::MonitorSettings services;
-    const auto readServices = [&] {
-        pelko::ReadServiceSettings(pelko::ConfigPath(), services);
-        status.SetServices(services.push.services);
-        deals.SetServices(services.push.services);
-    };
-    // What config.ini and the system hold, as the boxes showed it after the
-    // last load or save: closing asks before anything else is lost.
-    pelko::TextArray saved;
-    const auto boxes = [&] {
-        pelko::TextArray form = pelko::SavedForm(w);
-        form.push_back(w.GetText(Control::选择框_开机启动));
+    void ReadServices() {
+        pelko::ReadServiceSettings(pelko::ConfigPath(), services_);
+        status_.SetServices(services_.push.services);
+        deals_.SetServices(services_.push.services);
+    }
+
+    pelko::TextArray Boxes() {
+        pelko::TextArray form = pelko::SavedForm(w_);
+        form.push_back(w_.GetText(Control::选择框_开机启动));
         return form;
-    };
-    const auto save = [&] {
-        if (!pelko::SaveSettings(w, pelko::ConfigPath())) return false;
+    }
+
+    bool Save() {
+        if (!pelko::SaveSettings(w_, pelko::ConfigPath())) return false;
         // Saved as typed, so nothing is lost; the user is told what will not be used.
-        if (const pelko::Text problem = pelko::TargetsProblem(w); !problem.empty()) w.ShowMessage(problem);
-        if (const pelko::Text doubts = pelko::KeywordDoubts(w, true); !doubts.empty()) w.ShowMessage(doubts);
-        const bool wanted = w.GetText(Control::选择框_开机启动) == "1";
+        if (const pelko::Text problem = pelko::TargetsProblem(w_); !problem.empty()) w_.ShowMessage(problem);
+        if (const pelko::Text doubts = pelko::KeywordDoubts(w_, true); !doubts.empty()) w_.ShowMessage(doubts);
+        const bool wanted = w_.GetText(Control::选择框_开机启动) == "1";
         // Ticked, the entry is written again, so one made by an older
         // version starts monitoring too from now on.
         if ((wanted || pelko::AutostartEnabled()) && !pelko::SetAutostart(wanted)) {
-            w.ShowMessage(wanted ? "无法设置登录时自动启动: 系统拒绝了写入。" : "无法取消登录时自动启动: 系统拒绝了写入。");
-            w.SetText(Control::选择框_开机启动, pelko::AutostartEnabled() ? "1" : "0");
+            w_.ShowMessage(wanted ? "无法设置登录时自动启动: 系统拒绝了写入。" : "无法取消登录时自动启动: 系统拒绝了写入。");
+            w_.SetText(Control::选择框_开机启动, pelko::AutostartEnabled() ? "1" : "0");
         }
-        saved = boxes();
-        status.SetFirstStart(false);
-        const pelko::Text unwatched = pelko::UnwatchedKeywords(w);
-        status.Note(pelko::words::SettingsSaved(pelko::DisplayPath(pelko::ConfigPath())) +
-                    (unwatched.empty() ? pelko::Text() : pelko::words::PieceSeparator() + unwatched));
+        saved_ = Boxes();
+        status_.SetFirstStart(false);
+        const pelko::Text unwatched = pelko::UnwatchedKeywords(w_);
+        status_.Note(pelko::words::SettingsSaved(pelko::DisplayPath(pelko::ConfigPath())) +
+                     (unwatched.empty() ? pelko::Text() : pelko::words::PieceSeparator() + unwatched));
         return true;
-    };
-    pelko::WindowEvents events{
-        .created =
-            [&] {
-                bool firstStart = false;
-                pelko::LoadSettings(w, pelko::ConfigPath(), &firstStart);
-                status.SetFirstStart(firstStart);
-                readServices();
-                w.SetText(Control::选择框_开机启动, pelko::AutostartEnabled() ? "1" : "0");
-                w.SetText(Control::标签_状态, status.Current());
-                deals.Load();
-                saved = boxes();
-            },
-        .restoreDefaults = [&] { pelko::RestoreDefaults(w); },
-        .saveSettings = [&] { save(); },
-        .toggleMonitoring =
-            [&] {
-                front.ToggleMonitoring();
-                if (front.Monitoring()) readServices();
-            },
-        .testPush = [&] { front.TestPush(); },
-        .everySecond =
-            [&] {
-                // --start: once the window is on screen, so what keeps
-                // monitoring from starting is shown over it.
-                if (std::exchange(startMonitoring, false) && !front.Monitoring()) {
-                    front.ToggleMonitoring();
-                    if (front.Monitoring()) readServices();
-                }
-                status.Tick();
-                dealNotices.Tick();
-                notices->Poll();
-            },
-        .showDetails =
-            [&] {
-                const pelko::Text details = status.Details();
-                if (status.AllWell()) w.ShowInfo(details);
-                else w.ShowMessage(details);
-            },
-        .mayClose =
-            [&] {
-                if (boxes() == saved) return true;
-                switch (w.Ask(pelko::words::AskSaveOnClose(), pelko::words::SaveOnCloseAnswers())) {
-                    case 0: return save();
-                    case 1: return true;
-                    default: return false;
-                }
-            },
-        .closing = [&] { front.Close(); },
-        .woken =
-            [&] {
-                thread.Drain();
-                deals.Show();
-            },
-        .rowOpened = [&](size_t row) { deals.Open(row); },
-        .rowResend =
-            [&](size_t row) {
-                if (const pelko::HistoryEntry* entry = deals.Row(row)) front.Resend(*entry);
-            },
-    };
-    const int code = window->Run(events);
-    front.Close();
+    }
+
+    void Created() {
+        bool firstStart = false;
+        pelko::LoadSettings(w_, pelko::ConfigPath(), &firstStart);
+        status_.SetFirstStart(firstStart);
+        ReadServices();
+        w_.SetText(Control::选择框_开机启动, pelko::AutostartEnabled() ? "1" : "0");
+        w_.SetText(Control::标签_状态, status_.Current());
+        deals_.Load();
+        saved_ = Boxes();
+    }
+
+    void ToggleMonitoring() {
+        front_.ToggleMonitoring();
+        if (front_.Monitoring()) ReadServices();
+    }
+
+    void EverySecond() {
+        // --start: once the window is on screen, so what keeps
+        // monitoring from starting is shown over it.
+        if (std::exchange(startMonitoring_, false) && !front_.Monitoring()) ToggleMonitoring();
+        status_.Tick();
+        dealNotices_.Tick();
+        notices_->Poll();
+    }
+
+    void ShowDetails() {
+        const pelko::Text details = status_.Details();
+        if (status_.AllWell()) w_.ShowInfo(details);
+        else w_.ShowMessage(details);
+    }
+
+    bool MayClose() {
+        if (Boxes() == saved_) return true;
+        switch (w_.Ask(pelko::words::AskSaveOnClose(), pelko::words::SaveOnCloseAnswers())) {
+            case 0: return Save();
+            case 1: return true;
+            default: return false;
+        }
+    }
+
+    const std::function<void(const pelko::Text&)> log_;
+    LoggedMessages w_;
+    pelko::WindowThread thread_;
+    const std::unique_ptr<pelko::DesktopNotices> notices_;
+    pelko::StatusLine status_;
+    pelko::DealList deals_;
+    pelko::DealNotices dealNotices_;
+    pelko::WindowFront front_;
+    pelko::MonitorSettings services_;
+    // What config.ini and the system hold, as the boxes showed it after the
+    // last load or save: closing asks before anything else is lost.
+    pelko::TextArray saved_;
+    bool startMonitoring_;
+};
+
+// The passes run on the monitor's own thread, so the window answers while
+// they wait on the network; their events reach the window thread through
+// the app's WindowThread, which the window drains whenever it is woken.
+int RunWindow(bool startMonitoring) {
+    auto window = pelko::CreateMainWindow();
+    WindowApp app(*window, [&] { window->Wake(); }, startMonitoring);
+    const int code = window->Run(app.Events());
+    app.Close();
     return code;
 }
 #endif

@@ -504,42 +504,20 @@ private:
         case WM_COMMAND:
             OnCommand(LOWORD(w), HIWORD(w));
             return 0;
-        case WM_NOTIFY: {
-            const auto* n = reinterpret_cast<const NMHDR*>(l);
-            if (n && n->hwndFrom == list_ && n->code == NM_DBLCLK) OpenSelectedRow();
-            if (n && n->hwndFrom == list_ && n->code == NM_RCLICK) RowMenu(reinterpret_cast<const NMITEMACTIVATE*>(l)->iItem);
+        case WM_NOTIFY:
+            OnNotify(l);
             break;
-        }
         case WM_SIZE:
-            // Minimised, it goes to its icon in the notification area, when there is one.
-            if (w == SIZE_MINIMIZED && FindWindowW(L"PelkoMonitorTray", nullptr)) ShowWindow(hwnd_, SW_HIDE);
-            if (w != SIZE_MINIMIZED) FitList(LOWORD(l), HIWORD(l));
+            OnSize(w, l);
             return 0;
-        case WM_GETMINMAXINFO: {
-            // No smaller than the layout: every control stays in sight.
-            auto* info = reinterpret_cast<MINMAXINFO*>(l);
-            const LayoutSize client = WindowClientSize();
-            RECT r{0, 0, Scaled(client.w), Scaled(client.h)};
-            if (AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)), FALSE, 0)) {
-                info->ptMinTrackSize.x = r.right - r.left;
-                info->ptMinTrackSize.y = r.bottom - r.top;
-            }
+        case WM_GETMINMAXINFO:
+            OnMinMaxInfo(h, reinterpret_cast<MINMAXINFO*>(l));
             return 0;
-        }
         case WM_CTLCOLORSTATIC:
-            if (IsLabelOrGroup(reinterpret_cast<HWND>(l))) {
-                // The labels show the window's own background through.
-                HDC dc = reinterpret_cast<HDC>(w);
-                SetBkMode(dc, TRANSPARENT);
-                SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-            }
+            if (IsLabelOrGroup(reinterpret_cast<HWND>(l))) return LabelColors(reinterpret_cast<HDC>(w));
             break;
         case WM_ACTIVATE:
-            if (LOWORD(w) == WA_INACTIVE) {
-                HWND f = GetFocus();
-                if (f && IsChild(hwnd_, f)) lastFocus_ = f;
-            }
+            if (LOWORD(w) == WA_INACTIVE) RememberFocus();
             break;
         case WM_SETFOCUS:
             // Back to where the user was typing, as a dialog does.
@@ -552,42 +530,89 @@ private:
             if (events_.woken) events_.woken();
             return 0;
         case WM_TIMER:
-            if (w == kSecondTimer && events_.everySecond) {
-                std::function<void()> tick = events_.everySecond;
-                tick();
-            }
+            OnTimer(w);
             return 0;
         case WM_CLOSE:
-            if (asking_) return 0;
-            if (!closing_ && events_.mayClose) {
-                // Its question runs a loop of its own, in which a second close must not ask again.
-                asking_ = true;
-                const bool may = events_.mayClose();
-                asking_ = false;
-                if (!may) return 0;
-            }
-            KillTimer(hwnd_, kSecondTimer);
-            if (!closing_) {
-                closing_ = true;
-                // Before any control goes: work that reads them ends first.
-                if (events_.closing) events_.closing();
-            }
-            wakeTarget_.store(nullptr);
-            DestroyWindow(hwnd_);
+            OnClose();
             return 0;
         case WM_DESTROY:
             closed_ = true;
             PostQuitMessage(0);
             return 0;
         case WM_NCDESTROY:
-            wakeTarget_.store(nullptr);
-            hwnd_ = nullptr;
-            std::fill(controls_.begin(), controls_.end(), nullptr);
+            OnGone();
             break;
         default:
             break;
         }
         return DefWindowProcW(h, msg, w, l);
+    }
+
+    void OnNotify(LPARAM l) {
+        const auto* n = reinterpret_cast<const NMHDR*>(l);
+        if (n && n->hwndFrom == list_ && n->code == NM_DBLCLK) OpenSelectedRow();
+        if (n && n->hwndFrom == list_ && n->code == NM_RCLICK) RowMenu(reinterpret_cast<const NMITEMACTIVATE*>(l)->iItem);
+    }
+
+    void OnSize(WPARAM w, LPARAM l) {
+        // Minimised, it goes to its icon in the notification area, when there is one.
+        if (w == SIZE_MINIMIZED && FindWindowW(L"PelkoMonitorTray", nullptr)) ShowWindow(hwnd_, SW_HIDE);
+        if (w != SIZE_MINIMIZED) FitList(LOWORD(l), HIWORD(l));
+    }
+
+    // No smaller than the layout: every control stays in sight.
+    void OnMinMaxInfo(HWND h, MINMAXINFO* info) {
+        const LayoutSize client = WindowClientSize();
+        RECT r{0, 0, Scaled(client.w), Scaled(client.h)};
+        if (AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)), FALSE, 0)) {
+            info->ptMinTrackSize.x = r.right - r.left;
+            info->ptMinTrackSize.y = r.bottom - r.top;
+        }
+    }
+
+    // The labels show the window's own background through.
+    static LRESULT LabelColors(HDC dc) {
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+
+    void RememberFocus() {
+        HWND f = GetFocus();
+        if (f && IsChild(hwnd_, f)) lastFocus_ = f;
+    }
+
+    void OnTimer(WPARAM id) {
+        if (id == kSecondTimer && events_.everySecond) {
+            std::function<void()> tick = events_.everySecond;
+            tick();
+        }
+    }
+
+    void OnClose() {
+        if (asking_) return;
+        if (!closing_ && events_.mayClose) {
+            // Its question runs a loop of its own, in which a second close must not ask again.
+            asking_ = true;
+            const bool may = events_.mayClose();
+            asking_ = false;
+            if (!may) return;
+        }
+        KillTimer(hwnd_, kSecondTimer);
+        if (!closing_) {
+            closing_ = true;
+            // Before any control goes: work that reads them ends first.
+            if (events_.closing) events_.closing();
+        }
+        wakeTarget_.store(nullptr);
+        DestroyWindow(hwnd_);
+    }
+
+    // The window is gone: nothing may reach it any more.
+    void OnGone() {
+        wakeTarget_.store(nullptr);
+        hwnd_ = nullptr;
+        std::fill(controls_.begin(), controls_.end(), nullptr);
     }
 
     static LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {

@@ -356,6 +356,113 @@ private:
     std::thread thread_;
 };
 
+using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+// The request's header lines as curl takes them; curl's own lines the
+// request does not name are taken out.  `hasAgent`: it names its agent.
+HeaderList HeaderListOf(const TransportRequest& request, bool& hasAgent) {
+    HeaderList list(nullptr, curl_slist_free_all);
+    auto append = [&](const std::string& line) {
+        curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+        if (!grown) throw std::bad_alloc();
+        list.release();
+        list.reset(grown);
+    };
+    bool hasAccept = false, hasExpect = false, hasType = false, hasProxyConn = false;
+    for (const std::string& line : WireHeaderLines(request.headerBlock)) {
+        std::string_view name = NameOf(line);
+        hasAgent |= SameNameIgnoringCase(name, "User-Agent");
+        hasAccept |= SameNameIgnoringCase(name, "Accept");
+        hasExpect |= SameNameIgnoringCase(name, "Expect");
+        hasType |= SameNameIgnoringCase(name, "Content-Type");
+        hasProxyConn |= SameNameIgnoringCase(name, "Proxy-Connection");
+        std::string value = line.substr(line.find(':') + 1);
+        if (value.find_first_not_of(" \t") == std::string::npos)
+            append(std::string(name) + ";");  // an empty value, sent
+        else
+            append(line);
+    }
+    if (!hasAccept) append("Accept:");
+    if (!hasExpect) append("Expect:");
+    if (!hasType) append("Content-Type:");
+    if (!hasProxyConn) append("Proxy-Connection:");
+    return list;
+}
+
+// Where the request goes and how: its address, headers, proxy and TLS.
+void SetAddress(CURL* curl, const TransportRequest& request, curl_slist* headers, bool hasAgent, CURLSH* share) {
+    const std::string url = std::string(request.secure ? "https://" : "http://") + request.host + ":" +
+                            std::to_string(WirePort(request.port, request.secure)) +
+                            WireObjectName(request.objectName);
+    const std::string agent = WireAgentName(request.agentName);
+    std::string proxy = ProxyFor(request.proxyList, request.secure);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // HTTP/2 where a TLS server offers it; plain HTTP stays HTTP/1.1.
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    // Over TLS a request waits for a connection being opened to the host
+    // rather than open one of its own, in case the two can share it: the
+    // handshake tells.  Plain HTTP/1.1 would tell only with the first
+    // answer, so a slow one would hold every other request back.
+    curl_easy_setopt(curl, CURLOPT_PIPEWAIT, request.secure ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_SHARE, share);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (!hasAgent && !agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+    // Set even when empty: an empty proxy keeps the environment's out.
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Tests and benchmarks trust a certificate of their own this way;
+    // without it the system's store decides.
+    if (const char* caFile = std::getenv("PELKO_CA_FILE"); caFile && *caFile)
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile);
+}
+
+// The limits, and the callbacks that keep them and take the answer into `x`.
+void SetLimits(CURL* curl, const TransportLimits& limits, Exchange& x) {
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBody));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &x);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, OnRequestReady);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &x);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &x);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &x);
+}
+
+// The verb and the body; the body stays the request's (curl does not copy it).
+void SetVerb(CURL* curl, const TransportRequest& request) {
+    if (request.verb == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else if (request.verb == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    } else if (request.verb != "GET") {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.verb.c_str());
+    }
+    if (request.hasBody || request.verb == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    }
+}
+
+// Why the exchange gave no answer; empty: it did.
+Text FailureOf(const Exchange& x, const TransportLimits& limits, bool cancelled, CURLcode result) {
+    if (cancelled) return "cancelled";
+    if (x.overCap) return "answer longer than " + std::to_string(limits.maxBody) + " bytes";
+    if (x.idleTimeout) return "no data for " + std::to_string(limits.idle.count()) + " ms";
+    if (result != CURLE_OK) return curl_easy_strerror(result);
+    if (!x.headersComplete) return "no complete answer";
+    return Text();
+}
+
 class CurlTransport : public Transport {
 public:
     CurlTransport() {
@@ -376,107 +483,20 @@ public:
         CURL* curl = handle.get();
         if (!curl) return response;
 
-        const std::string url = std::string(request.secure ? "https://" : "http://") + request.host + ":" +
-                                std::to_string(WirePort(request.port, request.secure)) +
-                                WireObjectName(request.objectName);
-
-        std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> list(nullptr, curl_slist_free_all);
-        auto append = [&](const std::string& line) {
-            curl_slist* grown = curl_slist_append(list.get(), line.c_str());
-            if (!grown) throw std::bad_alloc();
-            list.release();
-            list.reset(grown);
-        };
-        bool hasAgent = false, hasAccept = false, hasExpect = false, hasType = false, hasProxyConn = false;
-        for (const std::string& line : WireHeaderLines(request.headerBlock)) {
-            std::string_view name = NameOf(line);
-            hasAgent |= SameNameIgnoringCase(name, "User-Agent");
-            hasAccept |= SameNameIgnoringCase(name, "Accept");
-            hasExpect |= SameNameIgnoringCase(name, "Expect");
-            hasType |= SameNameIgnoringCase(name, "Content-Type");
-            hasProxyConn |= SameNameIgnoringCase(name, "Proxy-Connection");
-            std::string value = line.substr(line.find(':') + 1);
-            if (value.find_first_not_of(" \t") == std::string::npos)
-                append(std::string(name) + ";");  // an empty value, sent
-            else
-                append(line);
-        }
-        if (!hasAccept) append("Accept:");
-        if (!hasExpect) append("Expect:");
-        if (!hasType) append("Content-Type:");
-        if (!hasProxyConn) append("Proxy-Connection:");
-
-        const std::string agent = WireAgentName(request.agentName);
-        std::string proxy = ProxyFor(request.proxyList, request.secure);
-
+        bool hasAgent = false;
+        const HeaderList list = HeaderListOf(request, hasAgent);
         Exchange x;
         x.limits = limits;
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        // HTTP/2 where a TLS server offers it; plain HTTP stays HTTP/1.1.
-        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-        // Over TLS a request waits for a connection being opened to the host
-        // rather than open one of its own, in case the two can share it: the
-        // handshake tells.  Plain HTTP/1.1 would tell only with the first
-        // answer, so a slow one would hold every other request back.
-        curl_easy_setopt(curl, CURLOPT_PIPEWAIT, request.secure ? 1L : 0L);
-        curl_easy_setopt(curl, CURLOPT_SHARE, Connections().Share());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list.get());
-        if (!hasAgent && !agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-        // Set even when empty: an empty proxy keeps the environment's out.
-        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
-        curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        // Tests and benchmarks trust a certificate of their own this way;
-        // without it the system's store decides.
-        if (const char* caFile = std::getenv("PELKO_CA_FILE"); caFile && *caFile)
-            curl_easy_setopt(curl, CURLOPT_CAINFO, caFile);
-
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBody));
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &x);
-        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, OnRequestReady);
-        curl_easy_setopt(curl, CURLOPT_PREREQDATA, &x);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &x);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &x);
-
-        if (request.verb == "HEAD") {
-            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-        } else if (request.verb == "POST") {
-            curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        } else if (request.verb != "GET") {
-            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.verb.c_str());
-        }
-        if (request.hasBody || request.verb == "POST") {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-        }
+        SetAddress(curl, request, list.get(), hasAgent, Connections().Share());
+        SetLimits(curl, limits, x);
+        SetVerb(curl, request);
 
         x.lastActivity = Clock::now();
         bool cancelled = false;
         CURLcode result = Connections().Perform(curl, limits.stop, cancelled);
         if (x.thrown) std::rethrow_exception(x.thrown);
 
-        if (cancelled) {
-            response.failure = "cancelled";
-        } else if (x.overCap) {
-            response.failure = "answer longer than " + std::to_string(limits.maxBody) + " bytes";
-        } else if (x.idleTimeout) {
-            response.failure = "no data for " + std::to_string(limits.idle.count()) + " ms";
-        } else if (result != CURLE_OK) {
-            response.failure = curl_easy_strerror(result);
-        } else if (!x.headersComplete) {
-            response.failure = "no complete answer";
-        }
+        response.failure = FailureOf(x, limits, cancelled, result);
         if (!response.failure.empty()) return response;
         response.sent = true;
         response.body = std::move(x.body);

@@ -298,110 +298,118 @@ HistoryEntry* History::Newest(const FeedItem& item) {
 }
 
 bool History::Apply(const MonitorEvent& event, int64_t nowMs) {
-    auto set = [&](const DeliveryEvent& d, DeliveryState state) {
-        HistoryEntry* e = Newest(d.item);
-        if (!e) return false;
-        const Text reason = state == DeliveryState::Accepted ? Text() : d.reason;
-        const int t = BoxIndex(d.target);
-        if (t >= 0) {
-            e->state[t] = state;
-            e->reason[t] = reason;
-            return true;
-        }
-        for (TargetRecord& r : e->more) {
-            if (!(r.target == d.target)) continue;
-            r.state = state;
-            r.reason = reason;
-            return true;
-        }
-        return false;
-    };
     // Any other event ends an answer; so does a report of another keyword.
     const auto* report = std::get_if<event::NewReport>(&event);
     const bool sameAnswer = report && answerEntries_ > 0 && report->keyword == answerKeyword_;
     if (!sameAnswer) answerEntries_ = 0;
     const bool changed = std::visit(
         Overloaded{
-            [&](const event::NewReport& r) {
-                if (!sameAnswer) {
-                    answerKeyword_ = r.keyword;
-                    answerFoundMs_ = nowMs;
-                }
-                HistoryEntry e;
-                e.foundMs = answerFoundMs_;
-                e.keyword = r.keyword;
-                e.verdict = r.verdict;
-                e.item = r.item;
-                // Kept back from the targets that would have taken it; a
-                // target not set stays "not set".
-                const auto in = [](const std::vector<PushTarget>& list, const PushTarget& t) {
-                    return std::find(list.begin(), list.end(), t) != list.end();
-                };
-                for (const PushTarget& t : kBoxes)
-                    e.state[BoxIndex(t)] = in(r.queuedFor, t) ? DeliveryState::Waiting
-                                           : in(r.keptFrom, t) ? DeliveryState::Filtered
-                                                               : DeliveryState::None;
-                for (const PushTarget& t : r.queuedFor)
-                    if (!t.box()) e.more.push_back({t, DeliveryState::Waiting, {}});
-                for (const PushTarget& t : r.keptFrom)
-                    if (!t.box() && !in(r.queuedFor, t)) e.more.push_back({t, DeliveryState::Filtered, {}});
-                // Older than the answer's reports before it: in before them.
-                const size_t before = std::min(answerEntries_, entries_.size());
-                entries_.insert(entries_.end() - static_cast<std::ptrdiff_t>(before), std::move(e));
-                ++answerEntries_;
-                while (entries_.size() > limit_) entries_.pop_front();
-                return true;
-            },
-            [&](const event::AlsoQueued& q) {
-                HistoryEntry* e = Newest(q.item);
-                if (!e) return false;
-                // Kept back for the keyword that found it first, pushed for this one.
-                if (e->verdict != ReportVerdict::Push)
-                    for (DeliveryState& state : e->state) state = DeliveryState::None;
-                e->verdict = ReportVerdict::Push;
-                for (const PushTarget& t : q.queuedFor) {
-                    if (const int b = BoxIndex(t); b >= 0) e->state[b] = DeliveryState::Waiting;
-                    else e->more.push_back({t, DeliveryState::Waiting, {}});
-                }
-                return true;
-            },
-            [&](const event::Delivered& d) { return set(d, DeliveryState::Accepted); },
-            [&](const event::DeliveryFailed& d) { return set(d, DeliveryState::Waiting); },
-            [&](const event::GaveUp& d) { return set(d, DeliveryState::GaveUp); },
-            [&](const event::Retargeted& m) {
-                HistoryEntry* e = Newest(m.item);
-                if (!e) return false;
-                auto at = [&](const PushTarget& t) {
-                    return std::find_if(e->more.begin(), e->more.end(),
-                                        [&](const TargetRecord& r) { return r.target == t; });
-                };
-                const auto from = at(m.from);
-                if (from == e->more.end()) return false;
-                if (at(m.to) != e->more.end()) e->more.erase(from);
-                else *from = {m.to, DeliveryState::Waiting, {}};
-                return true;
-            },
-            [&](const event::Resent& r) {
-                HistoryEntry* e = Newest(r.item);
-                if (!e) return false;
-                for (const PushTarget& t : r.queuedFor) {
-                    if (const int box = BoxIndex(t); box >= 0) {
-                        e->state[box] = DeliveryState::Waiting;
-                        e->reason[box].clear();
-                        continue;
-                    }
-                    auto at = std::find_if(e->more.begin(), e->more.end(),
-                                           [&](const TargetRecord& rec) { return rec.target == t; });
-                    if (at != e->more.end()) *at = {t, DeliveryState::Waiting, {}};
-                    else e->more.push_back({t, DeliveryState::Waiting, {}});
-                }
-                return true;
-            },
+            [&](const event::NewReport& r) { return AddReport(r, sameAnswer, nowMs); },
+            [&](const event::AlsoQueued& q) { return AddTargets(q); },
+            [&](const event::Delivered& d) { return SetState(d, DeliveryState::Accepted); },
+            [&](const event::DeliveryFailed& d) { return SetState(d, DeliveryState::Waiting); },
+            [&](const event::GaveUp& d) { return SetState(d, DeliveryState::GaveUp); },
+            [&](const event::Retargeted& m) { return Retarget(m); },
+            [&](const event::Resent& r) { return Resend(r); },
             [](const auto&) { return false; },
         },
         event);
     dirty_ = dirty_ || changed;
     return changed;
+}
+
+bool History::AddReport(const event::NewReport& r, bool sameAnswer, int64_t nowMs) {
+    if (!sameAnswer) {
+        answerKeyword_ = r.keyword;
+        answerFoundMs_ = nowMs;
+    }
+    HistoryEntry e;
+    e.foundMs = answerFoundMs_;
+    e.keyword = r.keyword;
+    e.verdict = r.verdict;
+    e.item = r.item;
+    // Kept back from the targets that would have taken it; a
+    // target not set stays "not set".
+    const auto in = [](const std::vector<PushTarget>& list, const PushTarget& t) {
+        return std::find(list.begin(), list.end(), t) != list.end();
+    };
+    for (const PushTarget& t : kBoxes)
+        e.state[BoxIndex(t)] = in(r.queuedFor, t)  ? DeliveryState::Waiting
+                               : in(r.keptFrom, t) ? DeliveryState::Filtered
+                                                   : DeliveryState::None;
+    for (const PushTarget& t : r.queuedFor)
+        if (!t.box()) e.more.push_back({t, DeliveryState::Waiting, {}});
+    for (const PushTarget& t : r.keptFrom)
+        if (!t.box() && !in(r.queuedFor, t)) e.more.push_back({t, DeliveryState::Filtered, {}});
+    // Older than the answer's reports before it: in before them.
+    const size_t before = std::min(answerEntries_, entries_.size());
+    entries_.insert(entries_.end() - static_cast<std::ptrdiff_t>(before), std::move(e));
+    ++answerEntries_;
+    while (entries_.size() > limit_) entries_.pop_front();
+    return true;
+}
+
+bool History::AddTargets(const event::AlsoQueued& q) {
+    HistoryEntry* e = Newest(q.item);
+    if (!e) return false;
+    // Kept back for the keyword that found it first, pushed for this one.
+    if (e->verdict != ReportVerdict::Push)
+        for (DeliveryState& state : e->state) state = DeliveryState::None;
+    e->verdict = ReportVerdict::Push;
+    for (const PushTarget& t : q.queuedFor) {
+        if (const int b = BoxIndex(t); b >= 0) e->state[b] = DeliveryState::Waiting;
+        else e->more.push_back({t, DeliveryState::Waiting, {}});
+    }
+    return true;
+}
+
+bool History::SetState(const DeliveryEvent& d, DeliveryState state) {
+    HistoryEntry* e = Newest(d.item);
+    if (!e) return false;
+    const Text reason = state == DeliveryState::Accepted ? Text() : d.reason;
+    const int t = BoxIndex(d.target);
+    if (t >= 0) {
+        e->state[t] = state;
+        e->reason[t] = reason;
+        return true;
+    }
+    for (TargetRecord& r : e->more) {
+        if (!(r.target == d.target)) continue;
+        r.state = state;
+        r.reason = reason;
+        return true;
+    }
+    return false;
+}
+
+bool History::Retarget(const event::Retargeted& m) {
+    HistoryEntry* e = Newest(m.item);
+    if (!e) return false;
+    auto at = [&](const PushTarget& t) {
+        return std::find_if(e->more.begin(), e->more.end(), [&](const TargetRecord& r) { return r.target == t; });
+    };
+    const auto from = at(m.from);
+    if (from == e->more.end()) return false;
+    if (at(m.to) != e->more.end()) e->more.erase(from);
+    else *from = {m.to, DeliveryState::Waiting, {}};
+    return true;
+}
+
+bool History::Resend(const event::Resent& r) {
+    HistoryEntry* e = Newest(r.item);
+    if (!e) return false;
+    for (const PushTarget& t : r.queuedFor) {
+        if (const int box = BoxIndex(t); box >= 0) {
+            e->state[box] = DeliveryState::Waiting;
+            e->reason[box].clear();
+            continue;
+        }
+        auto at = std::find_if(e->more.begin(), e->more.end(),
+                               [&](const TargetRecord& rec) { return rec.target == t; });
+        if (at != e->more.end()) *at = {t, DeliveryState::Waiting, {}};
+        else e->more.push_back({t, DeliveryState::Waiting, {}});
+    }
+    return true;
 }
 
 std::vector<PushTarget> ResendTargets(const HistoryEntry& entry, const std::vector<PushTarget>& set) {

@@ -97,6 +97,14 @@ public:
 
 private:
     HistoryEntry* Newest(const FeedItem& item);
+    // What Apply does for each kind of event: a new report's entry; more
+    // targets for a report found again; a delivery's outcome; a target
+    // moved; a report queued again.  Each says whether anything changed.
+    bool AddReport(const event::NewReport& r, bool sameAnswer, int64_t nowMs);
+    bool AddTargets(const event::AlsoQueued& q);
+    bool SetState(const DeliveryEvent& d, DeliveryState state);
+    bool Retarget(const event::Retargeted& m);
+    bool Resend(const event::Resent& r);
     // A record of the journal: each entry it holds replaces the one found
     // at the same time for the same report, or comes last.
     void Merge(const std::string& record);

@@ -58,6 +58,15 @@ event::Refused BusyFolder(const Text& folder) {
     return refused;
 }
 
+// The first page's query of each keyword.
+std::vector<PreparedVisit> FeedQueries(const MonitorSettings& s, const TextArray& keywords,
+                                       const TransportLimits& limits) {
+    std::vector<PreparedVisit> queries;
+    for (const Text& keyword : keywords)
+        queries.push_back(PrepareFeedQuery(s.push.services.feed, keyword, s.scanCount, limits));
+    return queries;
+}
+
 }  // namespace
 
 int32_t ReadInterval(const Text& typed, bool& usable) {
@@ -116,37 +125,16 @@ void MonitorRun::Reload() {
 
 PassSummary MonitorRun::RunMonitorPass() {
     PassSummary summary;
-    // Taken for every pass, so that a reload's limits hold from the next one.
-    limits_ = settings_.limits;
-    limits_.stop = &stop_;
-    limits_.transport = &transport_;
-    const MonitorSettings& s = settings_;
-    observer_.OnEvent(event::PassStarted{s.keywords});
-    if (s.push.any()) {
-        toldNoTarget_ = false;
-    } else if (!toldNoTarget_) {
-        toldNoTarget_ = true;
-        observer_.OnEvent(event::NoPushTarget{});
-    }
-
-    deliveries_.BeginPass();
+    StartPass();
     // What waits from before goes first: deliveries leave in report order.
-    summary.accepted += deliveries_.DeliverDue(RoundKind::Pass, s.push, limits_);
+    summary.accepted += deliveries_.DeliverDue(RoundKind::Pass, settings_.push, limits_);
     // The keywords are asked a few at a time, but their answers are read,
     // and their reports pushed and marked, in keyword order, as if they had
     // been asked one after the other.
-    // A keyword whose queries keep failing rests a while, so a site that is
-    // down is not asked every second.
     const int64_t passStart = WallClockMs();
-    TextArray asked;
-    for (const Text& keyword : s.keywords)
-        if (keywordRest_[keyword].untilMs <= passStart) asked.push_back(keyword);
-        else ++summary.restingKeywords;
-    std::vector<PreparedVisit> queries;
-    for (const Text& keyword : asked) queries.push_back(PrepareFeedQuery(s.push.services.feed, keyword, s.scanCount, limits_));
-    VisitPool pool(std::move(queries), kQueriesAtOnce);
+    const TextArray asked = KeywordsToAsk(passStart, summary);
+    VisitPool pool(FeedQueries(settings_, asked, limits_), kQueriesAtOnce);
     FeedItemList items;
-    const std::vector<TargetAddress> targets = TargetsOf(s.push);
     FeedItemList foundInPass;
     // Seen before this pass began: found by an earlier keyword of the pass
     // does not count, nor does a report read twice when pages overlap.
@@ -158,97 +146,151 @@ PassSummary MonitorRun::RunMonitorPass() {
         const Text& keyword = asked[k];
         // A stop ends the pass between keywords; what was found is kept.
         if (stop_.Stopped()) break;
-        FeedResult result = ReadFeedAnswer(pool.Visit(k), pool.TakeNext(), s.scanCount, items);
-        // A query broken off by a stop is no failure of the site's.
-        if (result.failed() && stop_.Stopped()) break;
         const bool firstPass = !asked_.Knows(keyword);
-        KeywordRest& rest = keywordRest_[keyword];
-        // A first page of new reports only, for a keyword asked before: more
-        // came since it was last asked than a page holds (a sale, a rest, a
-        // stop), and the older ones are read too.  A first pass reads one page.
         std::optional<event::ReadBack> readBack;
-        if (!result.failed() && !firstPass && result.rows > 0 && std::none_of(items.begin(), items.end(), seenBefore)) {
-            readBack.emplace();
-            const BackEnd end = ReadBack(keyword, items, seenBefore, passStart - kOldestReadBackMs, *readBack);
-            // Nothing of the keyword is taken: the next pass reads it all again.
-            if (end == BackEnd::Stopped) break;
-            // A page that fails drops what was read, to be read again at the
-            // next pass; when that fails as well, what was read is taken.
-            if (end == BackEnd::Failed && rest.failures == 0) {
-                result = {FeedResult::Status::Failed, 0, readBack->failure};
-                readBack.reset();
-                items.clear();
-            } else {
-                result.rows = static_cast<int>(items.size());
-            }
-        }
-        ++summary.keywords;
-        summary.askedKeywords.push_back(keyword);
-        if (result.failed()) {
-            ++summary.failedKeywords;
-            // The list's answer is a service's text too: no key of ours in it, ever.
-            observer_.OnEvent(event::KeywordFailed{keyword, MaskCredentials(result.failure, TargetsOf(s.push))});
-            rest.untilMs = WallClockMs() + RestAfterFailures(++rest.failures);
-        } else {
-            rest = {};
-        }
-        if (readBack && readBack->pages > 1) {
-            readBack->failure = MaskCredentials(readBack->failure, TargetsOf(s.push));
-            observer_.OnEvent(*readBack);
-        }
-        summary.rows += result.rows;
-        const int64_t now = WallClockMs();
-        if (!result.failed()) asked_.Add(keyword);
+        const std::optional<FeedResult> result =
+            ReadKeyword(keyword, pool.Visit(k), pool.TakeNext(), firstPass, passStart, seenBefore, items, readBack);
+        if (!result) break;
+        TellKeyword(keyword, *result, readBack, summary);
         // An answer without rows leaves the earlier keyword's reports in the
         // list: they are not this keyword's finds, to judge by its own
         // filters and send to its targets.
-        if (result.failed() || result.rows == 0) continue;
-        bool found = false;
-        for (const FeedItem& item : items) {
-            const bool again = std::any_of(foundInPass.begin(), foundInPass.end(),
-                                           [&](const FeedItem& f) { return SameStoreKey(f, item); });
-            if (store_.IsReported(item) && !again) continue;
-            Takers takers = TakersOf(targets, item, keyword, s.filters.highestPrice,
-                                     JudgeReport(item, s.filters, firstPass, keyword));
-            if (again) {
-                // Found by an earlier keyword of this pass too: the targets that
-                // take this one and did not take that get it as well, each once.
-                std::erase_if(takers.targets, [&](const TargetAddress& to) { return outbox_.Holds(item, to.target); });
-                if (takers.targets.empty()) continue;
-                found = true;
-                observer_.OnEvent(event::AlsoQueued{item, deliveries_.Queue(item, takers.targets, now), keyword});
-                continue;
-            }
-            // A report kept back is marked all the same: it is seen.
-            std::vector<PushTarget> queued = deliveries_.Queue(item, takers.targets, now);
-            store_.Mark(item);
-            foundInPass.push_back(item);
-            ++summary.newReports;
-            found = true;
-            std::vector<PushTarget> keptFrom;
-            if (takers.verdict != ReportVerdict::Push)
-                for (const TargetAddress& to : targets)
-                    if (TakesKeyword(to.route, keyword)) keptFrom.push_back(to.target);
-            observer_.OnEvent(event::NewReport{item, std::move(queued), keyword, takers.verdict, std::move(keptFrom)});
-        }
-        if (!found) continue;
+        if (result->failed() || result->rows == 0) continue;
+        if (!QueueFinds(keyword, items, firstPass, foundInPass, summary)) continue;
         // Appended, not synced: until the synced save below nothing is
         // sent, and a kill before it finds these reports again.
         SaveOutboxThenMarks(false);
         observer_.OnEvent(event::OutboxChanged{deliveries_.Waiting()});
     }
+    FinishPass(summary);
+    return summary;
+}
+
+void MonitorRun::StartPass() {
+    // Taken for every pass, so that a reload's limits hold from the next one.
+    limits_ = settings_.limits;
+    limits_.stop = &stop_;
+    limits_.transport = &transport_;
+    observer_.OnEvent(event::PassStarted{settings_.keywords});
+    if (settings_.push.any()) {
+        toldNoTarget_ = false;
+    } else if (!toldNoTarget_) {
+        toldNoTarget_ = true;
+        observer_.OnEvent(event::NoPushTarget{});
+    }
+    deliveries_.BeginPass();
+}
+
+TextArray MonitorRun::KeywordsToAsk(int64_t passStart, PassSummary& summary) {
+    // A keyword whose queries keep failing rests a while, so a site that is
+    // down is not asked every second.
+    TextArray asked;
+    for (const Text& keyword : settings_.keywords)
+        if (keywordRest_[keyword].untilMs <= passStart) asked.push_back(keyword);
+        else ++summary.restingKeywords;
+    return asked;
+}
+
+std::optional<FeedResult> MonitorRun::ReadKeyword(const Text& keyword, const PreparedVisit& visit,
+                                                  VisitAnswer answer, bool firstPass, int64_t passStart,
+                                                  const std::function<bool(const FeedItem&)>& seenBefore,
+                                                  FeedItemList& items, std::optional<event::ReadBack>& readBack) {
+    const MonitorSettings& s = settings_;
+    FeedResult result = ReadFeedAnswer(visit, std::move(answer), s.scanCount, items);
+    // A query broken off by a stop is no failure of the site's.
+    if (result.failed() && stop_.Stopped()) return std::nullopt;
+    const KeywordRest& rest = keywordRest_[keyword];
+    // A first page of new reports only, for a keyword asked before: more
+    // came since it was last asked than a page holds (a sale, a rest, a
+    // stop), and the older ones are read too.  A first pass reads one page.
+    if (!result.failed() && !firstPass && result.rows > 0 && std::none_of(items.begin(), items.end(), seenBefore)) {
+        readBack.emplace();
+        const BackEnd end = ReadBack(keyword, items, seenBefore, passStart - kOldestReadBackMs, *readBack);
+        // Nothing of the keyword is taken: the next pass reads it all again.
+        if (end == BackEnd::Stopped) return std::nullopt;
+        // A page that fails drops what was read, to be read again at the
+        // next pass; when that fails as well, what was read is taken.
+        if (end == BackEnd::Failed && rest.failures == 0) {
+            result = {FeedResult::Status::Failed, 0, readBack->failure};
+            readBack.reset();
+            items.clear();
+        } else {
+            result.rows = static_cast<int>(items.size());
+        }
+    }
+    return result;
+}
+
+void MonitorRun::TellKeyword(const Text& keyword, const FeedResult& result,
+                             std::optional<event::ReadBack>& readBack, PassSummary& summary) {
+    const MonitorSettings& s = settings_;
+    KeywordRest& rest = keywordRest_[keyword];
+    ++summary.keywords;
+    summary.askedKeywords.push_back(keyword);
+    if (result.failed()) {
+        ++summary.failedKeywords;
+        // The list's answer is a service's text too: no key of ours in it, ever.
+        observer_.OnEvent(event::KeywordFailed{keyword, MaskCredentials(result.failure, TargetsOf(s.push))});
+        rest.untilMs = WallClockMs() + RestAfterFailures(++rest.failures);
+    } else {
+        rest = {};
+    }
+    if (readBack && readBack->pages > 1) {
+        readBack->failure = MaskCredentials(readBack->failure, TargetsOf(s.push));
+        observer_.OnEvent(*readBack);
+    }
+    summary.rows += result.rows;
+    if (!result.failed()) asked_.Add(keyword);
+}
+
+bool MonitorRun::QueueFinds(const Text& keyword, const FeedItemList& items, bool firstPass, FeedItemList& foundInPass,
+                            PassSummary& summary) {
+    const MonitorSettings& s = settings_;
+    const std::vector<TargetAddress> targets = TargetsOf(s.push);
+    const int64_t now = WallClockMs();
+    bool found = false;
+    for (const FeedItem& item : items) {
+        const bool again = std::any_of(foundInPass.begin(), foundInPass.end(),
+                                       [&](const FeedItem& f) { return SameStoreKey(f, item); });
+        if (store_.IsReported(item) && !again) continue;
+        Takers takers = TakersOf(targets, item, keyword, s.filters.highestPrice,
+                                 JudgeReport(item, s.filters, firstPass, keyword));
+        if (again) {
+            // Found by an earlier keyword of this pass too: the targets that
+            // take this one and did not take that get it as well, each once.
+            std::erase_if(takers.targets, [&](const TargetAddress& to) { return outbox_.Holds(item, to.target); });
+            if (takers.targets.empty()) continue;
+            found = true;
+            observer_.OnEvent(event::AlsoQueued{item, deliveries_.Queue(item, takers.targets, now), keyword});
+            continue;
+        }
+        // A report kept back is marked all the same: it is seen.
+        std::vector<PushTarget> queued = deliveries_.Queue(item, takers.targets, now);
+        store_.Mark(item);
+        foundInPass.push_back(item);
+        ++summary.newReports;
+        found = true;
+        std::vector<PushTarget> keptFrom;
+        if (takers.verdict != ReportVerdict::Push)
+            for (const TargetAddress& to : targets)
+                if (TakesKeyword(to.route, keyword)) keptFrom.push_back(to.target);
+        observer_.OnEvent(event::NewReport{item, std::move(queued), keyword, takers.verdict, std::move(keptFrom)});
+    }
+    return found;
+}
+
+void MonitorRun::FinishPass(PassSummary& summary) {
     // Each target's messages are planned over everything the pass found:
     // a burst spread over many keywords goes as digests, not as singles
     // for the first keywords while the rest wait out the pace.
     SaveOutboxThenMarks();
-    if (!stop_.Stopped()) summary.accepted += deliveries_.DeliverDue(RoundKind::Pass, s.push, limits_);
+    if (!stop_.Stopped()) summary.accepted += deliveries_.DeliverDue(RoundKind::Pass, settings_.push, limits_);
     SaveOutboxThenMarks();
     // What is delivered from now on comes late.
     outbox_.Age();
     summary.waiting = deliveries_.Waiting();
     // The store's file is first read within a pass.
     TellJournalDamage();
-    return summary;
 }
 
 MonitorRun::BackEnd MonitorRun::ReadBack(const Text& keyword, FeedItemList& items,

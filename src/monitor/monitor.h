@@ -10,12 +10,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "config/limits.h"
 #include "http/cancel.h"
 #include "http/transport.h"
 #include "monitor/deliveries.h"
+#include "monitor/feed.h"
 #include "monitor/filters.h"
 #include "monitor/history.h"
 #include "monitor/keywords.h"
@@ -90,6 +92,21 @@ private:
         int64_t untilMs = 0;  // not asked before this Unix time
     };
     void Reload();
+    // The pass's steps: its limits and first words; the keywords not
+    // resting; one keyword's answer read (none: a stop broke it off), told,
+    // and its new reports queued and marked (false: none); the last
+    // deliveries and saves.
+    void StartPass();
+    TextArray KeywordsToAsk(int64_t passStart, PassSummary& summary);
+    std::optional<FeedResult> ReadKeyword(const Text& keyword, const PreparedVisit& visit, VisitAnswer answer,
+                                          bool firstPass, int64_t passStart,
+                                          const std::function<bool(const FeedItem&)>& seenBefore,
+                                          FeedItemList& items, std::optional<event::ReadBack>& readBack);
+    void TellKeyword(const Text& keyword, const FeedResult& result, std::optional<event::ReadBack>& readBack,
+                     PassSummary& summary);
+    bool QueueFinds(const Text& keyword, const FeedItemList& items, bool firstPass, FeedItemList& foundInPass,
+                    PassSummary& summary);
+    void FinishPass(PassSummary& summary);
     enum class BackEnd { Done, Stopped, Failed };
     // Reads the list's pages after the first for `keyword` into `items`
     // (its first page), each report once, until a page holds one seen

@@ -135,14 +135,7 @@ void Outbox::OpenForPace(const Text& path) {
 }
 
 void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
-    path_ = path;
-    file_ = JournaledIni(path);
-    entries_.clear();
-    pace_.clear();
-    failures_.clear();
-    owed_.clear();
-    aside_.clear();
-    reserved_ = 0;
+    Forget(path);
     const int64_t loadMs = nowMs ? *nowMs : WallClockMs();
     if (!file_.Open()) aside_.push_back({Text(), Text("the file cannot be read")});
     entries_.reserve(file_.SectionNames().size());
@@ -156,65 +149,16 @@ void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
         const Text folded = ToLowerText(section);
         if (folded == owedSection) owed_ = ReadOwed(fields);
         if (folded == meta || folded == pace || folded == failing || folded == owedSection) return;
-        int64_t seq = 0;
-        if (!EntryNumber(section, seq)) {
-            aside_.push_back({section, Text("not an entry's number")});
-            return;
-        }
-        auto find = [&](std::string_view key) -> Text* {
-            for (auto& kv : fields)
-                if (kv.first == key) return &kv.second;
-            return nullptr;
-        };
-        // Each field is read once: its value can be taken.
-        auto read = [&](std::string_view key) {
-            Text* value = find(key);
-            return value ? std::move(*value) : Text();
-        };
-        const Text target = ToLowerText(read("target"));
-        const Opt<TargetKind> kind = KindOfKey(target);
-        if (!kind) {
-            aside_.push_back({section, target.empty() ? Text("no service") : "unknown service \"" + target + "\""});
-            reserved_ = std::max(reserved_, seq);
-            return;
-        }
-        OutboxEntry e;
-        e.seq = seq;
-        // A line of 更多推送 by its fingerprint; none: the service's box.
-        e.target = PushTarget{*kind, read("to")};
-        std::vector<Text FeedItem::*> absent;
-        for (const FeedField& f : kFeedFields) {
-            Text* value = find(f.name);
-            if (!value) absent.push_back(f.member);
-            e.item.*f.member = value ? std::move(*value) : Text();
-        }
-        // Without what the store files it by, marking it would make up a
-        // key, and an accepted delivery could not be told from a new report.
-        const Text gap = IdentityGap(e.item, absent);
-        if (!gap.empty()) {
-            aside_.push_back({section, gap});
-            reserved_ = std::max(reserved_, seq);
-            return;
-        }
-        // Without its time (or with one yet to come) the entry would be
-        // given up at once or never: it waits from now instead.
-        if (!ReadCount(read("queued"), e.queuedMs) || e.queuedMs == 0 || e.queuedMs > loadMs)
-            e.queuedMs = loadMs;
-        int64_t tries = 0;
-        ReadCount(read("tries"), tries);
-        e.tries = static_cast<int>(std::min<int64_t>(tries, kMostTries));
-        if (!ReadCount(read("next"), e.nextMs)) e.nextMs = 0;
-        e.reason = read("reason");
-        e.keyPrint = read("key");
-        e.refused = read("refused") == "1";
+        Opt<OutboxEntry> e = ReadEntry(section, fields, loadMs);
+        if (!e) return;
         // Written before the store's mark: a kill between the two left the
         // report unmarked, and the next pass would queue it again.
-        if (!store.Knows(e.item)) {
-            store.Mark(e.item);
+        if (!store.Knows(e->item)) {
+            store.Mark(e->item);
             marked = true;
         }
-        highest = std::max(highest, seq);
-        entries_.push_back(std::move(e));
+        highest = std::max(highest, e->seq);
+        entries_.push_back(std::move(*e));
     });
     // Entries are large: the file's order, mostly the numbers' already, is
     // kept unless it is not.
@@ -223,6 +167,71 @@ void Outbox::Load(const Text& path, ReportStore& store, Opt<int64_t> nowMs) {
     // Above every number in the file, whatever its counter says.
     next_ = std::max(highest, reserved_) + 1;
     if (marked) store.Flush();
+}
+
+void Outbox::Forget(const Text& path) {
+    path_ = path;
+    file_ = JournaledIni(path);
+    entries_.clear();
+    pace_.clear();
+    failures_.clear();
+    owed_.clear();
+    aside_.clear();
+    reserved_ = 0;
+}
+
+Opt<OutboxEntry> Outbox::ReadEntry(const Text& section, IniEntries& fields, int64_t loadMs) {
+    int64_t seq = 0;
+    if (!EntryNumber(section, seq)) {
+        aside_.push_back({section, Text("not an entry's number")});
+        return std::nullopt;
+    }
+    auto find = [&](std::string_view key) -> Text* {
+        for (auto& kv : fields)
+            if (kv.first == key) return &kv.second;
+        return nullptr;
+    };
+    // Each field is read once: its value can be taken.
+    auto read = [&](std::string_view key) {
+        Text* value = find(key);
+        return value ? std::move(*value) : Text();
+    };
+    const Text target = ToLowerText(read("target"));
+    const Opt<TargetKind> kind = KindOfKey(target);
+    if (!kind) {
+        aside_.push_back({section, target.empty() ? Text("no service") : "unknown service \"" + target + "\""});
+        reserved_ = std::max(reserved_, seq);
+        return std::nullopt;
+    }
+    OutboxEntry e;
+    e.seq = seq;
+    // A line of 更多推送 by its fingerprint; none: the service's box.
+    e.target = PushTarget{*kind, read("to")};
+    std::vector<Text FeedItem::*> absent;
+    for (const FeedField& f : kFeedFields) {
+        Text* value = find(f.name);
+        if (!value) absent.push_back(f.member);
+        e.item.*f.member = value ? std::move(*value) : Text();
+    }
+    // Without what the store files it by, marking it would make up a
+    // key, and an accepted delivery could not be told from a new report.
+    const Text gap = IdentityGap(e.item, absent);
+    if (!gap.empty()) {
+        aside_.push_back({section, gap});
+        reserved_ = std::max(reserved_, seq);
+        return std::nullopt;
+    }
+    // Without its time (or with one yet to come) the entry would be
+    // given up at once or never: it waits from now instead.
+    if (!ReadCount(read("queued"), e.queuedMs) || e.queuedMs == 0 || e.queuedMs > loadMs) e.queuedMs = loadMs;
+    int64_t tries = 0;
+    ReadCount(read("tries"), tries);
+    e.tries = static_cast<int>(std::min<int64_t>(tries, kMostTries));
+    if (!ReadCount(read("next"), e.nextMs)) e.nextMs = 0;
+    e.reason = read("reason");
+    e.keyPrint = read("key");
+    e.refused = read("refused") == "1";
+    return e;
 }
 
 OutboxEntry* Outbox::Find(int64_t seq) {

@@ -129,6 +129,10 @@ public:
     Text TakeJournalDamage() { return file_.TakeJournalDamage(); }
 
 private:
+    // Load's steps: everything held before let go; one section read into an
+    // entry (none: it is kept aside, and said why).
+    void Forget(const Text& path);
+    Opt<OutboxEntry> ReadEntry(const Text& section, IniEntries& fields, int64_t loadMs);
     void PutEntry(const OutboxEntry& entry);
     void Edit(IniEdit edit) { file_.Edit(edit); }
 
