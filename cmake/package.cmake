@@ -101,8 +101,8 @@ set(PELKO_TARGETS_DESCRIPTION "pelko-monitor watches the public list API of a de
 deal reports that match your keywords, and forwards each new report once
 to every push target you set: DingTalk and WeCom group robots, ServerChan,
 Feishu robots, PushPlus (WeChat), Bark (iPhone), Telegram bots, ntfy topics,
-Gotify servers, PushDeer keys and any webhook address. A push a service does not accept waits and is sent
-again later, for up to a day.")
+Gotify servers, PushDeer keys and any webhook address. A push a service
+does not accept waits and is sent again later, for up to a day.")
 set(CPACK_DEBIAN_WINDOW_DESCRIPTION "watches a deal list for keywords and pushes new reports
 ${PELKO_TARGETS_DESCRIPTION}
 .
