@@ -24,9 +24,15 @@ std::vector<size_t> Starts(const std::string& text, size_t from) {
 
 char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Without regard to case only ASCII letters fold: the search word is taken a
+// character at a time, and a two-byte character compares byte for byte.
 bool Same(const std::string& text, size_t at, const std::string& sub, bool fold) {
     if (at + sub.size() > text.size()) return false;
-    for (size_t k = 0; k < sub.size(); ++k) {
+    for (size_t k = 0; k < sub.size(); k += Width(sub, k)) {
+        if (Width(sub, k) == 2) {
+            if (text.compare(at + k, 2, sub, k, 2) != 0) return false;
+            continue;
+        }
         char a = text[at + k], b = sub[k];
         if (fold ? Fold(a) != Fold(b) : a != b) return false;
     }
