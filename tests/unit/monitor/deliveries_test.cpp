@@ -621,15 +621,33 @@ TEST_F(DeliveriesTest, ThePauseDeliversKeepsItsLengthAndTellsAFailedWrite) {
 // TZ chooses the zone only on POSIX systems.
 #ifndef _WIN32
 
+// TZ set for one test and put back as it was, however the test ends.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        const char* old = std::getenv("TZ");
+        had_ = old != nullptr;
+        if (had_) kept_ = old;
+        setenv("TZ", zone, 1);
+    }
+    ~ScopedTimeZone() {
+        if (had_) setenv("TZ", kept_.c_str(), 1);
+        else unsetenv("TZ");
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    bool had_ = false;
+    std::string kept_;
+};
 // Quiet hours across midnight in China's time: the phone's ServerChan holds
 // what comes in them, through a restart, and sends it as one digest when they
 // end; the group's robot goes on.  A day's quota that ends inside the next
 // quiet hours waits for their end, and the day before giving up counts from
 // the end of the quiet hours the report came in.
 TEST_F(DeliveriesTest, QuietHoursHoldPhonesAcrossMidnightAndARestartThenDigest) {
-    const char* oldTz = std::getenv("TZ");
-    const std::string keptTz = oldTz ? oldTz : "";
-    setenv("TZ", "CST-8", 1);
+    const ScopedTimeZone china("CST-8");
     PushSettings push{.dingTalkToken = "T", .serverChanKey = "SCK"};
     ASSERT_TRUE(ReadQuietHours("23:00-07:30", push.quiet));
     const int64_t night = kStart + 330 * kMinute;  // 23:30
@@ -692,8 +710,6 @@ TEST_F(DeliveriesTest, QuietHoursHoldPhonesAcrossMidnightAndARestartThenDigest) 
     gaveUp = rig->events.Of<event::GaveUp>();
     ASSERT_EQ(gaveUp.size(), 2u);
     EXPECT_TRUE(gaveUp[1].target == kServerChanBox);
-    if (oldTz) setenv("TZ", keptTz.c_str(), 1);
-    else unsetenv("TZ");
 }
 
 // What waited for the quiet hours leaves as they end, not at the next pass:
@@ -701,9 +717,7 @@ TEST_F(DeliveriesTest, QuietHoursHoldPhonesAcrossMidnightAndARestartThenDigest) 
 // at that time sends it, whatever the interval.  What was tried and failed
 // before keeps its own time.
 TEST_F(DeliveriesTest, WhatWaitedForTheQuietHoursLeavesInThePauseAtTheirEnd) {
-    const char* oldTz = std::getenv("TZ");
-    const std::string keptTz = oldTz ? oldTz : "";
-    setenv("TZ", "CST-8", 1);
+    const ScopedTimeZone china("CST-8");
     PushSettings push{.serverChanKey = "SCK", .more = "wecom:W|免打扰=是"};
     ASSERT_TRUE(ReadQuietHours("23:00-07:30", push.quiet));
     const int64_t night = kStart + 330 * kMinute;    // 23:30
@@ -736,17 +750,13 @@ TEST_F(DeliveriesTest, WhatWaitedForTheQuietHoursLeavesInThePauseAtTheirEnd) {
     EXPECT_EQ(rig.Round(push, RoundKind::Wait), 0);
     EXPECT_EQ(services.messages["sc.test"], 2) << "tried again at the next pass, not in the pause";
     EXPECT_GT(rig.deliveries.NextTimedDelivery(push), fakeNow) << "only its giving up has a time";
-    if (oldTz) setenv("TZ", keptTz.c_str(), 1);
-    else unsetenv("TZ");
 }
 
 // Word of a target failing waits out the quiet hours of the targets that
 // keep them, as the reports do, through a restart, and goes as they end;
 // word that it works again before then cancels it.
 TEST_F(DeliveriesTest, WordOfAFailingTargetWaitsOutTheQuietHours) {
-    const char* oldTz = std::getenv("TZ");
-    const std::string keptTz = oldTz ? oldTz : "";
-    setenv("TZ", "CST-8", 1);
+    const ScopedTimeZone china("CST-8");
     PushSettings push{.dingTalkToken = "TOKEN", .serverChanKey = "SCK"};
     ASSERT_TRUE(ReadQuietHours("23:00-07:30", push.quiet));
     const int64_t night = kStart + 300 * kMinute;    // 23:00
@@ -794,14 +804,10 @@ TEST_F(DeliveriesTest, WordOfAFailingTargetWaitsOutTheQuietHours) {
         rig->Round(push, RoundKind::Wait);
         EXPECT_EQ(words.size(), mendedInTheNight ? 0u : 1u) << "said once";
     }
-    if (oldTz) setenv("TZ", keptTz.c_str(), 1);
-    else unsetenv("TZ");
 }
 
 TEST(QuietHours, RangesReadAndEndInLocalTime) {
-    const char* oldTz = std::getenv("TZ");
-    const std::string keptTz = oldTz ? oldTz : "";
-    setenv("TZ", "CST-8", 1);
+    const ScopedTimeZone china("CST-8");
     struct Case {
         const char* typed;
         bool reads;
@@ -822,8 +828,6 @@ TEST(QuietHours, RangesReadAndEndInLocalTime) {
     QuietHours night;
     ReadQuietHours("23:00-07:30", night);
     EXPECT_EQ(QuietEndedAt(night, kStart), kStart - 630 * kMinute);
-    if (oldTz) setenv("TZ", keptTz.c_str(), 1);
-    else unsetenv("TZ");
 }
 
 #endif  // _WIN32
