@@ -5,7 +5,7 @@
 #include <string>
 
 #include "json/json_document.h"
-#include "notify/report.h"
+#include "monitor/feed_item.h"
 #include "textutil/timestamp.h"
 
 namespace {

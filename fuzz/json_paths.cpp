@@ -3,7 +3,7 @@
 // loads must write out as JSON that loads again to the same text.
 #include "fuzz_support.h"
 #include "json/json_document.h"
-#include "notify/report.h"
+#include "monitor/feed_item.h"
 #include "textutil/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

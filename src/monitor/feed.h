@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "http/web_visit.h"
-#include "notify/report.h"
+#include "monitor/feed_item.h"
 #include "textutil/text.h"
 
 namespace pelko {

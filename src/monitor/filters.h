@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "notify/report.h"
+#include "monitor/feed_item.h"
 #include "notify/target_kind.h"
 #include "textutil/text.h"
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "monitor/asked_keywords.h"
+#include "monitor/feed_item.h"
 #include "monitor/filters.h"
 #include "monitor/observer.h"
 #include "notify/report.h"

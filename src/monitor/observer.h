@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "monitor/feed_item.h"
 #include "monitor/filters.h"
 #include "notify/report.h"
 #include "textutil/text.h"

@@ -10,8 +10,9 @@
 #include <map>
 #include <vector>
 
-#include "notify/report.h"
+#include "monitor/feed_item.h"
 #include "monitor/observer.h"
+#include "notify/report.h"
 #include "monitor/store.h"
 #include "storage/ini_journal.h"
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "monitor/feed.h"
+#include "monitor/feed_item.h"
 #include "storage/ini_journal.h"
 
 namespace pelko {

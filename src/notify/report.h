@@ -1,29 +1,12 @@
-// One deal report, as the list API gives it and the messages show it, and
-// the one table of its fields that the feed reader, the outbox, the messages
-// and the tests all walk.
+// Where a report goes, as the outbox, the events and the list know it: a
+// kind of push service and one target of it.
 #pragma once
-
-#include <vector>
 
 #include "notify/kind_list.h"
 #include "textutil/language.h"
 #include "textutil/text.h"
 
 namespace pelko {
-
-struct FeedItem {
-    Text article_mall;
-    Text article_url;
-    Text article_subtitle;
-    Text article_title;
-    Text article_referrals;
-    Text publish_date_lt;  // already local time text
-    Text article_pic;
-    Text article_price;
-    Text article_id;
-};
-
-using FeedItemList = std::vector<FeedItem>;
 
 // The kinds of service a report can go to, one for each line of
 // notify/kind_list.h.  DingTalk and ServerChan have a box of their own;
@@ -59,30 +42,5 @@ inline const PushTarget kBoxes[] = {kDingTalkBox, kServerChanBox};
 // A target's name as the output shows it: the two boxes by their service's
 // name, a line by its label.
 Text TargetName(const PushTarget& target, Language language = Language::Chinese);
-
-struct FeedField {
-    const char* name;  // in the list API's rows and in the outbox
-    Text FeedItem::*member;
-};
-
-// In the order the list API writes them.
-inline constexpr FeedField kFeedFields[] = {
-    {"article_mall", &FeedItem::article_mall},
-    {"article_url", &FeedItem::article_url},
-    {"article_subtitle", &FeedItem::article_subtitle},
-    {"article_title", &FeedItem::article_title},
-    {"article_referrals", &FeedItem::article_referrals},
-    {"publish_date_lt", &FeedItem::publish_date_lt},
-    {"article_pic", &FeedItem::article_pic},
-    {"article_price", &FeedItem::article_price},
-    {"article_id", &FeedItem::article_id},
-};
-
-// The name the list API and the outbox give a member of FeedItem.
-constexpr const char* FeedFieldName(Text FeedItem::*member) {
-    for (const FeedField& f : kFeedFields)
-        if (f.member == member) return f.name;
-    return "";
-}
 
 }  // namespace pelko

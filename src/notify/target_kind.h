@@ -18,6 +18,7 @@
 
 #include "config/limits.h"
 #include "config/services.h"
+#include "monitor/feed_item.h"
 #include "notify/push.h"
 #include "notify/report.h"
 #include "notify/target_route.h"

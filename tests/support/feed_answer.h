@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "notify/report.h"
+#include "monitor/feed_item.h"
 
 namespace pelko::testing {
 
