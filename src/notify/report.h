@@ -2,22 +2,22 @@
 // kind of push service and one target of it.
 #pragma once
 
-#include "notify/kind_list.h"
 #include "textutil/language.h"
 #include "textutil/text.h"
 
 namespace pelko {
 
-// The kinds of service a report can go to, one for each line of
-// notify/kind_list.h.  DingTalk and ServerChan have a box of their own;
-// every kind (those two included) may also be a line of 更多推送.  A value
-// names a kind in memory only: the files write a kind's key.  The seams that
-// name a kind without its row (a target, the boxes, an event, the tests'
-// tables) use the value, which compares and sorts targets cheaply; the rows
-// themselves stay private to their files.
-#define PELKO_KIND_VALUE(name) name,
-enum class TargetKind { PELKO_TARGET_KINDS(PELKO_KIND_VALUE) };
-#undef PELKO_KIND_VALUE
+// A kind of service a report can go to: its place in the table of kinds
+// (TargetKinds(), notify/target_kind.h), whose order notify/kind_list.h
+// sets.  Only the two kinds with a box of their own are named here, and
+// they come first; every kind (those two included) may also be a line of
+// 更多推送, and the others are known by their place alone, so that a new
+// kind touches none of the files that see this one.  A value names a kind
+// in memory only: the files write a kind's key (KindOfKey).  The seams that
+// name a kind without its row (a target, the boxes, an event) use the
+// value, which compares and sorts targets cheaply; the rows themselves stay
+// private to their files.
+enum class TargetKind { DingTalk, ServerChan };
 
 // One place a report goes, as the outbox, the events and the list know it:
 // never a token or a key.  A box target (钉钉推送, Server酱) is the box,

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
+#include <iterator>
 
 #include "http/redirects.h"
 #include "http/url.h"
 #include "http/web_visit.h"
 #include "notify/addressing.h"
+#include "notify/kind_list.h"
 #include "json/json_document.h"
 #include "textutil/codepage.h"
 #include "textutil/utf8.h"
@@ -21,25 +23,32 @@ PELKO_TARGET_KINDS(PELKO_KIND_ROW)
 
 namespace {
 
-TargetKindInfo WithKind(TargetKindInfo row, TargetKind kind) {
-    row.kind = kind;
-    return row;
-}
+// The rows in the order of notify/kind_list.h.
+#define PELKO_KIND_ROW(name) &k##name##Kind,
+const TargetKindInfo* const kRows[] = {PELKO_TARGET_KINDS(PELKO_KIND_ROW)};
+#undef PELKO_KIND_ROW
 
-#define PELKO_KIND_ONE(name) +1
-constexpr size_t kKindCount = 0 PELKO_TARGET_KINDS(PELKO_KIND_ONE);
-#undef PELKO_KIND_ONE
+// A kind's value is its place in the list, and TargetKind names only the
+// two with a box of their own: those must be the list's first two lines.
+#define PELKO_KIND_NAME(name) std::string_view(#name),
+constexpr std::string_view kNames[] = {PELKO_TARGET_KINDS(PELKO_KIND_NAME)};
+#undef PELKO_KIND_NAME
+static_assert(kNames[static_cast<size_t>(TargetKind::DingTalk)] == "DingTalk" &&
+                  kNames[static_cast<size_t>(TargetKind::ServerChan)] == "ServerChan",
+              "notify/kind_list.h must begin with DingTalk, then ServerChan");
 
 struct Table {
-    // In the order of notify/kind_list.h, each with the kind of its line.
-    // Made on first use, after every file's row.
-#define PELKO_KIND_ROW(name) WithKind(k##name##Kind, TargetKind::name),
-    const TargetKindInfo rows[kKindCount] = {PELKO_TARGET_KINDS(PELKO_KIND_ROW)};
-#undef PELKO_KIND_ROW
-    const TargetKindInfo* order[kKindCount];
+    // Each row with the kind of its place.  Made on first use, after every
+    // file's row.
+    TargetKindInfo rows[std::size(kRows)];
+    const TargetKindInfo* order[std::size(kRows)];
 
     Table() {
-        for (size_t i = 0; i < std::size(rows); ++i) order[i] = &rows[i];
+        for (size_t i = 0; i < std::size(kRows); ++i) {
+            rows[i] = *kRows[i];
+            rows[i].kind = static_cast<TargetKind>(i);
+            order[i] = &rows[i];
+        }
     }
 };
 
@@ -59,7 +68,7 @@ Opt<TargetKind> KindOfKey(std::string_view key) {
 }
 
 const TargetKindInfo& KindInfo(TargetKind kind) {
-    // The enum is made from the same list, so a kind's value is its place.
+    // A kind's value is its place in the table.
     const auto at = static_cast<size_t>(kind);
     if (at < TargetKinds().size()) return *TargetKinds()[at];
     std::abort();

@@ -56,7 +56,7 @@ struct PushRequest {
 // A kind's row.  Those marked "required" are checked for every row by a
 // test; the others may be left out.
 struct TargetKindInfo {
-    // Set from the kind's line in notify/kind_list.h: a row leaves it out.
+    // Its place in notify/kind_list.h, set by the table: a row leaves it out.
     TargetKind kind{};
     const char* name = nullptr;  // as output shows it; required
     const char* nameEn = nullptr;  // as English output and the docs show it; required

@@ -5,10 +5,13 @@
 #include "app/open_link.h"
 #include "app/window_layout.h"
 #include "support/fake_window.h"
+#include "support/kinds.h"
 #include "support/temp_dir.h"
 
 namespace pelko {
 namespace {
+
+using testing::KindOf;
 
 FeedItem Item(const Text& id, const Text& url) {
     return {.article_mall = "京东", .article_url = url, .article_title = "标题" + id, .article_price = "9.9元",
@@ -82,7 +85,7 @@ TEST_F(DealListTest, CellsHoldNoLineBreak) {
     e.item.article_price = "9.9\n元";
     e.state[1] = DeliveryState::Waiting;
     e.reason[1] = "HTTP 502\r\nbad gateway";
-    e.more.push_back({PushTarget{TargetKind::Bark, "aaaa", "Bark\nbk"}, DeliveryState::Accepted, {}});
+    e.more.push_back({PushTarget{KindOf("bark"), "aaaa", "Bark\nbk"}, DeliveryState::Accepted, {}});
     const TextArray row = DealRow(e, Services());
     ASSERT_EQ(row.size(), DealListColumns().size());
     EXPECT_EQ(row[1], "显 卡 ");
@@ -97,8 +100,8 @@ TEST_F(DealListTest, CellsHoldNoLineBreak) {
 // The column 更多推送 names each line with its state, those still owed
 // first, and a failure by the line's own host.
 TEST_F(DealListTest, TheLinesOfMoreTargetsShareOneColumn) {
-    const PushTarget bark{TargetKind::Bark, "aaaa", "Bark bk12…", "https://bark.example.org:8443"};
-    const PushTarget wecom{TargetKind::WeCom, "bbbb", "企业微信 wk12…"};
+    const PushTarget bark{KindOf("bark"), "aaaa", "Bark bk12…", "https://bark.example.org:8443"};
+    const PushTarget wecom{KindOf("wecom"), "bbbb", "企业微信 wk12…"};
     DealList list = MakeList();
     list.Load();
     const FeedItem item = Item("1", "https://a.example/1");

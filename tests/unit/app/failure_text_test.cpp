@@ -4,10 +4,13 @@
 
 #include "app/hosts.h"
 #include "app/words.h"
+#include "support/kinds.h"
 #include "textutil/codepage.h"
 
 namespace pelko {
 namespace {
+
+using testing::KindOf;
 
 TEST(FailureText, EachSourceGetsItsOwnWords) {
     struct Case {
@@ -23,8 +26,8 @@ TEST(FailureText, EachSourceGetsItsOwnWords) {
         {kListApi, "HTTP 401", "h.test 拒绝了请求"},
         {kListApi, "error_code 5", "爆料列表报错"},
         // The list API's own cases are no push service's.
-        {TargetKind::Bark, "error_code 5", ""},
-        {TargetKind::Gotify, "cancelled", "因停止而中断"},
+        {KindOf("bark"), "error_code 5", ""},
+        {KindOf("gotify"), "cancelled", "因停止而中断"},
     };
     for (const Case& c : cases) {
         const Text shown = words::ExplainFailure(c.service, c.reason, "h.test");
@@ -37,7 +40,7 @@ TEST(FailureText, AServiceWithoutAHostOfItsOwnNamesNone) {
     Services services;
     services.bases["DingTalkBase"] = "https://ding.test:8443/x";
     services.feed = "http://feed.test";
-    EXPECT_EQ(ServiceHost(TargetKind::Gotify, services), "");
+    EXPECT_EQ(ServiceHost(KindOf("gotify"), services), "");
     EXPECT_EQ(ServiceHost(TargetKind::DingTalk, services), "ding.test");
     EXPECT_EQ(ServiceHost(kListApi, services), "feed.test");
 }

@@ -24,6 +24,7 @@
 #include "notify/addressing.h"
 #include "support/event_log.h"
 #include "support/feed_answer.h"
+#include "support/kinds.h"
 #include "support/settled_file.h"
 #include "support/temp_dir.h"
 
@@ -31,6 +32,7 @@ namespace pelko {
 namespace {
 
 using testing::EventLog;
+using testing::KindOf;
 using testing::U8;
 
 int64_t fakeNow = 0;
@@ -154,7 +156,7 @@ TEST_F(DeliveriesTest, SinglesWhileTheyFitThePaceDigestsPastIt) {
     for (const Case& c : cases) {
         services.messages.clear();
         Rig rig(dir, services);
-        const TargetKind kind = !c.push.more.empty()         ? TargetKind::WeCom
+        const TargetKind kind = !c.push.more.empty()           ? KindOf("wecom")
                                 : c.push.dingTalkToken.empty() ? TargetKind::ServerChan
                                                                : TargetKind::DingTalk;
         PaceRecord& pace = rig.PaceOf(kind, c.push.more.empty() ? c.push.dingTalkToken + c.push.serverChanKey : Text("W"));
@@ -183,9 +185,9 @@ TEST_F(DeliveriesTest, EachRefusalHoldsItsTargetForItsOwnTime) {
          U8(u8"{\"code\":40001,\"message\":\"[AUTH]超过当天的发送次数限制[5]\"}"), 6 * 60 * kMinute},
         {"DingTalk too fast: ten minutes", {.dingTalkToken = "K"}, TargetKind::DingTalk, "200 OK",
          "{\"errcode\":130101,\"errmsg\":\"send too fast\"}", 10 * kMinute},
-        {"WeCom's frequency: a minute", {.more = "wecom:K"}, TargetKind::WeCom, "200 OK",
+        {"WeCom's frequency: a minute", {.more = "wecom:K"}, KindOf("wecom"), "200 OK",
          "{\"errcode\":45009,\"errmsg\":\"api freq out of limit\"}", kMinute},
-        {"Telegram's retry_after", {.more = "telegram:1:K/5"}, TargetKind::Telegram, "429 Too Many Requests",
+        {"Telegram's retry_after", {.more = "telegram:1:K/5"}, KindOf("telegram"), "429 Too Many Requests",
          "{\"ok\":false,\"error_code\":429,\"description\":\"x\",\"parameters\":{\"retry_after\":30}}", 30000},
     };
     for (const Case& c : cases) {
@@ -194,7 +196,7 @@ TEST_F(DeliveriesTest, EachRefusalHoldsItsTargetForItsOwnTime) {
         services.answer = [&](const TransportRequest&) { return std::make_pair(c.status, c.body); };
         rig.Queue(c.push, 1, 1);
         EXPECT_EQ(rig.Round(c.push), 0) << c.name;
-        const Text token = c.kind == TargetKind::Telegram ? Text("1:K") : Text("K");
+        const Text token = c.kind == KindOf("telegram") ? Text("1:K") : Text("K");
         EXPECT_EQ(rig.PaceOf(c.kind, token).heldUntilMs, kStart + c.holdMs) << c.name;
 
         services.answer = nullptr;
@@ -295,14 +297,14 @@ std::vector<TestPushAnswer> SendTests(Rig& rig, const testing::TempDirectory& di
 // alone, a refused channel, a throttle and the day's quota; the mailbox is
 // emptied once they are kept.
 TEST_F(DeliveriesTest, EveryKindOfTestAnswerLeftInTheMailboxIsTaken) {
-    const PushTarget line{TargetKind::WeCom, "LP"};
+    const PushTarget line{KindOf("wecom"), "LP"};
     const std::vector<PaceNote> sent = {
         {TargetKind::DingTalk, "P1", kStart, {PushAnswer::Kind::Accepted, ""}, kDingTalkBox},
         {TargetKind::DingTalk, "P1", kStart + 1, {PushAnswer::Kind::RefusedMessage, "460101 too long"}, kDingTalkBox},
-        {TargetKind::WeCom, "P2", kStart + 2, {PushAnswer::Kind::ChannelRefused, "93000 bad\tkey"}, line},
-        {TargetKind::WeCom, "P2", kStart + 3, {PushAnswer::Kind::Throttled, "45009 freq", kMinute}, line},
+        {KindOf("wecom"), "P2", kStart + 2, {PushAnswer::Kind::ChannelRefused, "93000 bad\tkey"}, line},
+        {KindOf("wecom"), "P2", kStart + 3, {PushAnswer::Kind::Throttled, "45009 freq", kMinute}, line},
         {TargetKind::ServerChan, "P3", kStart + 4, {PushAnswer::Kind::DayQuota, "40001 quota"}, kServerChanBox},
-        {TargetKind::Telegram, "P4", kStart + 5, {PushAnswer::Kind::Accepted, ""}, PushTarget{TargetKind::Telegram, "LT"}},
+        {KindOf("telegram"), "P4", kStart + 5, {PushAnswer::Kind::Accepted, ""}, PushTarget{KindOf("telegram"), "LT"}},
     };
     const Text outbox = OutboxPath(dir.folder());
     ASSERT_TRUE(PostPaceNotes(outbox, sent));
@@ -481,7 +483,7 @@ TEST_F(DeliveriesTest, ATestTakenWithoutARunEndsAFailureNotYetSaid) {
 // (as set now), queued again in the outbox with the history saying so, and
 // delivered by the next round like any other delivery.
 TEST_F(DeliveriesTest, AReportGivenUpOrKeptBackIsSentAgainThroughTheOutbox) {
-    const PushTarget line{TargetKind::WeCom, "P"};
+    const PushTarget line{KindOf("wecom"), "P"};
     const std::vector<PushTarget> set{kDingTalkBox, kServerChanBox, line};
     HistoryEntry given;
     given.state[0] = DeliveryState::GaveUp;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "json/json_document.h"
+#include "support/kinds.h"
 
 namespace pelko {
 namespace {
+
+using testing::KindOf;
 
 TEST(ReadPrice, ANumberWithASignBeforeAndYuanAfterIsAPrice) {
     const struct {
@@ -154,7 +157,7 @@ TEST(JudgeReport, AKeywordsOwnFiltersOnTopOfTheSettings) {
     };
     for (const auto& c : cases) EXPECT_EQ(JudgeReport(c.item, filters, false, c.keyword), c.verdict) << c.what;
     // A target's own price lifts the settings' but never the keyword's own.
-    TargetAddress rich{.target = {TargetKind::Bark, "t"}, .token = "t"};
+    TargetAddress rich{.target = {KindOf("bark"), "t"}, .token = "t"};
     rich.route.highestPrice = 10000;
     EXPECT_TRUE(TakersOf({rich}, {.article_price = "3500"}, "显卡", 5000, ReportVerdict::KeywordExpensive).targets.empty());
     EXPECT_EQ(TakersOf({rich}, {.article_price = "5500"}, "奶粉", 5000, ReportVerdict::Expensive).targets.size(), 1u);
@@ -183,13 +186,13 @@ TEST(Filters, CharactersThatDifferInATrailBytesCaseAreDifferent) {
             << p.other;
         EXPECT_EQ(JudgeReport({.article_title = "機械" + p.other + " 好價"}, filters, false), ReportVerdict::LeftOut)
             << p.other;
-        TargetAddress to{.target = {TargetKind::Bark, "t"}, .token = "t"};
+        TargetAddress to{.target = {KindOf("bark"), "t"}, .token = "t"};
         to.route.keywords = {p.other};
         EXPECT_FALSE(TakesKeyword(to.route, p.watched)) << p.other;
         EXPECT_TRUE(TakesKeyword(to.route, p.other)) << p.other;
         EXPECT_EQ(UnwatchedKeywords({to}, {p.watched}), TextArray{p.other});
     }
-    TargetAddress rtx{.target = {TargetKind::Bark, "t"}, .token = "t"};
+    TargetAddress rtx{.target = {KindOf("bark"), "t"}, .token = "t"};
     rtx.route.keywords = {"rtx網卡"};
     EXPECT_TRUE(TakesKeyword(rtx.route, "RTX網卡"));  // ASCII letters still fold
     EXPECT_FALSE(TakesKeyword(rtx.route, "RTX緒卡"));
@@ -200,7 +203,7 @@ TEST(Filters, CharactersThatDifferInATrailBytesCaseAreDifferent) {
 // target that takes its keyword.
 TEST(TakersOf, KeywordsAndOwnPricesChooseTheTargetsAndTheVerdict) {
     auto target = [](const char* token, TextArray keywords, Opt<double> price) {
-        TargetAddress to{.target = {TargetKind::Bark, token}, .token = token};
+        TargetAddress to{.target = {KindOf("bark"), token}, .token = token};
         to.route = {std::move(keywords), price, {}};
         return to;
     };

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "support/event_log.h"
+#include "support/kinds.h"
 #include "support/temp_dir.h"
 
 namespace pelko {
 namespace {
+
+using testing::KindOf;
 
 FeedItem Item(const Text& id, const Text& title = "t") {
     return {.article_mall = "m", .article_url = "https://deal.example/" + id, .article_title = title,
@@ -106,15 +109,15 @@ TEST_F(HistoryTest, TheFileKeepsEveryFieldAndOnlyTheNewest) {
 // the file with the name they had; a line of the file whose targets cannot be
 // read is kept without them.
 TEST_F(HistoryTest, EachLineOfMoreTargetsKeepsItsOwnState) {
-    const PushTarget wecom{TargetKind::WeCom, "0123456789abcdef", "企业微信 abcd…"};
-    const PushTarget ntfy{TargetKind::Ntfy, "fedcba9876543210", "ntfy dea…"};
+    const PushTarget wecom{KindOf("wecom"), "0123456789abcdef", "企业微信 abcd…"};
+    const PushTarget ntfy{KindOf("ntfy"), "fedcba9876543210", "ntfy dea…"};
     History h(HistoryPath(dir.folder()));
     const FeedItem a = Item("1");
     h.Apply(event::NewReport{a, {kDingTalkBox, wecom, ntfy}, "k"}, 1000);
     EXPECT_TRUE(h.Apply(event::Delivered{For(wecom, a)}, 0));
     EXPECT_TRUE(h.Apply(event::DeliveryFailed{For(ntfy, a, "HTTP 429 limit\treached")}, 0));
     // A line that was not there when the report was found has no cell to move.
-    EXPECT_FALSE(h.Apply(event::Delivered{For(PushTarget{TargetKind::Bark, "1111"}, a)}, 0));
+    EXPECT_FALSE(h.Apply(event::Delivered{For(PushTarget{KindOf("bark"), "1111"}, a)}, 0));
     ASSERT_TRUE(h.Fold());
 
     History back(HistoryPath(dir.folder()));

@@ -12,6 +12,7 @@
 #include "support/fake_transport.h"
 #include "support/file_bytes.h"
 #include "support/feed_answer.h"
+#include "support/kinds.h"
 #include "support/settled_file.h"
 #include "support/temp_dir.h"
 #include "textutil/codepage.h"
@@ -22,6 +23,7 @@ namespace {
 using testing::EventLog;
 using testing::FakeTransport;
 using testing::FeedAnswer;
+using testing::KindOf;
 using testing::Row;
 using testing::U8;
 
@@ -425,7 +427,7 @@ TEST_F(PassTest, TargetsTakeTheirOwnKeywordsAndPricesEachReportOnce) {
     for (const event::Delivered& d : events.Of<event::Delivered>()) got[d.target.kind].insert(d.item.article_id);
     EXPECT_EQ(got[TargetKind::DingTalk], (std::multiset<Text>{"1", "2"}));
     EXPECT_EQ(got[TargetKind::ServerChan], (std::multiset<Text>{"1"}));
-    EXPECT_EQ(got[TargetKind::WeCom], (std::multiset<Text>{"1", "2"})) << "3 costs more than the settings' 200";
+    EXPECT_EQ(got[KindOf("wecom")], (std::multiset<Text>{"1", "2"})) << "3 costs more than the settings' 200";
     EXPECT_EQ(transport.requests.size(), 2u + 2 + 1 + 2);
 
     const auto reports = events.Of<event::NewReport>();

@@ -13,11 +13,13 @@
 #include "notify/target_lines.h"
 #include "support/feed_answer.h"
 #include "support/form_fields.h"
+#include "support/kinds.h"
 #include "textutil/codepage.h"
 
 namespace pelko {
 namespace {
 
+using testing::KindOf;
 using testing::U8;
 using Kind = PushAnswer::Kind;
 
@@ -30,34 +32,34 @@ TEST(TargetLines, EachFormNamesItsTarget) {
     } cases[] = {
         // The addresses the services show their users, pasted whole: the
         // built-in hosts stay configurable (an empty base), others are kept.
-        {"https://qyapi.weixin.qq.com/cgi-bin/webhook/send?key=693a91f6-7xxx", TargetKind::WeCom, "693a91f6-7xxx", "", "", ""},
-        {"wecom:abc", TargetKind::WeCom, "abc", "", "", ""},
-        {"https://open.feishu.cn/open-apis/bot/v2/hook/0b2c-77", TargetKind::Feishu, "0b2c-77", "", "", ""},
-        {"https://open.larksuite.com/open-apis/bot/v2/hook/tok#sec", TargetKind::Feishu, "tok", "https://open.larksuite.com", "", "sec"},
-        {"feishu:tok#s3cret", TargetKind::Feishu, "tok", "", "", "s3cret"},
+        {"https://qyapi.weixin.qq.com/cgi-bin/webhook/send?key=693a91f6-7xxx", KindOf("wecom"), "693a91f6-7xxx", "", "", ""},
+        {"wecom:abc", KindOf("wecom"), "abc", "", "", ""},
+        {"https://open.feishu.cn/open-apis/bot/v2/hook/0b2c-77", KindOf("feishu"), "0b2c-77", "", "", ""},
+        {"https://open.larksuite.com/open-apis/bot/v2/hook/tok#sec", KindOf("feishu"), "tok", "https://open.larksuite.com", "", "sec"},
+        {"feishu:tok#s3cret", KindOf("feishu"), "tok", "", "", "s3cret"},
         {"https://oapi.dingtalk.com/robot/send?access_token=dt2#SECx", TargetKind::DingTalk, "dt2", "", "", "SECx"},
         {"dingtalk:dt3", TargetKind::DingTalk, "dt3", "", "", ""},
         {"serverchan:SCT123", TargetKind::ServerChan, "SCT123", "", "", ""},
         {"https://sctapi.ftqq.com/SCT9.send", TargetKind::ServerChan, "SCT9", "", "", ""},
-        {"pushplus:pp1", TargetKind::PushPlus, "pp1", "", "", ""},
-        {"http://www.pushplus.plus/send?token=pp2&title=x", TargetKind::PushPlus, "pp2", "", "", ""},
-        {"https://api.day.app/bk1/这里改成你自己的推送内容", TargetKind::Bark, "bk1", "", "", ""},
-        {"bark:bk2", TargetKind::Bark, "bk2", "", "", ""},
-        {"bark:https://bark.example.org:8443/bk3", TargetKind::Bark, "bk3", "https://bark.example.org:8443", "", ""},
-        {"telegram:123456:AA-bb_c/-100987", TargetKind::Telegram, "123456:AA-bb_c", "", "-100987", ""},
-        {"tg:1:x/@deals", TargetKind::Telegram, "1:x", "", "@deals", ""},
-        {"https://api.telegram.org/bot1:y/sendMessage?chat_id=42", TargetKind::Telegram, "1:y", "", "42", ""},
-        {"ntfy:my_deals-1", TargetKind::Ntfy, "my_deals-1", "", "", ""},
-        {"https://ntfy.sh/my_deals", TargetKind::Ntfy, "my_deals", "", "", ""},
-        {"ntfy:https://push.example.org/sub/topic", TargetKind::Ntfy, "topic", "https://push.example.org/sub", "", ""},
-        {"gotify:https://g.example.org/AbC.d", TargetKind::Gotify, "AbC.d", "https://g.example.org", "", ""},
-        {"https://g.example.org/gotify/message?token=Tk", TargetKind::Gotify, "Tk", "https://g.example.org/gotify", "", ""},
-        {"pushdeer:PDU1TabC", TargetKind::PushDeer, "PDU1TabC", "", "", ""},
-        {"pushdeer:https://api2.pushdeer.com/PDU2", TargetKind::PushDeer, "PDU2", "", "", ""},
-        {"pushdeer:https://deer.example.org:8800/PDU3", TargetKind::PushDeer, "PDU3", "https://deer.example.org:8800", "", ""},
-        {"https://api2.pushdeer.com/message/push?pushkey=PDU4&text=hi", TargetKind::PushDeer, "PDU4", "", "", ""},
+        {"pushplus:pp1", KindOf("pushplus"), "pp1", "", "", ""},
+        {"http://www.pushplus.plus/send?token=pp2&title=x", KindOf("pushplus"), "pp2", "", "", ""},
+        {"https://api.day.app/bk1/这里改成你自己的推送内容", KindOf("bark"), "bk1", "", "", ""},
+        {"bark:bk2", KindOf("bark"), "bk2", "", "", ""},
+        {"bark:https://bark.example.org:8443/bk3", KindOf("bark"), "bk3", "https://bark.example.org:8443", "", ""},
+        {"telegram:123456:AA-bb_c/-100987", KindOf("telegram"), "123456:AA-bb_c", "", "-100987", ""},
+        {"tg:1:x/@deals", KindOf("telegram"), "1:x", "", "@deals", ""},
+        {"https://api.telegram.org/bot1:y/sendMessage?chat_id=42", KindOf("telegram"), "1:y", "", "42", ""},
+        {"ntfy:my_deals-1", KindOf("ntfy"), "my_deals-1", "", "", ""},
+        {"https://ntfy.sh/my_deals", KindOf("ntfy"), "my_deals", "", "", ""},
+        {"ntfy:https://push.example.org/sub/topic", KindOf("ntfy"), "topic", "https://push.example.org/sub", "", ""},
+        {"gotify:https://g.example.org/AbC.d", KindOf("gotify"), "AbC.d", "https://g.example.org", "", ""},
+        {"https://g.example.org/gotify/message?token=Tk", KindOf("gotify"), "Tk", "https://g.example.org/gotify", "", ""},
+        {"pushdeer:PDU1TabC", KindOf("pushdeer"), "PDU1TabC", "", "", ""},
+        {"pushdeer:https://api2.pushdeer.com/PDU2", KindOf("pushdeer"), "PDU2", "", "", ""},
+        {"pushdeer:https://deer.example.org:8800/PDU3", KindOf("pushdeer"), "PDU3", "https://deer.example.org:8800", "", ""},
+        {"https://api2.pushdeer.com/message/push?pushkey=PDU4&text=hi", KindOf("pushdeer"), "PDU4", "", "", ""},
         // The whole address is the webhook's secret.
-        {"webhook:https://hooks.example.org/in/AbC?x=1#y", TargetKind::Webhook, "https://hooks.example.org/in/AbC?x=1#y", "", "", ""},
+        {"webhook:https://hooks.example.org/in/AbC?x=1#y", KindOf("webhook"), "https://hooks.example.org/in/AbC?x=1#y", "", "", ""},
     };
     for (const Case& c : cases) {
         const TargetLines read = ReadTargetLines(c.line);
@@ -192,8 +194,11 @@ const char* const kOneLineOfEachKind[] = {
 };
 
 // Each kind is found by its own value, whatever its place in the list, and
-// its key (what the files keep) names it alone; only the boxes' kinds read a box.
+// its key (what the files keep) names it alone; only the boxes' kinds read a
+// box, and the two values the code names are theirs.
 TEST(PushTargets, EveryKindHasOneRowAndItsOwnKey) {
+    EXPECT_STREQ(KindInfo(TargetKind::DingTalk).key, "dingtalk");
+    EXPECT_STREQ(KindInfo(TargetKind::ServerChan).key, "serverchan");
     std::set<std::string> keys;
     for (const TargetKindInfo* kind : TargetKinds()) {
         EXPECT_EQ(&KindInfo(kind->kind), kind) << kind->key;
@@ -304,7 +309,7 @@ TEST(PushTargets, AReportWithoutALinkIsAMessageEachServiceTakes) {
             if (to.target.kind == TargetKind::DingTalk) continue;
             EXPECT_EQ(body.find(emptyLink), std::string::npos) << line << " has " << emptyLink << ": " << body;
         }
-        if (to.target.kind == TargetKind::WeCom) {
+        if (to.target.kind == KindOf("wecom")) {
             EXPECT_EQ(nlohmann::json::parse(body).at("msgtype"), "markdown") << body;
         }
     }
@@ -347,11 +352,11 @@ TEST(PushTargets, FeishuSignsWithTheSecretInTheKey) {
     };
     for (const auto& c : cases) {
         const TargetAddress to = AddressFor(("feishu:tok#" + Text(c.secret)).c_str());
-        const auto json = nlohmann::json::parse(KindInfo(TargetKind::Feishu).single(to, Report(1), 1700000000999).body);
+        const auto json = nlohmann::json::parse(KindInfo(KindOf("feishu")).single(to, Report(1), 1700000000999).body);
         EXPECT_EQ(json.value("timestamp", ""), "1700000000");
         EXPECT_EQ(json.value("sign", ""), c.sign) << c.secret;
     }
-    const auto unsigned_ = nlohmann::json::parse(KindInfo(TargetKind::Feishu).single(AddressFor("feishu:tok"), Report(1), 1).body);
+    const auto unsigned_ = nlohmann::json::parse(KindInfo(KindOf("feishu")).single(AddressFor("feishu:tok"), Report(1), 1).body);
     EXPECT_FALSE(unsigned_.contains("sign"));
 }
 
@@ -381,7 +386,7 @@ TEST(PushTargets, RequestsGoWhereTheServiceTakesThem) {
         }
     }
     // A title that is not ASCII reaches ntfy as an encoded word.
-    const PushRequest n = KindInfo(TargetKind::Ntfy).single(AddressFor("ntfy:t"), Report(1), 0);
+    const PushRequest n = KindInfo(KindOf("ntfy")).single(AddressFor("ntfy:t"), Report(1), 0);
     EXPECT_NE(n.headers.find("Title: =?UTF-8?B?"), Text::npos) << n.headers;
 }
 
@@ -394,42 +399,42 @@ TEST(PushTargets, AnswersAreSortedIntoAcceptedChannelMessageAndHolds) {
         Kind expected;
         int64_t holdMs;  // for a throttle
     } cases[] = {
-        {TargetKind::WeCom, ok, "{\"errcode\":0,\"errmsg\":\"ok\"}", Kind::Accepted, 0},
-        {TargetKind::WeCom, ok, "{\"errcode\":93000,\"errmsg\":\"invalid webhook url\"}", Kind::ChannelRefused, 0},
-        {TargetKind::WeCom, ok, "{\"errcode\":45009,\"errmsg\":\"api freq out of limit\"}", Kind::Throttled, 60000},
-        {TargetKind::WeCom, ok, "{\"errcode\":45002,\"errmsg\":\"content size out of limit\"}", Kind::RefusedMessage, 0},
-        {TargetKind::WeCom, "HTTP/1.1 502 Bad Gateway\r\n\r\n", "{\"errcode\":0}", Kind::ChannelRefused, 0},
-        {TargetKind::Feishu, ok, "{\"code\":0,\"msg\":\"success\",\"data\":{}}", Kind::Accepted, 0},
-        {TargetKind::Feishu, ok, "{\"StatusCode\":0,\"StatusMessage\":\"success\"}", Kind::Accepted, 0},
-        {TargetKind::Feishu, ok, "{\"code\":19021,\"msg\":\"sign match fail or timestamp is not within one hour\"}", Kind::ChannelRefused, 0},
-        {TargetKind::Feishu, ok, "{\"code\":9499,\"msg\":\"too many request\"}", Kind::Throttled, 60000},
-        {TargetKind::Feishu, "HTTP/1.1 500 Internal\r\n\r\n", "{\"code\":0}", Kind::ChannelRefused, 0},
-        {TargetKind::PushPlus, ok, "{\"code\":200,\"msg\":\"请求成功\",\"data\":\"abc\"}", Kind::Accepted, 0},
-        {TargetKind::PushPlus, ok, "{\"code\":900,\"msg\":\"用户账号使用受限\"}", Kind::DayQuota, 0},
-        {TargetKind::PushPlus, ok, "{\"code\":903,\"msg\":\"无效的用户令牌\"}", Kind::ChannelRefused, 0},
-        {TargetKind::Bark, ok, "{\"code\":200,\"message\":\"success\"}", Kind::Accepted, 0},
-        {TargetKind::Bark, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"code\":400,\"message\":\"failed to get device token\"}", Kind::ChannelRefused, 0},
-        {TargetKind::Bark, "HTTP/1.1 500 Internal\r\n\r\n", "{\"code\":500,\"message\":\"push failed: PayloadTooLarge\"}", Kind::RefusedMessage, 0},
-        {TargetKind::Telegram, ok, "{\"ok\":true,\"result\":{}}", Kind::Accepted, 0},
-        {TargetKind::Telegram, "HTTP/1.1 429 Too Many Requests\r\n\r\n",
+        {KindOf("wecom"), ok, "{\"errcode\":0,\"errmsg\":\"ok\"}", Kind::Accepted, 0},
+        {KindOf("wecom"), ok, "{\"errcode\":93000,\"errmsg\":\"invalid webhook url\"}", Kind::ChannelRefused, 0},
+        {KindOf("wecom"), ok, "{\"errcode\":45009,\"errmsg\":\"api freq out of limit\"}", Kind::Throttled, 60000},
+        {KindOf("wecom"), ok, "{\"errcode\":45002,\"errmsg\":\"content size out of limit\"}", Kind::RefusedMessage, 0},
+        {KindOf("wecom"), "HTTP/1.1 502 Bad Gateway\r\n\r\n", "{\"errcode\":0}", Kind::ChannelRefused, 0},
+        {KindOf("feishu"), ok, "{\"code\":0,\"msg\":\"success\",\"data\":{}}", Kind::Accepted, 0},
+        {KindOf("feishu"), ok, "{\"StatusCode\":0,\"StatusMessage\":\"success\"}", Kind::Accepted, 0},
+        {KindOf("feishu"), ok, "{\"code\":19021,\"msg\":\"sign match fail or timestamp is not within one hour\"}", Kind::ChannelRefused, 0},
+        {KindOf("feishu"), ok, "{\"code\":9499,\"msg\":\"too many request\"}", Kind::Throttled, 60000},
+        {KindOf("feishu"), "HTTP/1.1 500 Internal\r\n\r\n", "{\"code\":0}", Kind::ChannelRefused, 0},
+        {KindOf("pushplus"), ok, "{\"code\":200,\"msg\":\"请求成功\",\"data\":\"abc\"}", Kind::Accepted, 0},
+        {KindOf("pushplus"), ok, "{\"code\":900,\"msg\":\"用户账号使用受限\"}", Kind::DayQuota, 0},
+        {KindOf("pushplus"), ok, "{\"code\":903,\"msg\":\"无效的用户令牌\"}", Kind::ChannelRefused, 0},
+        {KindOf("bark"), ok, "{\"code\":200,\"message\":\"success\"}", Kind::Accepted, 0},
+        {KindOf("bark"), "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"code\":400,\"message\":\"failed to get device token\"}", Kind::ChannelRefused, 0},
+        {KindOf("bark"), "HTTP/1.1 500 Internal\r\n\r\n", "{\"code\":500,\"message\":\"push failed: PayloadTooLarge\"}", Kind::RefusedMessage, 0},
+        {KindOf("telegram"), ok, "{\"ok\":true,\"result\":{}}", Kind::Accepted, 0},
+        {KindOf("telegram"), "HTTP/1.1 429 Too Many Requests\r\n\r\n",
          "{\"ok\":false,\"error_code\":429,\"description\":\"Too Many Requests: retry after 7\",\"parameters\":{\"retry_after\":7}}", Kind::Throttled, 7000},
-        {TargetKind::Telegram, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"ok\":false,\"error_code\":400,\"description\":\"Bad Request: message is too long\"}", Kind::RefusedMessage, 0},
-        {TargetKind::Telegram, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"ok\":false,\"error_code\":400,\"description\":\"Bad Request: chat not found\"}", Kind::ChannelRefused, 0},
-        {TargetKind::Telegram, "HTTP/1.1 401 Unauthorized\r\n\r\n", "{\"ok\":false,\"error_code\":401,\"description\":\"Unauthorized\"}", Kind::ChannelRefused, 0},
-        {TargetKind::Ntfy, ok, "{\"id\":\"x\",\"event\":\"message\"}", Kind::Accepted, 0},
-        {TargetKind::Ntfy, "HTTP/1.1 429 Too Many Requests\r\n\r\n", "{\"code\":42901,\"error\":\"limit reached\"}", Kind::Throttled, 60000},
-        {TargetKind::Ntfy, "HTTP/1.1 413 Payload Too Large\r\n\r\n", "", Kind::RefusedMessage, 0},
-        {TargetKind::Ntfy, "HTTP/1.1 403 Forbidden\r\n\r\n", "{\"error\":\"forbidden\"}", Kind::ChannelRefused, 0},
-        {TargetKind::Gotify, ok, "{\"id\":3,\"message\":\"m\"}", Kind::Accepted, 0},
-        {TargetKind::Gotify, "HTTP/1.1 401 Unauthorized\r\n\r\n", "{\"error\":\"Unauthorized\",\"errorCode\":401,\"errorDescription\":\"you need to provide a valid access token\"}", Kind::ChannelRefused, 0},
-        {TargetKind::Gotify, "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"errorCode\":400}", Kind::RefusedMessage, 0},
-        {TargetKind::PushDeer, ok, "{\"code\":0,\"content\":{\"result\":[\"{\\\"counts\\\":1}\"]}}", Kind::Accepted, 0},
-        {TargetKind::PushDeer, ok, "{\"code\":80403,\"error\":\"pushkey invalid\"}", Kind::ChannelRefused, 0},
-        {TargetKind::PushDeer, "HTTP/1.1 500 Internal\r\n\r\n", "{\"code\":0}", Kind::ChannelRefused, 0},
-        {TargetKind::Webhook, ok, "", Kind::Accepted, 0},
-        {TargetKind::Webhook, "HTTP/1.1 204 No Content\r\n\r\n", "", Kind::Accepted, 0},
-        {TargetKind::Webhook, "HTTP/1.1 404 Not Found\r\n\r\n", "no such hook", Kind::ChannelRefused, 0},
-        {TargetKind::Webhook, "HTTP/1.1 503 Service Unavailable\r\n\r\n", "", Kind::ChannelRefused, 0},
+        {KindOf("telegram"), "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"ok\":false,\"error_code\":400,\"description\":\"Bad Request: message is too long\"}", Kind::RefusedMessage, 0},
+        {KindOf("telegram"), "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"ok\":false,\"error_code\":400,\"description\":\"Bad Request: chat not found\"}", Kind::ChannelRefused, 0},
+        {KindOf("telegram"), "HTTP/1.1 401 Unauthorized\r\n\r\n", "{\"ok\":false,\"error_code\":401,\"description\":\"Unauthorized\"}", Kind::ChannelRefused, 0},
+        {KindOf("ntfy"), ok, "{\"id\":\"x\",\"event\":\"message\"}", Kind::Accepted, 0},
+        {KindOf("ntfy"), "HTTP/1.1 429 Too Many Requests\r\n\r\n", "{\"code\":42901,\"error\":\"limit reached\"}", Kind::Throttled, 60000},
+        {KindOf("ntfy"), "HTTP/1.1 413 Payload Too Large\r\n\r\n", "", Kind::RefusedMessage, 0},
+        {KindOf("ntfy"), "HTTP/1.1 403 Forbidden\r\n\r\n", "{\"error\":\"forbidden\"}", Kind::ChannelRefused, 0},
+        {KindOf("gotify"), ok, "{\"id\":3,\"message\":\"m\"}", Kind::Accepted, 0},
+        {KindOf("gotify"), "HTTP/1.1 401 Unauthorized\r\n\r\n", "{\"error\":\"Unauthorized\",\"errorCode\":401,\"errorDescription\":\"you need to provide a valid access token\"}", Kind::ChannelRefused, 0},
+        {KindOf("gotify"), "HTTP/1.1 400 Bad Request\r\n\r\n", "{\"errorCode\":400}", Kind::RefusedMessage, 0},
+        {KindOf("pushdeer"), ok, "{\"code\":0,\"content\":{\"result\":[\"{\\\"counts\\\":1}\"]}}", Kind::Accepted, 0},
+        {KindOf("pushdeer"), ok, "{\"code\":80403,\"error\":\"pushkey invalid\"}", Kind::ChannelRefused, 0},
+        {KindOf("pushdeer"), "HTTP/1.1 500 Internal\r\n\r\n", "{\"code\":0}", Kind::ChannelRefused, 0},
+        {KindOf("webhook"), ok, "", Kind::Accepted, 0},
+        {KindOf("webhook"), "HTTP/1.1 204 No Content\r\n\r\n", "", Kind::Accepted, 0},
+        {KindOf("webhook"), "HTTP/1.1 404 Not Found\r\n\r\n", "no such hook", Kind::ChannelRefused, 0},
+        {KindOf("webhook"), "HTTP/1.1 503 Service Unavailable\r\n\r\n", "", Kind::ChannelRefused, 0},
     };
     for (const auto& c : cases) {
         const PushAnswer a = KindInfo(c.kind).answer(c.headers, Bytes(c.body), "");
@@ -444,11 +449,11 @@ TEST(PushTargets, AnswersAreSortedIntoAcceptedChannelMessageAndHolds) {
         EXPECT_EQ(KindInfo(c.kind).answer("", Bytes(), "Couldn't connect").kind, Kind::ChannelRefused);
     }
     // The refusals a person can act on say what to do.
-    EXPECT_NE(RefusalAdvice(TargetKind::Feishu, "19021 sign match fail"), "");
-    EXPECT_NE(RefusalAdvice(TargetKind::PushPlus, "900 用户账号使用受限"), "");
-    EXPECT_NE(RefusalAdvice(TargetKind::Gotify, "HTTP 401"), "");
-    EXPECT_NE(RefusalAdvice(TargetKind::PushDeer, "80403 pushkey invalid"), "");
-    EXPECT_NE(RefusalAdvice(TargetKind::Webhook, "HTTP 404 no such hook"), "");
+    EXPECT_NE(RefusalAdvice(KindOf("feishu"), "19021 sign match fail"), "");
+    EXPECT_NE(RefusalAdvice(KindOf("pushplus"), "900 用户账号使用受限"), "");
+    EXPECT_NE(RefusalAdvice(KindOf("gotify"), "HTTP 401"), "");
+    EXPECT_NE(RefusalAdvice(KindOf("pushdeer"), "80403 pushkey invalid"), "");
+    EXPECT_NE(RefusalAdvice(KindOf("webhook"), "HTTP 404 no such hook"), "");
 }
 
 }  // namespace
