@@ -226,7 +226,16 @@ bool DetectConfigEncoding(std::string_view bytes, ConfigEncoding& encoding, Conf
     bool refused = false;
     ForEachLine(bytes, [&](std::string_view text, size_t) {
         ++line;
-        if (refused || IsAscii(text)) return;
+        if (refused) return;
+        // A zero byte is no character of a text file: what a write cut off
+        // by a power loss leaves.  Taken as it is, it would end a value or a
+        // line early, and a save would put its lines after it unseen.
+        if (text.find('\0') != std::string_view::npos) {
+            refusal = {ConfigRefusal::Kind::Neither, line};
+            refused = true;
+            return;
+        }
+        if (IsAscii(text)) return;
         if (const LineStretches stretches = StretchesOf(text); stretches.utf8 && stretches.other) {
             refusal = {ConfigRefusal::Kind::MixedInLine, line};
             refused = true;

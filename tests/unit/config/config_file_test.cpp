@@ -38,6 +38,11 @@ TEST(DetectConfigEncoding, TellsTheEncodingOrNamesTheOddLine) {
         // 0xFF is no byte of either.
         {"neither", "[Pelko]\r\nkey=\xFF\xFE\r\n", {}, Kind::Neither, 2},
         {"a lead byte with no trail", "[Pelko]\r\n\r\nkey=\xB9\r\n", {}, Kind::Neither, 3},
+        // What a write cut off by a power loss leaves: zero bytes, in a
+        // value or after the last line.
+        {"a zero byte in a value", "[Pelko]\r\nkey=a" + std::string(1, '\0') + "b\r\n", {}, Kind::Neither, 2},
+        {"zero bytes after the last line of UTF-8", U8(u8"[Pelko]\n关键词=显卡\n") + std::string(2, '\0'), {},
+         Kind::Neither, 3},
         {"code page 936 with one UTF-8 line",
          "[Pelko]\r\n关键词=显卡\r\n" + U8(u8"排除词=二手") + "\r\n扫描数量=5\r\n分割符号=#\r\n间隔时间=3\r\n", {},
          Kind::Mixed, 3, true},
