@@ -1,6 +1,7 @@
 // The reported-items store at its sizes: one section per shop, one key per
-// report id.  Lookups run against the cached document; a cold read parses the
-// file anew; a single write replaces the file; a pass appends to the journal.
+// report id.  Lookups run against a document held open, as the store holds
+// its file; a cold read parses the file anew; a single write replaces the
+// file; a pass appends to the journal.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -43,39 +44,30 @@ const Text& StoreOf(int entries) {
     return made.emplace(entries, path.string()).first->second;
 }
 
-void Touch(const Text& file) {
-    fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::seconds(1));
-}
-
-void BM_LookupCached(benchmark::State& state) {
+void BM_LookupInOpenDocument(benchmark::State& state) {
     const int entries = static_cast<int>(state.range(0));
-    const Text& file = StoreOf(entries);
-    pelko::ReadIniValue(file, ShopName(0), ReportId(0));
+    std::string bytes;
+    pelko::os::ReadWholeFile(StoreOf(entries), bytes);
+    pelko::IniDocument doc(std::move(bytes));
     std::mt19937 rng(1);
     for (auto _ : state) {
         int64_t k = rng() % static_cast<unsigned>(entries);
         // Half of the lookups miss, as new reports do.
         Text id = (k & 1) ? ReportId(k) : ReportId(k + entries);
-        benchmark::DoNotOptimize(pelko::ReadIniValue(file, ShopName(static_cast<int>(k % kShops)), id));
+        benchmark::DoNotOptimize(doc.Get(ShopName(static_cast<int>(k % kShops)), id));
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_FirstLookupAfterChange(benchmark::State& state) {
+void BM_ColdLookup(benchmark::State& state) {
     const Text& file = StoreOf(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        Touch(file);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(pelko::ReadIniValue(file, ShopName(7), ReportId(7)));
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(pelko::ReadIniValue(file, ShopName(7), ReportId(7)));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(file)));
 }
 
 void BM_SingleWrite(benchmark::State& state) {
     const int entries = static_cast<int>(state.range(0));
     const Text& file = StoreOf(entries);
-    pelko::ReadIniValue(file, ShopName(0), ReportId(0));
     int64_t next = entries;
     for (auto _ : state) {
         ++next;
@@ -107,8 +99,8 @@ void BM_PassOfFiftyLookupsAndAnAppend(benchmark::State& state) {
 
 #define PELKO_SIZES Arg(10000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 
-BENCHMARK(BM_LookupCached)->Arg(10000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FirstLookupAfterChange)->PELKO_SIZES;
+BENCHMARK(BM_LookupInOpenDocument)->Arg(10000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColdLookup)->PELKO_SIZES;
 BENCHMARK(BM_SingleWrite)->PELKO_SIZES;
 BENCHMARK(BM_PassOfFiftyLookupsAndAnAppend)->PELKO_SIZES;
 

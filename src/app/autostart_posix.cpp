@@ -28,7 +28,7 @@ bool AutostartEnabled() {
     return !path.empty() && os::ReadWholeFile(path, text) && text.find("Hidden=true") == std::string::npos;
 }
 
-bool SetAutostart(bool enabled) {
+bool SetAutostart(bool enabled, const Text& args) {
     const Text path = EntryPath();
     if (path.empty()) return false;
     if (!enabled) {
@@ -38,7 +38,6 @@ bool SetAutostart(bool enabled) {
         return os::ReplaceFile(path, "[Desktop Entry]\nType=Application\nName=pelko-monitor\nHidden=true\n");
     }
     if (!os::CreateFolders(path.substr(0, path.rfind('/')))) return false;
-    const Text args = AutostartArguments();
     const Text entry = "[Desktop Entry]\nType=Application\nName=Pelko爆料监控\nExec=\"" + os::ExecutablePath() + "\"" +
                        (args.empty() ? Text() : " " + args) + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
     // The entry is UTF-8, as desktop entries are.

@@ -30,14 +30,13 @@ bool AutostartEnabled() {
     return there;
 }
 
-bool SetAutostart(bool enabled) {
+bool SetAutostart(bool enabled, const Text& args) {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)
         return false;
     LONG result;
     if (enabled) {
-        const Text args = AutostartArguments();
         const std::wstring command =
             Wide("\"" + os::ExecutablePath() + "\"" + (args.empty() ? Text() : " " + args));
         result = RegSetValueExW(key, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),

@@ -13,7 +13,8 @@ namespace pelko {
 
 namespace {
 
-// The console is the process's: what it showed before is given back at exit.
+// The console is the process's: what it showed before is given back at
+// exit, by a handler that takes no argument.
 UINT g_oldOutputCodePage = 0;
 
 bool Leads(DWORD which) {

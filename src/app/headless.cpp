@@ -93,11 +93,11 @@ private:
 // on the monitor's thread alone.
 class ConfigReload {
 public:
-    ConfigReload(MonitorSettings start, bool startWasRead, Language language)
-        : last_(std::move(start)), quiet_(!startWasRead), language_(language) {}
+    ConfigReload(Text configPath, MonitorSettings start, bool startWasRead, Language language)
+        : configPath_(std::move(configPath)), last_(std::move(start)), quiet_(!startWasRead), language_(language) {}
 
     MonitorSettings operator()() {
-        const ConfigSettings read = ReadConfigSettings(ConfigPath());
+        const ConfigSettings read = ReadConfigSettings(configPath_);
         if (read.state == ConfigState::Read && read.hasSection) {
             last_ = read.settings;
             quiet_ = false;
@@ -109,13 +109,13 @@ public:
         quiet_ = true;
         // The services and the time limits have a last good read of their
         // own (a file with section Services but without Pelko still sets them).
-        ReadServiceSettings(ConfigPath(), last_);
+        ReadServiceSettings(configPath_, last_);
         return last_;
     }
 
 private:
     Text Why(const ConfigSettings& read) const {
-        const Text path = DisplayPath(ConfigPath());
+        const Text path = DisplayPath(configPath_);
         switch (read.state) {
             case ConfigState::Missing:
                 return Now() + " " + words::ConfigGone(path, language_);
@@ -128,6 +128,7 @@ private:
         return Now() + " " + words::ConfigWithoutSection(path, language_);
     }
 
+    const Text configPath_;
     MonitorSettings last_;
     bool quiet_;
     const Language language_;
@@ -135,13 +136,13 @@ private:
 
 }  // namespace
 
-int PrintHistory(int count) {
+int PrintHistory(const DataFolders& folders, int count) {
     const Language language = os::UserLanguage();
-    History history(HistoryPath(StateDirectory()));
+    History history(HistoryPath(folders.state));
     history.Load();
     const auto& entries = history.entries();
     if (entries.empty()) {
-        PrintLine(words::NoHistoryYet(DisplayPath(HistoryPath(StateDirectory())), language));
+        PrintLine(words::NoHistoryYet(DisplayPath(HistoryPath(folders.state)), language));
         return 0;
     }
     int shown = 0;
@@ -150,19 +151,20 @@ int PrintHistory(int count) {
     return 0;
 }
 
-int RunTestPush() {
+int RunTestPush(const DataFolders& folders) {
     const Language language = os::UserLanguage();
-    const ConfigSettings read = ReadConfigSettings(ConfigPath());
+    const Text configPath = ConfigPath(folders);
+    const ConfigSettings read = ReadConfigSettings(configPath);
     if (read.state == ConfigState::Refused) {
-        PrintLine(words::RefusedConfig(Refusal(DisplayPath(ConfigPath()), read.refusal, language), true, language),
+        PrintLine(words::RefusedConfig(Refusal(DisplayPath(configPath), read.refusal, language), true, language),
                   Severity::Error);
         return 5;
     }
     // A target that cannot be read is one that did not take the message:
     // a check before the service starts must not pass over it.
-    const Text badLines = ConfigTargetsProblem(ConfigPath(), language);
+    const Text badLines = ConfigTargetsProblem(configPath, language);
     if (!badLines.empty()) PrintLine(words::LinesSkipped(badLines, true, language), Severity::Warning);
-    if (const Text unread = ConfigOptionsNotRead(ConfigPath(), language); !unread.empty())
+    if (const Text unread = ConfigOptionsNotRead(configPath, language); !unread.empty())
         PrintLine(unread, Severity::Warning);
     // The answers come on the test's own thread, which is joined before they are read.
     struct Answers : MonitorObserver {
@@ -174,13 +176,13 @@ int RunTestPush() {
     {
         // Through the monitor, so each message counts in its target's pace
         // as the run of this folder keeps it.
-        Monitor monitor(answers, StateDirectory());
+        Monitor monitor(answers, folders.state);
         monitor.TestPush(read.settings.push, read.settings.limits);
         monitor.WaitTestPush();
     }
     if (answers.got.empty()) {
-        PrintLine(read.state == ConfigState::Missing ? words::TestPushNoConfigLine(DisplayPath(ConfigPath()), language)
-                                                     : words::TestPushNoTargetLine(DisplayPath(ConfigPath()), language),
+        PrintLine(read.state == ConfigState::Missing ? words::TestPushNoConfigLine(DisplayPath(configPath), language)
+                                                     : words::TestPushNoTargetLine(DisplayPath(configPath), language),
                   Severity::Error);
         return 6;
     }
@@ -193,17 +195,18 @@ int RunTestPush() {
     return failed || !badLines.empty() ? 6 : 0;
 }
 
-int RunHeadless(const HeadlessOptions& options) {
+int RunHeadless(const DataFolders& folders, const HeadlessOptions& options) {
     // One language for the whole run, the user's.
     const Language language = os::UserLanguage();
+    const Text configPath = ConfigPath(folders);
     HeadlessPrinter printer(language);
-    Monitor monitor(printer, StateDirectory());
+    Monitor monitor(printer, folders.state);
     // A stop breaks off the request in flight instead of waiting for it.
     InstallStopHandler([&monitor] { monitor.Stop(); });
     struct Drop {
         ~Drop() { DropStopHandler(); }
     } drop;  // before the monitor goes
-    const ConfigSettings start = ReadConfigSettings(ConfigPath());
+    const ConfigSettings start = ReadConfigSettings(configPath);
     // A run that would ask for nothing, or push nowhere, is no run: said in
     // the first line, with a status of its own that a service manager does
     // not restart on (an untouched config.ini names no target).
@@ -212,38 +215,38 @@ int RunHeadless(const HeadlessOptions& options) {
         // Targets filled in that cannot be used are named, with what is wrong.
         const Text problem = noTarget ? TargetsProblem(start.settings.push, language) : Text();
         PrintLine("pelko-monitor: " +
-                      (problem.empty() ? words::NothingToDo(DisplayPath(ConfigPath()), start.state == ConfigState::Missing,
+                      (problem.empty() ? words::NothingToDo(DisplayPath(configPath), start.state == ConfigState::Missing,
                                                             noKeyword, noTarget, language)
-                                       : words::NoUsableTarget(DisplayPath(ConfigPath()), noKeyword, problem, language)),
+                                       : words::NoUsableTarget(DisplayPath(configPath), noKeyword, problem, language)),
                   Severity::Error);
         return kNothingToDo;
     }
-    PrintLine(words::RunningLine(DescribeDataFolders(language), language));
+    PrintLine(words::RunningLine(words::FoldersInUse(folders, language), language));
     if (start.state == ConfigState::Refused) {
         // Neither the defaults nor a guess: the user's keywords and targets are in there.
-        PrintLine(words::RefusedConfig(Refusal(DisplayPath(ConfigPath()), start.refusal, language), false, language),
+        PrintLine(words::RefusedConfig(Refusal(DisplayPath(configPath), start.refusal, language), false, language),
                   Severity::Error);
         return 5;
     }
-    if (const Text problem = ConfigProblem(ConfigPath(), language); !problem.empty())
+    if (const Text problem = ConfigProblem(configPath, language); !problem.empty())
         PrintLine(words::PriceIgnored(problem, language), Severity::Warning);
-    if (const Text problem = ConfigScanCountProblem(ConfigPath(), language); !problem.empty())
+    if (const Text problem = ConfigScanCountProblem(configPath, language); !problem.empty())
         PrintLine(problem, Severity::Warning);
-    if (const Text problem = ConfigIntervalProblem(ConfigPath(), language); !problem.empty())
+    if (const Text problem = ConfigIntervalProblem(configPath, language); !problem.empty())
         PrintLine(problem, Severity::Warning);
-    if (const Text problem = ConfigQuietHoursProblem(ConfigPath(), language); !problem.empty())
+    if (const Text problem = ConfigQuietHoursProblem(configPath, language); !problem.empty())
         PrintLine(words::QuietHoursIgnored(problem, language), Severity::Warning);
-    if (const Text problem = ConfigTargetsProblem(ConfigPath(), language); !problem.empty())
+    if (const Text problem = ConfigTargetsProblem(configPath, language); !problem.empty())
         PrintLine(words::LinesSkipped(problem, false, language), Severity::Warning);
-    if (const Text unread = ConfigOptionsNotRead(ConfigPath(), language); !unread.empty())
+    if (const Text unread = ConfigOptionsNotRead(configPath, language); !unread.empty())
         PrintLine(unread, Severity::Warning);
     if (const Text unwatched = UnwatchedKeywords(start.settings, language); !unwatched.empty())
         PrintLine("config.ini: " + unwatched, Severity::Warning);
     // A line each, and the keywords are watched all the same.
-    for (const Text& doubt : SplitText(ConfigKeywordDoubts(ConfigPath(), language), Text("\n")))
+    for (const Text& doubt : SplitText(ConfigKeywordDoubts(configPath, language), Text("\n")))
         PrintLine("config.ini: " + doubt, Severity::Warning);
     // config.ini is read again after every wait, so a running monitor picks up edits.
-    ConfigReload reload(start.settings, start.state == ConfigState::Read && start.hasSection, language);
+    ConfigReload reload(configPath, start.settings, start.state == ConfigState::Read && start.hasSection, language);
     if (!monitor.Start(start.settings, {.once = options.once, .reload = std::ref(reload)}))
         return printer.Unwritable() ? 1 : 3;  // a file it may not write, or another monitor holds the folder
     // A stop that came before the run began ends it at once.

@@ -1,6 +1,8 @@
 // The monitor without a window, for servers and for tests.
 #pragma once
 
+#include "config/folder_choice.h"
+
 namespace pelko {
 
 struct HeadlessOptions {
@@ -10,14 +12,14 @@ struct HeadlessOptions {
 // The exit status of a run with no keyword or no push target.
 inline constexpr int kNothingToDo = 7;
 
-int RunHeadless(const HeadlessOptions& options);
+int RunHeadless(const DataFolders& folders, const HeadlessOptions& options);
 
 // Sends the test message to every target config.ini sets and prints each
 // answer.  Returns the exit status: non-zero when a target did not take it.
-int RunTestPush();
+int RunTestPush(const DataFolders& folders);
 
 // Prints the last `count` reports of the history file, newest first, with
 // where each push target stands.  Returns the exit status.
-int PrintHistory(int count);
+int PrintHistory(const DataFolders& folders, int count);
 
 }  // namespace pelko

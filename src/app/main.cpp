@@ -157,17 +157,20 @@ private:
 // each of its events does.
 class WindowApp {
 public:
-    WindowApp(pelko::Window& window, std::function<void()> wake, bool startMonitoring)
-        : log_(pelko::StatusLogFromEnvironment()),
+    WindowApp(pelko::Window& window, std::function<void()> wake, const pelko::DataFolders& folders,
+              bool startMonitoring)
+        : folders_(folders),
+          configPath_(pelko::ConfigPath(folders)),
+          log_(pelko::StatusLogFromEnvironment()),
           w_(window, log_),
           thread_(std::move(wake)),
           notices_(pelko::CreateDesktopNotices(pelko::OpenLink)),
           status_([this](const pelko::Text& text) { ShowStatus(text); },
                   [this] { return w_.GetText(Control::编辑框_间隔时间); }, pelko::WallClockMs),
-          deals_(w_, pelko::OpenLink, pelko::WallClockMs, pelko::HistoryPath(pelko::StateDirectory())),
+          deals_(w_, pelko::OpenLink, pelko::WallClockMs, pelko::HistoryPath(folders.state)),
           dealNotices_([this](const pelko::DesktopNotice& n) { notices_->Show(n); }, pelko::WallClockMs, 2000,
                        [this](int64_t nowMs) { return QuietEnd(nowMs); }),
-          front_(w_, thread_, status_, pelko::StateDirectory(), pelko::ConfigPath(), {&deals_, &dealNotices_}),
+          front_(w_, thread_, status_, folders.state, configPath_, {&deals_, &dealNotices_}),
           startMonitoring_(startMonitoring) {}
 
     pelko::WindowEvents Events() {
@@ -215,7 +218,7 @@ private:
     // The hosts that failures name, from config.ini when the window opens
     // and at each start (the last good read while the file is being replaced).
     void ReadServices() {
-        pelko::ReadServiceSettings(pelko::ConfigPath(), services_);
+        pelko::ReadServiceSettings(configPath_, services_);
         status_.SetServices(services_.push.services);
         deals_.SetServices(services_.push.services);
     }
@@ -227,28 +230,29 @@ private:
     }
 
     bool Save() {
-        if (!pelko::SaveSettings(w_, pelko::ConfigPath())) return false;
+        if (!pelko::SaveSettings(w_, configPath_)) return false;
         // Saved as typed, so nothing is lost; the user is told what will not be used.
         if (const pelko::Text problem = pelko::TargetsProblem(w_); !problem.empty()) w_.ShowMessage(problem);
         if (const pelko::Text doubts = pelko::KeywordDoubts(w_, true); !doubts.empty()) w_.ShowMessage(doubts);
         const bool wanted = w_.GetText(Control::选择框_开机启动) == "1";
         // Ticked, the entry is written again, so one made by an older
         // version starts monitoring too from now on.
-        if ((wanted || pelko::AutostartEnabled()) && !pelko::SetAutostart(wanted)) {
+        if ((wanted || pelko::AutostartEnabled()) &&
+            !pelko::SetAutostart(wanted, pelko::AutostartArguments(folders_))) {
             w_.ShowMessage(wanted ? "无法设置登录时自动启动: 系统拒绝了写入。" : "无法取消登录时自动启动: 系统拒绝了写入。");
             w_.SetText(Control::选择框_开机启动, pelko::AutostartEnabled() ? "1" : "0");
         }
         saved_ = Boxes();
         status_.SetFirstStart(false);
         const pelko::Text unwatched = pelko::UnwatchedKeywords(w_);
-        status_.Note(pelko::words::SettingsSaved(pelko::DisplayPath(pelko::ConfigPath())) +
+        status_.Note(pelko::words::SettingsSaved(pelko::DisplayPath(configPath_)) +
                      (unwatched.empty() ? pelko::Text() : pelko::words::PieceSeparator() + unwatched));
         return true;
     }
 
     void Created() {
         bool firstStart = false;
-        pelko::LoadSettings(w_, pelko::ConfigPath(), &firstStart);
+        pelko::LoadSettings(w_, configPath_, &firstStart);
         status_.SetFirstStart(firstStart);
         ReadServices();
         w_.SetText(Control::选择框_开机启动, pelko::AutostartEnabled() ? "1" : "0");
@@ -286,6 +290,8 @@ private:
         }
     }
 
+    const pelko::DataFolders folders_;
+    const pelko::Text configPath_;
     const std::function<void(const pelko::Text&)> log_;
     LoggedMessages w_;
     pelko::WindowThread thread_;
@@ -304,9 +310,9 @@ private:
 // The passes run on the monitor's own thread, so the window answers while
 // they wait on the network; their events reach the window thread through
 // the app's WindowThread, which the window drains whenever it is woken.
-int RunWindow(bool startMonitoring) {
+int RunWindow(const pelko::DataFolders& folders, bool startMonitoring) {
     auto window = pelko::CreateMainWindow();
-    WindowApp app(*window, [&] { window->Wake(); }, startMonitoring);
+    WindowApp app(*window, [&] { window->Wake(); }, folders, startMonitoring);
     const int code = window->Run(app.Events());
     app.Close();
     return code;
@@ -320,6 +326,7 @@ int main(int argc, char** argv) {
     if (argc > 1) pelko::AttachParentConsole();
     bool headless = false, help = false, version = false, testPush = false, start = false;
     int history = 0;  // --history: how many to print
+    pelko::Text dirOption;  // --dir: the folder named, empty when none
     pelko::HeadlessOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -353,12 +360,15 @@ int main(int argc, char** argv) {
             if (arg != "--dir") dir = pelko::ArgumentText(i, argv[i]).substr(6);
             else if (i + 1 < argc) ++i, dir = pelko::ArgumentText(i, argv[i]);
             if (dir.empty()) return UsageError("--dir needs a folder", "--dir 后面要跟一个文件夹");
-            pelko::UseDataDirectory(dir);
+            dirOption = dir;
         } else {
             return UsageError("unknown option '" + pelko::ArgumentText(i, argv[i]) + "'",
                               "没有这个选项: '" + pelko::ArgumentText(i, argv[i]) + "'");
         }
     }
+    // Chosen once: the window, the run and the reader of config.ini never
+    // split the files between two folders.
+    const pelko::DataFolders folders = pelko::FindDataFolders(dirOption);
     if (help) {
         // In the user's language, as a headless run speaks.
         const pelko::Language language = pelko::os::UserLanguage();
@@ -367,7 +377,7 @@ int main(int argc, char** argv) {
         Print(stdout, pelko::Text(en ? kUsage : kUsageChinese) +
                           (beside ? (en ? kFoldersBesideProgram : kFoldersBesideProgramChinese)
                                   : (en ? kFoldersElsewhere : kFoldersElsewhereChinese)) +
-                          (en ? "In use: " : "正在使用: ") + pelko::DescribeDataFolders(language) + "\n");
+                          (en ? "In use: " : "正在使用: ") + pelko::words::FoldersInUse(folders, language) + "\n");
         return 0;
     }
     if (version) {
@@ -384,21 +394,18 @@ int main(int argc, char** argv) {
         return UsageError("--test-push runs on its own, without --headless or --history",
                           "--test-push 单独使用, 不能和 --headless 或 --history 一起用");
     if (!headless && !history && !testPush && !kHasWindow) return UsageError("this build has no window: run it with --headless", "这个版本没有窗口: 请加 --headless 运行");
-    const pelko::Text problem = pelko::PrepareDataFolders();
-    if (!problem.empty()) {
-        const pelko::FolderSource source = pelko::DataFolderSource();
+    if (const pelko::Text unmade = pelko::PrepareDataFolders(folders); !unmade.empty()) {
         // A folder the user named is one they meant: do not run with another.
-        if (source == pelko::FolderSource::Option || source == pelko::FolderSource::Environment) {
-            Print(stderr, "pelko-monitor: " + problem + "\n");
-            return 1;
-        }
-        Print(stderr, "pelko-monitor: " + problem + "; settings and reports pushed cannot be kept\n");
+        const bool named =
+            folders.source == pelko::FolderSource::Option || folders.source == pelko::FolderSource::Environment;
+        Print(stderr, "pelko-monitor: " + pelko::words::FolderNotMade(unmade, named) + "\n");
+        if (named) return 1;
     }
-    if (history) return pelko::PrintHistory(history);
-    if (testPush) return pelko::RunTestPush();
+    if (history) return pelko::PrintHistory(folders, history);
+    if (testPush) return pelko::RunTestPush(folders);
 #ifdef PELKO_WINDOWLESS
-    return pelko::RunHeadless(options);
+    return pelko::RunHeadless(folders, options);
 #else
-    return headless ? pelko::RunHeadless(options) : RunWindow(start);
+    return headless ? pelko::RunHeadless(folders, options) : RunWindow(folders, start);
 #endif
 }

@@ -1,6 +1,6 @@
 // The settings: the boxes of the window and section "Pelko" of config.ini,
 // and the monitor's settings value built from either.  `configPath` is
-// where the front found config.ini (ConfigPath()).
+// where the front found config.ini (ConfigPath of the run's folders).
 #pragma once
 
 #include "app/window.h"

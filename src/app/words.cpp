@@ -665,6 +665,27 @@ Text RunningLine(const Text& folders, Language language) {
            folders;
 }
 
+Text FoldersInUse(const DataFolders& folders, Language language) {
+    const bool en = language == Language::English;
+    const char* why = "";
+    switch (folders.source) {
+        case FolderSource::Option: why = en ? "given by --dir" : "由 --dir 指定"; break;
+        case FolderSource::Environment: why = en ? "given by PELKO_DIR" : "由 PELKO_DIR 指定"; break;
+        case FolderSource::Program: why = en ? "beside the program" : "在程序旁边"; break;
+        case FolderSource::UserFolders: why = en ? "the user's config and state folders" : "用户的配置和状态文件夹"; break;
+    }
+    const Text config = DisplayPath(folders.config), state = DisplayPath(folders.state);
+    const Text source = Text(" (") + why + ")";
+    if (folders.config == folders.state) return (en ? "data folder " : "数据文件夹 ") + config + source;
+    if (en) return "settings in " + config + ", state in " + state + source;
+    return "设置在 " + config + ", 状态在 " + state + source;
+}
+
+Text FolderNotMade(const Text& folder, bool named) {
+    return "cannot create the folder " + DisplayPath(folder) +
+           (named ? "" : "; settings and reports pushed cannot be kept");
+}
+
 Text KeepingSettings(const Text& why, Language language) {
     return why + InLanguage(language, ": 沿用之前读到的设置", ": keeping the settings read before");
 }

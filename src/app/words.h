@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/hosts.h"
+#include "config/folder_choice.h"
 #include "monitor/history.h"
 #include "monitor/keywords.h"
 #include "monitor/observer.h"
@@ -166,6 +167,12 @@ Text HistoryLine(const HistoryEntry& entry, Language language);
 Text NoHistoryYet(const Text& path, Language language);
 // The first line of a run: it runs, and where its files are (`folders`).
 Text RunningLine(const Text& folders, Language language);
+// Which folders hold the files, and why those: a run's first line and
+// --help say it.
+Text FoldersInUse(const DataFolders& folders, Language language);
+// A data folder that cannot be made.  `named`: the user named the folder
+// (--dir, PELKO_DIR), so the program stops rather than run with another.
+Text FolderNotMade(const Text& folder, bool named);
 // config.ini read again could not be used (`why`): the last good read holds.
 Text KeepingSettings(const Text& why, Language language);
 Text ConfigGone(const Text& path, Language language);

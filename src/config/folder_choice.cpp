@@ -1,5 +1,7 @@
 #include "config/folder_choice.h"
 
+#include "config/paths.h"
+
 namespace pelko {
 
 namespace {
@@ -31,21 +33,6 @@ Text UserFolder(const Text& variable, const Text& home, const char* belowHome) {
 }
 
 }  // namespace
-
-Text WithoutTrailingSeparators(const Text& folder) {
-    // Walk forward so that a trail byte of 0x5C is never taken for a separator.
-    size_t keep = 0;
-    for (size_t i = 0; i < folder.size(); i += CharWidthAt(folder, i))
-        if (!IsSeparator(folder[i])) keep = i + CharWidthAt(folder, i);
-    if (keep == 0 && !folder.empty()) return folder.substr(0, 1);
-    return folder.substr(0, keep);
-}
-
-Text JoinPath(const Text& folder, const Text& name) {
-    const Text base = WithoutTrailingSeparators(folder);
-    if (base.size() == 1 && IsSeparator(base[0])) return base + name;
-    return base + "\\" + name;
-}
 
 DataFolders ChooseDataFolders(const FolderFacts& f) {
     auto both = [](const Text& folder, FolderSource source) {

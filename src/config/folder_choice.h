@@ -39,11 +39,4 @@ struct DataFolders {
 // folder to put those under, the program's folder after all.
 DataFolders ChooseDataFolders(const FolderFacts& facts);
 
-// The folder without trailing separators ("/" and "\" both count); a root
-// folder keeps its one separator.
-Text WithoutTrailingSeparators(const Text& folder);
-// `name` inside `folder`, joined with "\" (the form every file operation
-// takes); trailing separators of the folder are dropped first.
-Text JoinPath(const Text& folder, const Text& name);
-
 }  // namespace pelko

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "config/folder_choice.h"
+#include "config/paths.h"
 #include "monitor/deliveries.h"
 #include "monitor/store.h"
 #include "notify/target_kind.h"

@@ -1,6 +1,6 @@
 #include "monitor/instance_lock.h"
 
-#include "config/folder_choice.h"
+#include "config/paths.h"
 
 namespace pelko {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "config/chrono.h"
-#include "config/folder_choice.h"
+#include "config/paths.h"
 #include "monitor/store.h"
 #include "notify/target_kind.h"
 

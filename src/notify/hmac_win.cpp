@@ -18,8 +18,8 @@ Bytes HmacSha256(std::string_view key, std::string_view message) {
     Bytes out;
     BCRYPT_HASH_HANDLE hash = nullptr;
     // The hash object lives in memory BCrypt allocates itself (Windows 7 and later).
-    // Process-wide only because BCrypt wants a pointer even for no key; never written.
-    static UCHAR noKey = 0;
+    // BCrypt wants a pointer even for no key; it copies the key into the hash object.
+    UCHAR noKey = 0;
     PUCHAR keyBytes = key.empty() ? &noKey : reinterpret_cast<PUCHAR>(const_cast<char*>(key.data()));
     if (Ok(BCryptCreateHash(alg, &hash, nullptr, 0, keyBytes, static_cast<ULONG>(key.size()), 0))) {
         UCHAR digest[32];

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -96,16 +95,16 @@ std::pair<std::string, std::string> SplitPath(const std::string& target) {
 
 std::string TempPrefix(const std::string& base) { return "." + base + ".tmp"; }
 
+// Random after the process id, so that two writers of one file in this
+// process seldom pick one name; the exclusive open tells when they did.
 std::string TempName(const std::string& target) {
-    // Process-wide: two writers of one file in this process never pick one name.
-    static std::atomic<unsigned> counter{0};
-    thread_local std::mt19937 rng{std::random_device{}()};
+    std::random_device random;
     auto [dir, base] = SplitPath(target);
-    return dir + TempPrefix(base) + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + "-" +
-           std::to_string(rng() % 1000000);
+    return dir + TempPrefix(base) + std::to_string(::getpid()) + "-" + std::to_string(random()) + "-" +
+           std::to_string(random() % 1000000);
 }
 
-// "<pid>-<counter>-<random>": the process id of the writer, or -1.
+// "<pid>-<random>-<random>": the process id of the writer, or -1.
 long TempOwner(std::string_view rest) {
     long pid = 0;
     int field = 0;

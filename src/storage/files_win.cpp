@@ -3,8 +3,8 @@
 #include <windows.h>
 #undef ReplaceFile  // the system's macro would rename ours
 
-#include <atomic>
 #include <climits>
+#include <random>
 
 #include "textutil/codepage.h"
 #include "storage/files_os.h"
@@ -107,7 +107,14 @@ bool ReadWholeFile(const Text& path, std::string& out) {
     return true;
 }
 
-// "<pid>-<counter>" after the temporary prefix: the writer's process id, or 0.
+// A name's tail "<pid>-<random>": random after the process id, so that two
+// writers in this process seldom pick one name; CREATE_NEW tells when they did.
+std::wstring UniqueTail() {
+    std::random_device random;
+    return std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(random());
+}
+
+// "<pid>-<random>" after the temporary prefix: the writer's process id, or 0.
 DWORD TempOwner(const std::wstring& rest) {
     DWORD pid = 0;
     int field = 0;
@@ -160,8 +167,6 @@ void RemoveStaleTemps(const std::wstring& target) {
 // A new file takes the folder's permissions whatever `access` asks: the
 // program's folder is the user's own.
 bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces, NewFileAccess) {
-    // Process-wide: two writers of one file in this process never pick one name.
-    static std::atomic<unsigned> counter{0};
     const std::wstring target = Wide(path);
     // A read-only file is not to be written, as the private-profile
     // functions see it; some file systems would let the rename replace it.
@@ -169,10 +174,15 @@ bool ReplaceFile(const Text& path, const std::vector<std::string_view>& pieces, 
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) return false;
     // First, so that on a full disk the space they hold comes back.
     RemoveStaleTemps(target);
-    const std::wstring temp = target + L".tmp" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(counter.fetch_add(1));
+    std::wstring temp;
+    HANDLE created = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 16 && created == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = target + L".tmp" + UniqueTail();
+        created = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
     {
-        Handle f(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        Handle f(created);
         if (!f.ok()) return false;
         bool ok = true;
         for (std::string_view piece : pieces) ok = ok && WriteAll(f.get(), piece);
@@ -286,14 +296,15 @@ bool IsWritableFolder(const Text& path) {
     const std::wstring folder = Wide(path);
     DWORD attrs = GetFileAttributesW(folder.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    // Folder attributes say nothing about rights; creating a file does.  The
-    // count is the process's, so two probes of one folder never share a name.
-    static std::atomic<unsigned> counter{0};
-    const std::wstring probe = folder + L"\\.probe" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                               std::to_wstring(counter.fetch_add(1));
-    Handle f(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    return f.ok();
+    // Folder attributes say nothing about rights; creating a file does.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::wstring probe = folder + L"\\.probe" + UniqueTail();
+        Handle f(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (f.ok()) return true;
+        if (GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
 }
 
 bool CreateFolders(const Text& path) {

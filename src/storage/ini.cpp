@@ -5,8 +5,9 @@
 // finds its section headers; a section's lines are split and classified the
 // first time one of its keys is asked for, and its key index once it has been
 // asked often.  Sections never looked at are written back as the bytes they
-// were read as.  Parsed files stay cached, keyed by the file's stamp (size,
-// mtime, inode); a write edits the cached document and replaces the file once.
+// were read as.  ReadIniValue and WriteIniValue read the file anew at each
+// call, and a write replaces the file once; whatever asks a file often holds
+// its document open instead (JournaledIni).
 //
 // Stored forms, chosen so that whatever is written reads back unchanged:
 // - A value is written as it is when reading would give it back so.
@@ -28,9 +29,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,7 +42,6 @@ namespace pelko {
 namespace {
 
 constexpr std::string_view kMarker = "%%";
-constexpr size_t kCachedFiles = 8;
 
 inline unsigned char U(char c) { return static_cast<unsigned char>(c); }
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -728,8 +726,10 @@ private:
         Text line = name + "=";
         std::string_view read;
         size_t at;
-        bool ok = !TextStartsWith(name, kMarker) && Classify(line) == Kind::Entry && SplitEntry(line, read, at) &&
-                  read == name && at == line.size();
+        // A key line that begins with "[" reads as a header once its value
+        // holds a "]", whatever the key alone looks like.
+        bool ok = !TextStartsWith(name, kMarker) && !TextStartsWith(name, "[") && Classify(line) == Kind::Entry &&
+                  SplitEntry(line, read, at) && read == name && at == line.size();
         for (char c : name) ok = ok && U(c) >= 0x20;
         return ok ? name : Escape(name);
     }
@@ -748,85 +748,17 @@ private:
     std::unordered_map<Text, uint32_t> index_;  // folded name -> its first section
 };
 
-// --- the cache of parsed files ---------------------------------------------
-
-struct CachedFile {
-    Text path;
-    os::FileStamp stamp;
-    std::shared_ptr<Document> doc;
-};
-
-// The cache of parsed files is shared by every thread of the process (the
-// run's, a test push's, the window's), as the files are, and must be: a
-// file's lock has to be one for every writer of that file in the process,
-// whoever owns the writer; and an entry is checked against the file's stamp
-// before use, so nothing read for one folder is seen in another.  Its list is
-// guarded by one lock held only to look up or change an entry, and each
-// file has a lock of its own held while its document is read, edited and
-// written.  So a long rewrite of the store never holds up a read of another
-// file.
-std::mutex& CacheMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::list<CachedFile>& Cache() {
-    // Never destroyed: freeing a large parsed store at exit only costs time.
-    static auto* cache = new std::list<CachedFile>;  // most recently used first
-    return *cache;
-}
-
-// The lock of one file, by its path; made on first use and kept (a run
-// names a handful of files).
-std::mutex& FileMutex(const Text& path) {
-    static auto* locks = new std::unordered_map<Text, std::unique_ptr<std::mutex>>;
-    std::lock_guard lock(CacheMutex());
-    auto& m = (*locks)[path];
-    if (!m) m = std::make_unique<std::mutex>();
-    return *m;
-}
-
-void Forget(const Text& path) {
-    std::lock_guard lock(CacheMutex());
-    Cache().remove_if([&](const CachedFile& f) { return f.path == path; });
-}
-
-void Remember(const Text& path, const os::FileStamp& stamp, std::shared_ptr<Document> doc) {
-    std::lock_guard lock(CacheMutex());
-    auto& cache = Cache();
-    cache.remove_if([&](const CachedFile& f) { return f.path == path; });
-    cache.push_front(CachedFile{path, stamp, std::move(doc)});
-    if (cache.size() > kCachedFiles) cache.pop_back();
-}
+// --- whole files ------------------------------------------------------------
 
 enum class Load { Ok, Missing, Failed };
 
-// The parsed document of the file as it is now on disk.  The caller holds
-// the file's lock; the file is read without the cache's.
-Load LoadDocument(const Text& path, std::shared_ptr<Document>& doc) {
+// The parsed document of the file as it is now on disk.
+Load LoadDocument(const Text& path, std::unique_ptr<Document>& doc) {
     os::FileStamp stamp;
-    if (!os::StatFile(path, stamp)) {
-        Forget(path);
-        return Load::Missing;
-    }
-    {
-        std::lock_guard lock(CacheMutex());
-        auto& cache = Cache();
-        for (auto it = cache.begin(); it != cache.end(); ++it) {
-            if (it->path != path) continue;
-            if (it->stamp == stamp) {
-                cache.splice(cache.begin(), cache, it);
-                doc = cache.front().doc;
-                return Load::Ok;
-            }
-            cache.erase(it);
-            break;
-        }
-    }
+    if (!os::StatFile(path, stamp)) return Load::Missing;
     std::string data;
     if (!os::ReadWholeFile(path, data)) return Load::Failed;
-    doc = std::make_shared<Document>(std::move(data));
-    Remember(path, stamp, doc);
+    doc = std::make_unique<Document>(std::move(data));
     return Load::Ok;
 }
 
@@ -841,9 +773,7 @@ bool ApplyEdits(const Text& rawPath, const std::vector<Edit>& edits) {
     for (const Edit& e : edits)
         if (CallerName(e.section).empty() || (e.key && CallerName(*e.key).empty())) return false;
 
-    std::lock_guard fileLock(FileMutex(path));
-    std::shared_ptr<Document> doc;
-    bool fresh = false;
+    std::unique_ptr<Document> doc;
     switch (LoadDocument(path, doc)) {
         case Load::Ok:
             break;
@@ -851,8 +781,7 @@ bool ApplyEdits(const Text& rawPath, const std::vector<Edit>& edits) {
             bool writes = false;
             for (const Edit& e : edits) writes = writes || (e.key && e.value);
             if (!writes) return true;  // nothing to remove from a file that is not there
-            doc = std::make_shared<Document>(std::string());
-            fresh = true;
+            doc = std::make_unique<Document>(std::string());
             break;
         }
         case Load::Failed:
@@ -868,24 +797,7 @@ bool ApplyEdits(const Text& rawPath, const std::vector<Edit>& edits) {
         if (e.value) value = Text(e.value->c_str());
         doc->Put(section, Text(CallerName(*e.key)), value);
     }
-    os::FileStamp stamp;
-    if (!os::ReplaceFile(path, doc->Serialize())) {
-        // The edited document no longer matches the file on disk.
-        Forget(path);
-        return false;
-    }
-    if (!os::StatFile(path, stamp)) {
-        Forget(path);  // replaced again already: read it anew next time
-        return true;
-    }
-    if (fresh) {
-        Remember(path, stamp, std::move(doc));
-    } else {
-        std::lock_guard lock(CacheMutex());
-        for (CachedFile& f : Cache())
-            if (f.path == path) f.stamp = stamp;
-    }
-    return true;
+    return os::ReplaceFile(path, doc->Serialize());
 }
 
 }  // namespace
@@ -941,11 +853,8 @@ Text ReadIniValue(const Text& file, const Text& section, const Text& key, Opt<Te
     if (path.empty() || sec.empty() || k.empty()) return {};
     Text fallback = defaultValue ? Text(defaultValue->c_str()) : Text();
     Opt<Text> found;
-    {
-        std::lock_guard fileLock(FileMutex(path));
-        std::shared_ptr<Document> doc;
-        if (LoadDocument(path, doc) == Load::Ok) found = doc->Get(sec, k);
-    }
+    std::unique_ptr<Document> doc;
+    if (LoadDocument(path, doc) == Load::Ok) found = doc->Get(sec, k);
     return found ? std::move(*found) : std::move(fallback);
 }
 

@@ -16,6 +16,11 @@ namespace pelko {
 // A default no stored value can equal: it tells a missing key from an empty value.
 inline const Text kIniMissing = "\x01\x02(missing)";
 
+// One value read or written with the file read anew, for a file asked
+// seldom (IniDocument and JournaledIni hold one asked often).  A write
+// replaces the whole file: two writers of one file at once may each undo
+// the other's change.
+//
 // The whole value, however long.
 Text ReadIniValue(const Text& file, const Text& section, const Text& key, Opt<Text> defaultValue = {});
 // An omitted key removes the section, an omitted value removes the key.

@@ -31,8 +31,9 @@ struct Converters {
     }
 };
 
-// One pair a thread: an iconv handle keeps state between calls and is not
-// to be shared.
+// One pair a thread, opened on the thread's first conversion and kept for
+// its life, as opening one starts the converter anew: an iconv handle keeps
+// state between calls and is not to be shared.
 Converters& Conv() {
     thread_local Converters c;
     return c;

@@ -55,5 +55,25 @@ TEST(Words, ReadingBackIsLoggedAndWhatWasLeftUnreadIsAWarning) {
     }
 }
 
+// Where the files are and why, as a run's first line and --help say it: one
+// folder for both or two, in either language.
+TEST(Words, FoldersInUseNameTheFoldersAndWhyThose) {
+    struct Case {
+        DataFolders folders;
+        Language language;
+        Text said;
+    };
+    const Case cases[] = {
+        {{"data", "data", FolderSource::Option}, Language::English, "data folder data (given by --dir)"},
+        {{"data", "data", FolderSource::Environment}, Language::Chinese, "数据文件夹 data (由 PELKO_DIR 指定)"},
+        {{"data", "data", FolderSource::Program}, Language::English, "data folder data (beside the program)"},
+        {{"conf", "state", FolderSource::UserFolders}, Language::English,
+         "settings in conf, state in state (the user's config and state folders)"},
+        {{"conf", "state", FolderSource::UserFolders}, Language::Chinese,
+         "设置在 conf, 状态在 state (用户的配置和状态文件夹)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(words::FoldersInUse(c.folders, c.language), c.said) << c.said;
+}
+
 }  // namespace
 }  // namespace pelko

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/paths.h"
+
 #include <string>
 
 namespace pelko {

@@ -140,7 +140,7 @@ TEST_F(PosixFiles, FailedWriteLeavesTheOldFileWhole) {
     const Text file = base_ + "\\config.ini";
     const std::string old = "; mine\r\n[Pelko]\r\nk=old\r\n";
     dir_.Write(u8"config.ini", old);
-    EXPECT_EQ(ReadIniValue(file, "Pelko", "k"), "old");  // now cached
+    EXPECT_EQ(ReadIniValue(file, "Pelko", "k"), "old");
     {
         FileSizeLimit limit(old.size() + 10);
         EXPECT_FALSE(os::ReplaceFile(file, std::string(4096, 'x')));
@@ -148,7 +148,7 @@ TEST_F(PosixFiles, FailedWriteLeavesTheOldFileWhole) {
     }
     EXPECT_EQ(dir_.Read(u8"config.ini"), old);
     EXPECT_EQ(EntriesIn(dir_.path()), 1u);
-    // The cache holds what is on disk, not the write that failed.
+    // What is read is what is on disk, not the write that failed.
     EXPECT_EQ(ReadIniValue(file, "Pelko", "k"), "old");
     ASSERT_TRUE(WriteIniValue(file, "Pelko", Text("k2"), Text("v")));
     EXPECT_EQ(dir_.Read(u8"config.ini"), old + "k2=v\r\n");

@@ -26,6 +26,12 @@ const std::string kFixture =
     "a=1\r\n"
     "\r\n";
 
+std::string Joined(const std::vector<std::string_view>& pieces) {
+    std::string out;
+    for (std::string_view piece : pieces) out += piece;
+    return out;
+}
+
 class IniFile : public ::testing::Test {
 protected:
     void SetUp() override { dir_.Write(u8"config.ini", kFixture); }
@@ -154,6 +160,9 @@ TEST_F(IniFile, NewKeysLandAsInASectionSplitIntoLines) {
         std::string file;
         std::vector<IniEdit> edits;
         std::string expected;
+        // Written to the file one edit at a time, when that differs: a line
+        // end put in for a later key stays when that key goes again.
+        std::string oneAtATime;
     } cases[] = {
         {"[A]\r\nx=1\r\n; note\r\n\r\n[B]\r\ny=2\r\n",
          {{"a", Text("k"), Text("v")}, {"B", Text("z"), Text("3")}},
@@ -166,38 +175,38 @@ TEST_F(IniFile, NewKeysLandAsInASectionSplitIntoLines) {
         {"[A]\nx=1\n[B]\nq=1",
          {{"A", Text("k"), Text("1")}, {"A", Text("K"), Text("2")}, {"a", Text("x"), {}}, {"B", Text("n"), Text("3")},
           {"B", Text("n"), {}}},
-         "[A]\nk=2\r\n[B]\nq=1"},
+         "[A]\nk=2\r\n[B]\nq=1", "[A]\nk=2\r\n[B]\nq=1\r\n"},
     };
     int n = 0;
     for (const auto& c : cases) {
-        // Once as read, once with every section looked at often beforehand.
-        for (bool lookedAt : {false, true}) {
-            const std::u8string name = u8"case" + std::u8string(1, static_cast<char8_t>('0' + n++)) + u8".ini";
-            dir_.Write(name, c.file);
-            const Text file = dir_.folder() + "\\" + Text(reinterpret_cast<const char*>(name.c_str()));
-            if (lookedAt)
-                for (const char* section : {"A", "B"})
-                    for (int i = 0; i < 12; ++i) ReadIniValue(file, section, "missing");
-            for (const IniEdit& e : c.edits) ASSERT_TRUE(WriteIniValue(file, e.section, e.key, e.value));
-            EXPECT_EQ(dir_.Read(name), c.expected) << c.file << (lookedAt ? " (looked at)" : "");
-            // The cached document answers as the file on disk does.
-            for (const IniEdit& e : c.edits) {
-                const Text cached = ReadIniValue(file, e.section, *e.key, Text("dflt"));
-                // A file of its own each time: a rewrite within the clock's
-                // tick could keep size, inode and time.
-                const std::string fresh = "fresh" + std::to_string(n) + "-" + *e.key + ".ini";
-                dir_.Write(std::u8string(fresh.begin(), fresh.end()), dir_.Read(name));
-                EXPECT_EQ(cached, ReadIniValue(dir_.folder() + "\\" + fresh, e.section, *e.key, Text("dflt")))
-                    << c.file << " / " << *e.key;
-            }
-            // One more write to the same document keeps what the first added.
-            ASSERT_TRUE(WriteIniValue(file, "A", Text("last"), Text("9")));
-            EXPECT_EQ(ReadIniValue(file, "A", "last"), "9");
-            std::string disk = dir_.Read(name);
-            const size_t at = disk.find("last=9\r\n");
-            ASSERT_NE(at, std::string::npos) << disk;
-            EXPECT_EQ(disk.erase(at, 8), c.expected) << c.file;
-        }
+        // Through the file, read anew for each write.
+        const std::u8string name = u8"case" + std::u8string(1, static_cast<char8_t>('0' + n++)) + u8".ini";
+        dir_.Write(name, c.file);
+        const Text file = dir_.folder() + "\\" + Text(reinterpret_cast<const char*>(name.c_str()));
+        for (const IniEdit& e : c.edits) ASSERT_TRUE(WriteIniValue(file, e.section, e.key, e.value));
+        EXPECT_EQ(dir_.Read(name), c.oneAtATime.empty() ? c.expected : c.oneAtATime) << c.file;
+        ASSERT_TRUE(WriteIniValue(file, "A", Text("last"), Text("9")));
+        EXPECT_EQ(ReadIniValue(file, "A", "last"), "9");
+
+        // Through one document held open, as the store holds its file, with
+        // every section looked at often beforehand.
+        IniDocument doc(c.file);
+        for (const char* section : {"A", "B"})
+            for (int i = 0; i < 12; ++i) doc.Get(section, "missing");
+        for (const IniEdit& e : c.edits) ASSERT_TRUE(doc.Put(e.section, *e.key, e.value));
+        const std::string written = Joined(doc.Serialize());
+        EXPECT_EQ(written, c.expected) << c.file << " (looked at)";
+        // The edited document answers as the bytes it writes read back do.
+        IniDocument reread(written);
+        for (const IniEdit& e : c.edits)
+            EXPECT_EQ(doc.Get(e.section, *e.key), reread.Get(e.section, *e.key)) << c.file << " / " << *e.key;
+        // One more edit keeps what the first added.
+        ASSERT_TRUE(doc.Put("A", "last", Text("9")));
+        EXPECT_EQ(doc.Get("A", "last"), "9");
+        std::string again = Joined(doc.Serialize());
+        const size_t at = again.find("last=9\r\n");
+        ASSERT_NE(at, std::string::npos) << again;
+        EXPECT_EQ(again.erase(at, 8), c.expected) << c.file;
     }
 }
 
@@ -261,7 +270,7 @@ TEST_F(IniFile, PlainNamesAndValuesStayPlain) {
     EXPECT_NE(Disk().find("[店铺 A]\r\nid-1 x=a b=c;d'e\"f\r\nq=\" x \"\r\nr=\"'x'\"\r\n"), std::string::npos) << Disk();
 }
 
-TEST_F(IniFile, ChangesMadeBehindTheCacheAreSeen) {
+TEST_F(IniFile, ChangesMadeByOthersAreSeen) {
     EXPECT_EQ(ReadIniValue(file_, "Other", "a"), "1");
     dir_.Write(u8"config.ini", "[Other]\r\na=22\r\n");  // another size
     EXPECT_EQ(ReadIniValue(file_, "Other", "a"), "22");
