@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Times whole `pelko-monitor --headless --once` runs of a first pass that
 finds 100 new reports, against loopback services that accept everything:
-without push targets, with ServerChan only, and with both (DingTalk then takes
-20 and the other 80 wait for the next minute in the outbox).
+with ServerChan only, and with both (DingTalk then takes 20 and the other 80
+wait for the next minute in the outbox).
 
 usage: bench/first_pass.py BUILD_DIR [--runs N]
 """
@@ -51,8 +51,8 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = "http://127.0.0.1:%d" % server.server_address[1]
     exe = os.path.join(args.build, "pelko-monitor")
-    for name, token, key in [("no push target", "", ""), ("ServerChan only", "", "SCKEY"),
-                             ("DingTalk and ServerChan", "TOKEN", "SCKEY")]:
+    # A headless run without a push target does not start: each case has one.
+    for name, token, key in [("ServerChan only", "", "SCKEY"), ("DingTalk and ServerChan", "TOKEN", "SCKEY")]:
         times, last = [], ""
         for _ in range(args.runs):
             folder = tempfile.mkdtemp(prefix="pelko-first-pass-")

@@ -4,14 +4,17 @@
 #   `--headless --once` run against a loopback list API, for the program with
 #   the window and, when it is there, for the windowless build beside it
 #   (BUILD/headless/pelko-monitor);
+# - the same for a run whose store already holds 200,000 entries (400
+#   shops): the run marks new rows, so its closing fold rewrites the store;
 # - the peak resident size of the window (VmHWM) once it has been opened
 #   under Xvfb, has run one pass and waits for the next;
 # - the time of a whole `--once` pass with 50 new rows against a store of
 #   200,000 entries, as a ratio to the same pass against an empty store
 #   (bench/store_scaling.py).
-# Each figure is printed beside the goal and beside the same figure of the
-# build of an older commit (OLD_COMMIT, db3b88e by default: the build these
-# goals were set against), built once into BUILD/bench-old; "-" skips it.
+# Each figure is printed beside its goal, whether it meets it, and the same
+# figure of the build of an older commit (OLD_COMMIT, db3b88e by default: the
+# build these goals were set against), built once into BUILD/bench-old; "-"
+# skips it.
 # Each RSS figure is the median of RUNS runs.
 #
 # usage: bench/memory.sh path/to/pelko-monitor [RUNS] [OLD_COMMIT]
@@ -32,9 +35,25 @@ write_config '[Services]' "FeedBase=http://127.0.0.1:$PORT" "DingTalkBase=http:/
 [ -x /usr/bin/time ] || fail "missing /usr/bin/time (Debian package time)"
 start_x
 
-# Max RSS in kB of one `--headless --once` run of PROGRAM.
+# A store of 200,000 entries, in code page 936 with CR LF, as a store a
+# long-running folder holds.
+python3 - "$WORK/store-200k.ini" <<'PY'
+import sys
+sections = {}
+for n in range(200000):
+    sections.setdefault(n % 400, []).append("%d=爆料人%d" % (n, n % 977))
+lines = []
+for shop in sorted(sections):
+    lines.append("[商城%d]" % shop)
+    lines.extend(sections[shop])
+open(sys.argv[1], "wb").write(("\r\n".join(lines) + "\r\n").encode("gbk"))
+PY
+
+# Max RSS in kB of one `--headless --once` run of PROGRAM; with a second
+# argument, that file is the store the run starts with.
 headless_rss() {
   rm -f "$APP_DIR"/已爆料商品.ini* "$APP_DIR"/待推送.ini* "$APP_DIR"/爆料记录.txt*
+  if [ -n "${2:-}" ]; then cp "$2" "$APP_DIR/已爆料商品.ini"; fi
   cp "$1" "$APP_DIR/measured"
   (cd "$APP_DIR" && /usr/bin/time -v ./measured --headless --once) >"$WORK/run.log" 2>&1 ||
     fail "the headless run failed: $(tail -n 5 "$WORK/run.log")"
@@ -42,10 +61,10 @@ headless_rss() {
   sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$WORK/run.log"
 }
 
-# Median max RSS of RUNS headless runs of $1.
+# Median max RSS of RUNS headless runs of $1 (with the store $2, if given).
 headless_median() {
   local samples=() _
-  for _ in $(seq "$RUNS"); do samples+=("$(headless_rss "$1")"); done
+  for _ in $(seq "$RUNS"); do samples+=("$(headless_rss "$@")"); done
   median "${samples[@]}"
 }
 
@@ -61,7 +80,10 @@ window_median() {
     before=$(service_events start)
     start_app
     click toggle
-    wait_for '[ "$(service_events start)" -ge $((before + 3)) ] && [ -s "$APP_DIR/已爆料商品.ini-journal" ]' 20 ||
+    # The pass's marks: in the store's journal, or, for a build that
+    # keeps no journal, in the store itself.
+    wait_for '[ "$(service_events start)" -ge $((before + 3)) ] &&
+      { [ -s "$APP_DIR/已爆料商品.ini-journal" ] || [ -s "$APP_DIR/已爆料商品.ini" ]; }' 20 ||
       fail "the window ran no pass within 20 s"
     sleep 1
     samples+=("$(awk '/^VmHWM:/ { print $2 }' "/proc/$APP_PID/status")")
@@ -95,21 +117,33 @@ measure() {
   into[headless]=$(mb "$(headless_median "$2")")
   into[windowless]="-"
   [ -x "$build/headless/pelko-monitor" ] && into[windowless]=$(mb "$(headless_median "$build/headless/pelko-monitor")")
+  into[large]=$(mb "$(headless_median "$2" "$WORK/store-200k.ini")")
   into[window]=$(mb "$(window_median "$2")")
   into[store]="$(store_ratio "$build")x"
 }
 echo "store, this build:" >&2
 measure now "$NEW_PROGRAM"
-old[headless]="-" old[windowless]="-" old[window]="-" old[store]="-"
+old[headless]="-" old[windowless]="-" old[large]="-" old[window]="-" old[store]="-"
 if [ -n "$OLD_PROGRAM" ]; then
   echo "store, the build of $OLD_COMMIT:" >&2
   measure old "$OLD_PROGRAM"
 fi
 
-row() { printf '%-52s %-9s %-14s %s\n' "$@"; }
+# Whether this build's figure ("12.3 MB", "1.2x", "-") is within the goal
+# ("<= 14 MB"): "met", "missed", or "-" when there is no figure.
+verdict() {
+  awk -v figure="$1" -v goal="$2" 'BEGIN {
+    if (figure !~ /^[0-9]/) { print "-"; exit }
+    split(goal, g, " ")
+    print (figure + 0 <= g[2] + 0) ? "met" : "missed"
+  }'
+}
+row() { printf '%-52s %-10s %-14s %-10s %s\n' "$@"; }
+figures() { row "$1" "$2" "${old[$3]}" "${now[$3]}" "$(verdict "${now[$3]}" "$2")"; }
 echo
-row "memory (max RSS, median of $RUNS) and store" "goal" "${OLD_COMMIT}" "this build"
-row "--headless --once, program with the window" "<= 12 MB" "${old[headless]}" "${now[headless]}"
-row "--headless --once, windowless build" "<= 12 MB" "${old[windowless]}" "${now[windowless]}"
-row "window after one pass (VmHWM)" "<= 13.5 MB" "${old[window]}" "${now[window]}"
-row "pass, 50 new rows, 200,000 entries against none" "<= 1.5x" "${old[store]}" "${now[store]}"
+row "memory (max RSS, median of $RUNS) and store" "goal" "${OLD_COMMIT}" "this build" "verdict"
+figures "--headless --once, program with the window" "<= 12 MB" headless
+figures "--headless --once, windowless build" "<= 12 MB" windowless
+figures "--headless --once, store of 200,000 entries" "<= 14 MB" large
+figures "window after one pass (VmHWM)" "<= 13.5 MB" window
+figures "pass, 50 new rows, 200,000 entries against none" "<= 1.5x" store

@@ -56,8 +56,11 @@ def main():
         exe = os.path.join(work, "pelko-monitor")
         shutil.copy(binary, exe)
         keywords = "#".join("关键词%d" % i for i in range(args.keywords))
-        config = ("[Pelko]\r\n关键词=%s\r\n扫描数量=20\r\n间隔时间=1\r\n分割符号=#\r\n推送=\r\nServer酱=\r\n"
-                  "[Services]\r\nFeedBase=http://127.0.0.1:%d\r\n" % (keywords, server.server_port))
+        # A headless run needs a push target; the answers hold no rows, so
+        # nothing is pushed, and the target is the loopback server anyway.
+        config = ("[Pelko]\r\n关键词=%s\r\n扫描数量=20\r\n间隔时间=1\r\n分割符号=#\r\n推送=TOKEN\r\nServer酱=\r\n"
+                  "[Services]\r\nFeedBase=http://127.0.0.1:%d\r\nDingTalkBase=http://127.0.0.1:%d\r\n"
+                  % (keywords, server.server_port, server.server_port))
         with open(os.path.join(work, "config.ini"), "wb") as f:
             f.write(config.encode("gbk"))
         def timed(delay):

@@ -271,8 +271,11 @@ def main():
         cert, key = make_certificate(work)
         port = start_network(cert, key, args.http1)
         keywords = "#".join("关键词%d" % i for i in range(args.keywords))
-        config = ("[Pelko]\r\n关键词=%s\r\n扫描数量=20\r\n间隔时间=1\r\n分割符号=#\r\n推送=\r\nServer酱=\r\n"
-                  "[Services]\r\nFeedBase=https://127.0.0.1:%d\r\n" % (keywords, port))
+        # A headless run needs a push target; the list answers hold no rows,
+        # so nothing is pushed, and the target is the loopback server anyway.
+        config = ("[Pelko]\r\n关键词=%s\r\n扫描数量=20\r\n间隔时间=1\r\n分割符号=#\r\n推送=TOKEN\r\nServer酱=\r\n"
+                  "[Services]\r\nFeedBase=https://127.0.0.1:%d\r\nDingTalkBase=https://127.0.0.1:%d\r\n"
+                  % (keywords, port, port))
         builds = [("this build", os.path.join(args.build, "pelko-monitor"), True)]
         if args.old_commit:
             if os.geteuid() == 0 and shutil.which("unshare"):

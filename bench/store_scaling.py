@@ -4,8 +4,9 @@ a loopback list API, with reported-items stores of growing size, and prints
 each time as a ratio to the empty store.
 
 Two cases per store size: all 50 rows new (each is looked up, marked and
-written) and all 50 rows already reported (lookups only).  Pushes are off so
-the store's own cost is what shows.
+written) and all 50 rows already reported (lookups only).  Pushes go to a
+loopback stand-in that accepts each at once, so the store's own cost is what
+shows.
 
 With --cpu the program's CPU time (user and system) is timed instead of the
 wall clock: on a machine shared with other work it varies far less, though
@@ -37,6 +38,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(self.body)))
         self.end_headers()
         self.wfile.write(self.body)
+
+    # The push target: every push accepted at once.
+    def do_POST(self):
+        self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        body = b'{"errcode":0,"errmsg":"ok"}'
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def log_message(self, *args):
         pass
@@ -76,8 +87,10 @@ def main():
     try:
         exe = os.path.join(work, "pelko-monitor")
         shutil.copy(binary, exe)
-        config = ("[Pelko]\r\n关键词=bench\r\n扫描数量=50\r\n间隔时间=1\r\n分割符号=#\r\n推送=\r\nServer酱=\r\n"
-                  "[Services]\r\nFeedBase=http://127.0.0.1:%d\r\n" % server.server_port)
+        # A headless run needs a push target: the loopback one accepts at once.
+        config = ("[Pelko]\r\n关键词=bench\r\n扫描数量=50\r\n间隔时间=1\r\n分割符号=#\r\n推送=TOKEN\r\nServer酱=\r\n"
+                  "[Services]\r\nFeedBase=http://127.0.0.1:%d\r\nDingTalkBase=http://127.0.0.1:%d\r\n"
+                  % (server.server_port, server.server_port))
         with open(os.path.join(work, "config.ini"), "wb") as f:
             f.write(config.encode("gbk"))
         store = os.path.join(work, "已爆料商品.ini")

@@ -79,24 +79,25 @@ bool JournaledIni::Open() {
     return true;
 }
 
-Opt<Text> JournaledIni::Get(const Text& section, const Text& key) { return doc_->Get(section, key); }
+Opt<Text> JournaledIni::Get(const Text& section, const Text& key) { return Doc().Get(section, key); }
 
-bool JournaledIni::HasSection(const Text& section) const { return doc_->HasSection(section); }
+bool JournaledIni::HasSection(const Text& section) { return Doc().HasSection(section); }
 
-TextArray JournaledIni::SectionNames() const { return doc_->SectionNames(); }
+TextArray JournaledIni::SectionNames() { return Doc().SectionNames(); }
 
 void JournaledIni::Edit(const IniEdit& e) {
+    IniDocument& doc = Doc();
     if (!e.key) {
-        doc_->RemoveSection(e.section);
+        doc.RemoveSection(e.section);
         pending_ += 'S';
         PutField(pending_, e.section);
     } else if (!e.value) {
-        doc_->Put(e.section, *e.key, std::nullopt);
+        doc.Put(e.section, *e.key, std::nullopt);
         pending_ += 'K';
         PutField(pending_, e.section);
         PutField(pending_, *e.key);
     } else {
-        doc_->Put(e.section, *e.key, e.value);
+        doc.Put(e.section, *e.key, e.value);
         pending_ += 'P';
         PutField(pending_, e.section);
         PutField(pending_, *e.key);
@@ -124,15 +125,22 @@ bool JournaledIni::Fold() {
     // for the outbox): the fold comes after they are.
     if (!pending_.empty()) return false;
     if (!Journaled()) return true;
-    if (!os::ReplaceFile(path_, doc_->Serialize())) return false;
-    // Read anew, not copied: what was removed is let go, and the old and
-    // the new text are never both held.
+    const std::vector<std::string_view> pieces = Doc().Serialize();
+    if (!os::ReplaceFile(path_, pieces)) return false;
+    fileSize_ = 0;
+    for (std::string_view piece : pieces) fileSize_ += piece.size();
+    // The text is let go and read anew at the next look-up, if there is one:
+    // the fold that ends a run reads nothing back, and what was removed is
+    // never held again.
     doc_.reset();
-    std::string bytes;
-    os::ReadWholeFile(path_, bytes);
-    fileSize_ = bytes.size();
-    doc_ = std::make_unique<IniDocument>(std::move(bytes));
     return journal_.Clear();
+}
+
+IniDocument& JournaledIni::Doc() {
+    // Read as Open reads it: a journal a failed Clear left is replayed over
+    // the new file, which gives the same.
+    if (!doc_) Open();
+    return *doc_;
 }
 
 }  // namespace pelko

@@ -26,11 +26,11 @@ public:
     const Text& path() const { return path_; }
 
     Opt<Text> Get(const Text& section, const Text& key);
-    void ForEachSection(const std::function<void(const Text& name, IniEntries& entries)>& visit) const {
-        doc_->ForEachSection(visit);
+    void ForEachSection(const std::function<void(const Text& name, IniEntries& entries)>& visit) {
+        Doc().ForEachSection(visit);
     }
-    bool HasSection(const Text& section) const;
-    TextArray SectionNames() const;
+    bool HasSection(const Text& section);
+    TextArray SectionNames();
 
     // Seen by Get at once; on disk with the next Write.  An omitted key
     // removes the section, an omitted value the key, as WriteIniValue does.
@@ -48,12 +48,16 @@ public:
     // The file rewritten with every change written, then the journal
     // emptied; nothing while edits wait to be written.  A
     // kill between the two replays the journal over the new file, which
-    // gives the same: each edit sets or removes, whatever was there.
+    // gives the same: each edit sets or removes, whatever was there.  The
+    // text is not kept: the next look-up reads the new file.
     bool Fold();
     // Where the journal was kept aside when Open found it damaged, once.
     Text TakeJournalDamage() { return journal_.TakeDamage(); }
 
 private:
+    // The text, read again after a fold.
+    IniDocument& Doc();
+
     Text path_;
     std::unique_ptr<IniDocument> doc_;
     Journal journal_;

@@ -131,6 +131,12 @@ TEST_F(IniJournalTest, AFoldCutShortBeforeTheJournalIsEmptiedGivesTheSame) {
     EXPECT_EQ(folded, "; kept as it is\r\n[A]\r\ny=2\r\n[C]\r\nw=4\r\n[E]\r\nu=6\r\n");
     EXPECT_EQ(fs::file_size(journal), 0u);
     EXPECT_EQ(Read(ini), kThird) << "read on after the fold";
+    ini.Edit({"E", Text("u"), Text("7")});
+    ASSERT_TRUE(ini.Write(true));
+    ASSERT_TRUE(ini.Fold());
+    EXPECT_EQ(testing::ReadFile(file), "; kept as it is\r\n[A]\r\ny=2\r\n[C]\r\nw=4\r\n[E]\r\nu=7\r\n")
+        << "edited on after the fold";
+    testing::WriteFile(file, folded);
 
     testing::WriteFile(journal, records);
     JournaledIni restarted(Path());
