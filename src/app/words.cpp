@@ -41,11 +41,11 @@ Text Ago(int64_t ms, Language language) {
 }
 
 // What to do about a refusal, after the line's facts; empty when nothing is known.
-Text Advice(const PushTarget& target, const Text& reason, Language language) {
+Text Advice(const PushTarget& target, const Failure& reason, Language language) {
     Text advice = RefusalAdvice(target.kind, reason, language);
     // A server error is the service's own trouble, whichever the service,
     // as the window says it (with the host, where the line names one).
-    if (advice.empty() && TextStartsWith(reason, "HTTP 5")) {
+    if (advice.empty() && reason.cause == Failure::Cause::Status && reason.StatusClass(5)) {
         const Text who = target.host.empty() ? Text(InLanguage(language, "服务", "the service")) : HostOf(target.host);
         advice = who + InLanguage(language, " 出错了: 服务暂时有问题, 稍后会自动重试",
                                   " had trouble on its side; it is tried again later");
@@ -251,9 +251,9 @@ Text KeywordFailure(const Text& keyword, const Text& why) { return "列表 " + k
 Text ReadBackCut(const event::ReadBack& e, const Text& why, Language language) {
     const Text rows = ToText(e.rows);
     if (language == Language::English)
-        return e.keyword + ": " + (e.failure.empty() ? "more than " + rows + " new reports" : rows + " new reports, then a page failed") +
+        return e.keyword + ": " + (!e.failure.failed() ? "more than " + rows + " new reports" : rows + " new reports, then a page failed") +
                "; older ones were not read" + (why.empty() ? Text() : ": " + why);
-    return e.keyword + ": " + (e.failure.empty() ? "超过 " + rows + " 条新爆料" : rows + " 条新爆料后翻页失败") +
+    return e.keyword + ": " + (!e.failure.failed() ? "超过 " + rows + " 条新爆料" : rows + " 条新爆料后翻页失败") +
            ", 更早的没有读取" + (why.empty() ? Text() : ": " + why);
 }
 Text DeliveryFailure(const Text& name, const Text& why) { return name + ": " + why; }
@@ -427,16 +427,16 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
             },
             [&](const event::KeywordFailed& e) {
                 // A server error is the site's own trouble, said as a push service's is.
-                const Text advice = TextStartsWith(e.reason, "HTTP 5")
+                const Text advice = e.reason.cause == Failure::Cause::Status && e.reason.StatusClass(5)
                                         ? Text(say(" (列表服务器那边出了问题, 下一轮会再查)",
                                                    " (the list's server had trouble on its side; it is asked again at "
                                                    "the next pass)"))
                                         : Text();
-                return Line{say("关键词查询失败: ", "keyword failed: ") + e.keyword + ": " + e.reason + advice,
+                return Line{say("关键词查询失败: ", "keyword failed: ") + e.keyword + ": " + e.reason.detail + advice,
                             Tone::Warning};
             },
             [&](const event::ReadBack& e) {
-                if (e.cutShort) return Line{ReadBackCut(e, e.failure, language), Tone::Warning};
+                if (e.cutShort) return Line{ReadBackCut(e, e.failure.detail, language), Tone::Warning};
                 Text line = en ? e.keyword + ": read back " + ToText(e.pages) + " pages, " + ToText(e.rows) + " new reports"
                                : e.keyword + ": 往回读了 " + ToText(e.pages) + " 页, 新爆料 " + ToText(e.rows) + " 条";
                 if (e.older)
@@ -455,7 +455,7 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
             },
             [&](const event::DeliveryFailed& d) {
                 return Line{say("推送失败: ", "delivery failed: ") + name(d.target) + " " + ReportText(d.item) + ": " +
-                                d.reason + say("; 重试 ", "; retry ") + at(d.retryAtMs) +
+                                d.reason.detail + say("; 重试 ", "; retry ") + at(d.retryAtMs) +
                                 Advice(d.target, d.reason, language),
                             Tone::Warning};
             },
@@ -471,18 +471,18 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
             [&](const event::GaveUp& d) {
                 if (!en)
                     return Line{"已放弃: " + name(d.target) + " " + ReportText(d.item) + " 一天未送达 (试了" +
-                                    ToText(d.tries) + "次; 最后: " + d.reason + ")" +
+                                    ToText(d.tries) + "次; 最后: " + d.reason.detail + ")" +
                                     Advice(d.target, d.reason, language),
                                 Tone::Error};
                 return Line{"given up: " + name(d.target) + " " + ReportText(d.item) +
-                                " not delivered within 24 h (tries: " + ToText(d.tries) + "; last: " + d.reason + ")" +
+                                " not delivered within 24 h (tries: " + ToText(d.tries) + "; last: " + d.reason.detail + ")" +
                                 Advice(d.target, d.reason, language),
                             Tone::Error};
             },
             [&](const event::ChannelFailing& e) {
                 if (e.working) return Line{name(e.target) + say(" 又能收消息了", " takes messages again")};
                 return Line{name(e.target) + say(" 一小时里每条消息都拒收: ", " has refused every message for an hour: ") +
-                                e.reason + Advice(e.target, e.reason, language),
+                                e.reason.detail + Advice(e.target, e.reason, language),
                             Tone::Error};
             },
             [&](const event::Held& e) {
@@ -490,7 +490,7 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
                     return Line{say("免打扰: ", "quiet hours: holding ") + name(e.target) + say(" 的推送等到 ", " until ") +
                                 AtText(e.untilMs)};
                 return Line{say("暂停 ", "holding ") + name(e.target) + say(" 到 ", " until ") + AtText(e.untilMs) +
-                            ": " + e.reason + Advice(e.target, e.reason, language)};
+                            ": " + e.reason.detail + Advice(e.target, e.reason, language)};
             },
             [](const auto&) { return Line{}; },
         },
@@ -509,17 +509,18 @@ std::vector<Line> TestPushLines(const std::vector<pelko::TestPushAnswer>& answer
             const Text who =
                 TextStartsWith(a.who, name) ? TargetName(a.target, language) + a.who.substr(name.size()) : a.who;
             const Text head = (en ? "test push: " : "测试推送: ") + who;
+            const Failure reason = TestPushReason(a);
             if (a.accepted)
                 lines.push_back({head + (en ? " accepted" : " 已送达")});
             else if (a.messageOnly)
                 lines.push_back({en ? head +
                                           ": the test message was refused, but the address and token work and "
                                           "reports go through (" +
-                                          a.reason + ")"
-                                    : head + ": " + TestMessageRefused(a.reason),
+                                          reason.detail + ")"
+                                    : head + ": " + TestMessageRefused(reason.detail),
                                  Tone::Warning});
             else
-                lines.push_back({head + ": " + a.reason + Advice(a.target, a.reason, language), Tone::Error});
+                lines.push_back({head + ": " + reason.detail + Advice(a.target, reason, language), Tone::Error});
         }
     }
     return lines;
@@ -593,12 +594,12 @@ Text HistoryLine(const HistoryEntry& e, Language language) {
         const int i = BoxIndex(t);
         states += Text(states.empty() ? "" : ", ") + TargetName(t, language) + " " + state(e.state[i]);
         if (en && e.state[i] == DeliveryState::Filtered) states += Text(" (") + VerdictWord(e.verdict) + ")";
-        if (!e.reason[i].empty() && e.state[i] != DeliveryState::Accepted) states += " (" + e.reason[i] + ")";
+        if (e.reason[i].failed() && e.state[i] != DeliveryState::Accepted) states += " (" + e.reason[i].detail + ")";
     }
     for (const TargetRecord& r : e.more) {
         states += ", " + TargetName(r.target, language) + " " + state(r.state);
         if (en && r.state == DeliveryState::Filtered) states += Text(" (") + VerdictWord(e.verdict) + ")";
-        if (!r.reason.empty() && r.state != DeliveryState::Accepted) states += " (" + r.reason + ")";
+        if (r.reason.failed() && r.state != DeliveryState::Accepted) states += " (" + r.reason.detail + ")";
     }
     return LocalTime(e.foundMs / 1000, true) + " " + e.keyword + " " + ReportText(e.item) + " " + e.item.article_price +
            " | " + states + " | " + e.item.article_url;
@@ -608,52 +609,54 @@ Text HistoryLine(const HistoryEntry& e, Language language) {
 
 namespace {
 
-bool Has(const Text& text, const char* part) { return FindText(text, part, {}, 1) > 0; }
+using Cause = Failure::Cause;
 
-struct Explanation {
-    const char* part;  // found in the reason (ASCII case folded)
-    bool listOnly;     // for the list API's failures only
-    const char* text;  // "%h" stands for the host
-};
-
-// The first match wins.  The push services' own refusals are known to their
-// kinds (RefusalAdvice and a kind's deniedAdvice), which are asked first.
-constexpr Explanation kExplanations[] = {
-    {"resolve", false, "找不到服务器 %h: 请检查网络连接和 DNS"},
-    {"connect", false, "连不上 %h: 请检查网络、代理或防火墙"},
-    {"no answer", false, "%h 没有回答: 请检查网络、代理或防火墙, 稍后会自动重试"},
-    {"timeout", false, "%h 回答太慢: 网络慢或服务忙, 稍后会自动重试"},
-    {"timed out", false, "%h 回答太慢: 网络慢或服务忙, 稍后会自动重试"},
-    {"no data for", false, "%h 回答太慢: 网络慢或服务忙, 稍后会自动重试"},
-    {"SSL", false, "与 %h 的安全连接失败: 请检查电脑的时间和代理设置"},
-    {"certificate", false, "与 %h 的安全连接失败: 请检查电脑的时间和代理设置"},
-    {"HTTP 5", false, "%h 出错了: 服务暂时有问题, 稍后会自动重试"},
-    {"HTTP 429", false, "%h 嫌请求太多: 请把间隔调大一些"},
-    {"HTTP 4", false, "%h 拒绝了请求: 请检查地址和设置"},
-    {"not JSON", false, "%h 的回答不是预期的内容: 可能被网络拦截, 或服务在维护, 稍后会自动重试"},
-    {"error_code", true, "爆料列表报错: 请检查这个关键词, 稍后会自动重试"},
-    {"no data.rows", true, "爆料列表的回答里没有列表: 服务可能改了格式"},
-};
+// What a failure of a request means for the user, by its cause; "%h"
+// stands for the host.  Null: the detail alone says it.
+const char* GeneralExplanation(const Failure& f, bool listApi) {
+    switch (f.cause) {
+        case Cause::Resolve: return "找不到服务器 %h: 请检查网络连接和 DNS";
+        case Cause::Connect: return "连不上 %h: 请检查网络、代理或防火墙";
+        case Cause::NoAnswer: return "%h 没有回答: 请检查网络、代理或防火墙, 稍后会自动重试";
+        case Cause::Timeout: return "%h 回答太慢: 网络慢或服务忙, 稍后会自动重试";
+        case Cause::Tls: return "与 %h 的安全连接失败: 请检查电脑的时间和代理设置";
+        case Cause::Status:
+            if (f.StatusClass(5)) return "%h 出错了: 服务暂时有问题, 稍后会自动重试";
+            if (f.status == 429) return "%h 嫌请求太多: 请把间隔调大一些";
+            if (f.StatusClass(4)) return "%h 拒绝了请求: 请检查地址和设置";
+            return nullptr;
+        case Cause::Unexpected: return "%h 的回答不是预期的内容: 可能被网络拦截, 或服务在维护, 稍后会自动重试";
+        case Cause::ListError: return listApi ? "爆料列表报错: 请检查这个关键词, 稍后会自动重试" : nullptr;
+        case Cause::NoRows: return listApi ? "爆料列表的回答里没有列表: 服务可能改了格式" : nullptr;
+        default: return nullptr;
+    }
+}
 
 }  // namespace
 
-bool IsCancelled(const Text& reason) { return TrimText(reason) == "cancelled"; }
+bool IsCancelled(const Failure& reason) { return reason.cancelled(); }
 
-Text ExplainFailure(FailedService service, const Text& reason, const Text& host) {
-    if (IsCancelled(reason)) return "因停止而中断, 下次开始时重发";
+Failure TestPushReason(const pelko::TestPushAnswer& answer) {
+    Failure reason = answer.reason;
+    if (answer.heldUntilMs)
+        reason.detail = "not sent: held until " + LocalTime(answer.heldUntilMs / 1000, true) + " (" + reason.detail + ")";
+    return reason;
+}
+
+Text ExplainFailure(FailedService service, const Failure& reason, const Text& host) {
+    if (reason.cancelled()) return "因停止而中断, 下次开始时重发";
     if (service) {
         const Text advice = RefusalAdvice(*service, reason);
-        if (!advice.empty()) return advice + " (" + reason + ")";
+        if (!advice.empty()) return advice + " (" + reason.detail + ")";
         const char* denied = KindInfo(*service).deniedAdvice;
-        if (denied && (Has(reason, "HTTP 401") || Has(reason, "HTTP 403"))) return Text(denied) + " (" + reason + ")";
+        if (denied && reason.cause == Cause::Status && (reason.status == 401 || reason.status == 403))
+            return Text(denied) + " (" + reason.detail + ")";
     }
-    for (const Explanation& e : kExplanations) {
-        if (e.listOnly && service) continue;
-        if (!Has(reason, e.part)) continue;
+    if (const char* text = GeneralExplanation(reason, !service)) {
         const Text shown = host.empty() ? Text("服务器") : host;
-        return ReplaceText(e.text, "%h", shown) + " (" + reason + ")";
+        return ReplaceText(text, "%h", shown) + " (" + reason.detail + ")";
     }
-    return reason;
+    return reason.detail;
 }
 
 Text NoHistoryYet(const Text& path, Language language) {

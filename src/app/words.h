@@ -21,9 +21,12 @@ namespace pelko::words {
 // failed connection, and what to do, the raw reason kept in brackets
 // ("连不上 api.example: 请检查网络、代理或防火墙 (Couldn't connect to
 // server)").  A push service's own refusals take its kind's advice first.
-Text ExplainFailure(FailedService service, const Text& reason, const Text& host);
+Text ExplainFailure(FailedService service, const Failure& reason, const Text& host);
 // True for the reason of a request broken off by a stop: no failure at all.
-bool IsCancelled(const Text& reason);
+bool IsCancelled(const Failure& reason);
+// A test push's reason as shown: a target held by its pace or a hold says
+// until when, its hold's reason in brackets.
+Failure TestPushReason(const pelko::TestPushAnswer& answer);
 
 // What a trouble with a run's file means and what to do; empty when it is over.
 Text Trouble(const event::Trouble& trouble, Language language = Language::Chinese);

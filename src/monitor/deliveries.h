@@ -126,7 +126,7 @@ bool EndsFailure(Outbox& outbox, const PaceNote& note);
 void NoteTakenOutsideARun(Outbox& outbox, const std::vector<PaceNote>& notes);
 // Whether a target may take a message now, by its pace on record: false
 // with the hold's end and reason when it may not.
-bool PaceAllows(TargetKind kind, PaceRecord pace, int64_t nowMs, int64_t& untilMs, Text& reason);
+bool PaceAllows(TargetKind kind, PaceRecord pace, int64_t nowMs, int64_t& untilMs, Failure& reason);
 
 enum class RoundKind {
     Pass,  // every delivery that is due, those waiting for the next pass too

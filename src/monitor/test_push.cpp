@@ -22,11 +22,11 @@ Text DateTimeText(int64_t unixMs) {
     return buf;
 }
 
-TestPushAnswer AnswerOf(const TargetAddress& to, const PushAnswer& answer) {
+TestPushAnswer AnswerOf(const TargetAddress& to, const PushAnswer& answer, int64_t heldUntilMs = 0) {
     // A box's name says nothing of its token; a line's label does already.
     const Text who = to.target.box() ? TargetName(to.target) + " " + MaskSecret(to.token) : TargetName(to.target);
     return {to.target, who, answer.kind == PushAnswer::Kind::Accepted, answer.reason,
-            answer.kind == PushAnswer::Kind::RefusedMessage};
+            answer.kind == PushAnswer::Kind::RefusedMessage, heldUntilMs};
 }
 
 // A message of the program's own: what it is in the title, when below.
@@ -42,7 +42,7 @@ Text ChannelText(const event::ChannelFailing& news) {
     const Text name = TargetName(news.target);
     if (news.working) return name + "又能推送了: 拒收时没送到的爆料正在补发";
     const Text advice = RefusalAdvice(news.target.kind, news.reason);
-    return name + "已一小时拒收: " + (advice.empty() ? news.reason : advice);
+    return name + "已一小时拒收: " + (advice.empty() ? news.reason.detail : advice);
 }
 
 OwnMessage ChannelMessage(const event::ChannelFailing& news, int64_t nowMs) {
@@ -64,11 +64,10 @@ std::vector<TestPushAnswer> SendOnce(const std::vector<TargetAddress>& targets, 
         const TargetKind kind = to.target.kind;
         const Text print = KeyPrint(to.token);
         int64_t untilMs = 0;
-        Text why;
+        Failure why;
         if (pace && pace->read && !PaceAllows(kind, pace->read(kind, print), nowMs, untilMs, why)) {
             // Sent anyway it would be refused, or spend what the reports need.
-            answers.push_back(AnswerOf(to, {PushAnswer::Kind::Throttled,
-                                            "not sent: held until " + DateTimeText(untilMs) + " (" + why + ")"}));
+            answers.push_back(AnswerOf(to, {PushAnswer::Kind::Throttled, why}, untilMs));
             continue;
         }
         const PushAnswer answer = SendToTarget(to, message, nowMs, limits, everyTarget);

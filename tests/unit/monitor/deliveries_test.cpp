@@ -297,12 +297,12 @@ std::vector<TestPushAnswer> SendTests(Rig& rig, const testing::TempDirectory& di
 TEST_F(DeliveriesTest, EveryKindOfTestAnswerLeftInTheMailboxIsTaken) {
     const PushTarget line{TargetKind::WeCom, "LP"};
     const std::vector<PaceNote> sent = {
-        {TargetKind::DingTalk, "P1", kStart, {PushAnswer::Kind::Accepted, ""}, kDingTalkBox},
-        {TargetKind::DingTalk, "P1", kStart + 1, {PushAnswer::Kind::RefusedMessage, "460101 too long"}, kDingTalkBox},
-        {TargetKind::WeCom, "P2", kStart + 2, {PushAnswer::Kind::ChannelRefused, "93000 bad\tkey"}, line},
-        {TargetKind::WeCom, "P2", kStart + 3, {PushAnswer::Kind::Throttled, "45009 freq", kMinute}, line},
-        {TargetKind::ServerChan, "P3", kStart + 4, {PushAnswer::Kind::DayQuota, "40001 quota"}, kServerChanBox},
-        {TargetKind::Telegram, "P4", kStart + 5, {PushAnswer::Kind::Accepted, ""}, PushTarget{TargetKind::Telegram, "LT"}},
+        {TargetKind::DingTalk, "P1", kStart, {PushAnswer::Kind::Accepted, ReadStoredFailure("")}, kDingTalkBox},
+        {TargetKind::DingTalk, "P1", kStart + 1, {PushAnswer::Kind::RefusedMessage, ReadStoredFailure("460101 too long")}, kDingTalkBox},
+        {TargetKind::WeCom, "P2", kStart + 2, {PushAnswer::Kind::ChannelRefused, ReadStoredFailure("93000 bad\tkey")}, line},
+        {TargetKind::WeCom, "P2", kStart + 3, {PushAnswer::Kind::Throttled, ReadStoredFailure("45009 freq"), kMinute}, line},
+        {TargetKind::ServerChan, "P3", kStart + 4, {PushAnswer::Kind::DayQuota, ReadStoredFailure("40001 quota")}, kServerChanBox},
+        {TargetKind::Telegram, "P4", kStart + 5, {PushAnswer::Kind::Accepted, ReadStoredFailure("")}, PushTarget{TargetKind::Telegram, "LT"}},
     };
     const Text outbox = OutboxPath(dir.folder());
     ASSERT_TRUE(PostPaceNotes(outbox, sent));
@@ -328,7 +328,7 @@ TEST_F(DeliveriesTest, EveryKindOfTestAnswerLeftInTheMailboxIsTaken) {
         EXPECT_EQ(taken[i].sentMs, sent[i].sentMs);
         EXPECT_EQ(taken[i].answer.kind, sent[i].answer.kind);
         EXPECT_EQ(taken[i].answer.holdMs, sent[i].answer.holdMs);
-        EXPECT_EQ(taken[i].answer.reason, i == 2 ? Text("93000 bad key") : sent[i].answer.reason);
+        EXPECT_EQ(taken[i].answer.reason.detail, i == 2 ? Text("93000 bad key") : sent[i].answer.reason.detail);
         ASSERT_TRUE(taken[i].target);
         EXPECT_EQ(*taken[i].target, *sent[i].target);
         EXPECT_EQ(taken[i].target->print, sent[i].target->print);
@@ -367,7 +367,7 @@ TEST_F(DeliveriesTest, TestMessagesBesideARunCountInItsPaces) {
         rig.Round(push);  // the run is under way
         for (int i = 0; i < 15; ++i, fakeNow += 1000)
             for (const TestPushAnswer& a : SendTests(rig, dir, sender, push, services))
-                ASSERT_TRUE(a.accepted) << a.who << ": " << a.reason;
+                ASSERT_TRUE(a.accepted) << a.who << ": " << a.reason.detail;
         rig.Queue(push, 1, 20);
         rig.deliveries.BeginPass();
         EXPECT_EQ(rig.Round(push), 60);
@@ -458,7 +458,7 @@ TEST_F(DeliveriesTest, ATestTakenWithoutARunEndsAFailureNotYetSaid) {
         {
             Outbox outbox;
             outbox.OpenForPace(OutboxPath(dir.folder()));
-            outbox.Failure(kDingTalkBox) = {WallClockMs() - 40 * kMinute, "300001 token is not exist", told};
+            outbox.Failure(kDingTalkBox) = {WallClockMs() - 40 * kMinute, ReadStoredFailure("300001 token is not exist"), told};
             outbox.SaveFailure(kDingTalkBox);
             ASSERT_TRUE(outbox.Save());
         }
@@ -497,7 +497,7 @@ TEST_F(DeliveriesTest, AReportGivenUpOrKeptBackIsSentAgainThroughTheOutbox) {
     {
         History history(HistoryPath(dir.folder()));
         history.Apply(event::NewReport{Report(1), {kDingTalkBox, kServerChanBox}, "k"}, fakeNow);
-        history.Apply(event::GaveUp{{kDingTalkBox, Report(1), "x"}}, fakeNow);
+        history.Apply(event::GaveUp{{kDingTalkBox, Report(1), ReadStoredFailure("x")}}, fakeNow);
         history.Apply(event::Delivered{{kServerChanBox, Report(1)}}, fakeNow);
         ASSERT_TRUE(history.Save());
     }
@@ -552,7 +552,7 @@ TEST_F(DeliveriesTest, AKeyAnOlderVersionKeptInAReasonIsMasked) {
         Rig rig(dir, services);
         rig.Queue(push, 1, 1);
         OutboxEntry e = rig.outbox.entries().at(0);
-        e.reason = "300001 token SECRETTOKEN1 is not exist";
+        e.reason = ReadStoredFailure("300001 token SECRETTOKEN1 is not exist");
         rig.outbox.Update(e);
         ASSERT_TRUE(rig.outbox.Save());
     }
@@ -565,7 +565,7 @@ TEST_F(DeliveriesTest, AKeyAnOlderVersionKeptInAReasonIsMasked) {
     Deliveries deliveries(outbox, events, FakeNow);
     deliveries.DeliverDue(RoundKind::Wait, push, {.transport = &services});
     EXPECT_EQ(testing::Settled(dir.path() / u8"待推送.ini").find("SECRETTOKEN1"), std::string::npos) << testing::Settled(dir.path() / u8"待推送.ini");
-    EXPECT_NE(outbox.entries().at(0).reason.find("SECR"), Text::npos) << outbox.entries().at(0).reason;
+    EXPECT_NE(outbox.entries().at(0).reason.detail.find("SECR"), Text::npos) << outbox.entries().at(0).reason.detail;
 }
 
 // The pause of a run: a delivery whose hold ends inside it goes then; the

@@ -54,7 +54,7 @@ TEST_F(MonitorTest, ATestPushAfterAStopIsSent) {
     ASSERT_TRUE(monitor.TestPush(robot, patient));
     ASSERT_TRUE(events.WaitFor<event::TestPushDone>(1));
     const TestPushAnswer answer = OnlyAnswer();
-    EXPECT_TRUE(answer.accepted) << answer.reason;
+    EXPECT_TRUE(answer.accepted) << answer.reason.detail;
     EXPECT_EQ(server->requests().size(), 1u);
 }
 
@@ -70,7 +70,7 @@ TEST_F(MonitorTest, AStopOfTheRunLeavesATestPushInFlightAlone) {
     while (server->requests().empty()) std::this_thread::sleep_for(10ms);
     monitor.Stop();
     ASSERT_TRUE(events.WaitFor<event::TestPushDone>(1));
-    EXPECT_TRUE(OnlyAnswer().accepted) << OnlyAnswer().reason;
+    EXPECT_TRUE(OnlyAnswer().accepted) << OnlyAnswer().reason.detail;
 }
 
 // A test push's message counts in its target's pace like any other: noted
@@ -112,7 +112,8 @@ TEST_F(MonitorTest, ATestPushCountsInTheTargetsPace) {
     ASSERT_TRUE(events.WaitFor<event::TestPushDone>(3));
     const TestPushAnswer held = events.Of<event::TestPushDone>().at(2).answers.at(0);
     EXPECT_FALSE(held.accepted);
-    EXPECT_NE(held.reason.find("held until"), Text::npos) << held.reason;
+    EXPECT_EQ(held.reason.cause, Failure::Cause::Paced) << held.reason.detail;
+    EXPECT_GT(held.heldUntilMs, 0);
     EXPECT_EQ(server->requests().size(), before);
     EXPECT_EQ(sends(), 20u);
 }

@@ -314,7 +314,7 @@ TEST(PushTargets, AReportWithoutALinkIsAMessageEachServiceTakes) {
 // plain messages of each service that say what they are: no card with an
 // empty picture and buttons without links, no price or shop lines.
 TEST(PushTargets, TheProgramsOwnMessagesArePlainInEachService) {
-    const event::ChannelFailing failing{kServerChanBox, "40001 over the day's limit", 1700000000000, false};
+    const event::ChannelFailing failing{kServerChanBox, ReadStoredFailure("40001 over the day's limit"), 1700000000000, false};
     for (const OwnMessage& message : {TestPushMessage(1700000000000), ChannelMessage(failing, 1700000000000)}) {
         for (const char* line : kOneLineOfEachKind) {
             const TargetAddress to = AddressFor(line);
@@ -432,23 +432,23 @@ TEST(PushTargets, AnswersAreSortedIntoAcceptedChannelMessageAndHolds) {
         {TargetKind::Webhook, "HTTP/1.1 503 Service Unavailable\r\n\r\n", "", Kind::ChannelRefused, 0},
     };
     for (const auto& c : cases) {
-        const PushAnswer a = KindInfo(c.kind).answer(c.headers, Bytes(c.body), "");
+        const PushAnswer a = KindInfo(c.kind).answer(c.headers, Bytes(c.body), {});
         EXPECT_EQ(a.kind, c.expected) << KindInfo(c.kind).key << " " << c.headers << c.body;
         if (c.expected == Kind::Throttled) {
             EXPECT_EQ(a.holdMs, c.holdMs) << c.body;
         }
         if (c.expected != Kind::Accepted) {
-            EXPECT_FALSE(a.reason.empty()) << c.body;
+            EXPECT_FALSE(a.reason.detail.empty()) << c.body;
         }
         // What cannot be sent at all is no acceptance either.
-        EXPECT_EQ(KindInfo(c.kind).answer("", Bytes(), "Couldn't connect").kind, Kind::ChannelRefused);
+        EXPECT_EQ(KindInfo(c.kind).answer("", Bytes(), ReadStoredFailure("Couldn't connect")).kind, Kind::ChannelRefused);
     }
     // The refusals a person can act on say what to do.
-    EXPECT_NE(RefusalAdvice(TargetKind::Feishu, "19021 sign match fail"), "");
-    EXPECT_NE(RefusalAdvice(TargetKind::PushPlus, "900 用户账号使用受限"), "");
-    EXPECT_NE(RefusalAdvice(TargetKind::Gotify, "HTTP 401"), "");
-    EXPECT_NE(RefusalAdvice(TargetKind::PushDeer, "80403 pushkey invalid"), "");
-    EXPECT_NE(RefusalAdvice(TargetKind::Webhook, "HTTP 404 no such hook"), "");
+    EXPECT_NE(RefusalAdvice(TargetKind::Feishu, ReadStoredFailure("19021 sign match fail")), "");
+    EXPECT_NE(RefusalAdvice(TargetKind::PushPlus, ReadStoredFailure("900 用户账号使用受限")), "");
+    EXPECT_NE(RefusalAdvice(TargetKind::Gotify, ReadStoredFailure("HTTP 401")), "");
+    EXPECT_NE(RefusalAdvice(TargetKind::PushDeer, ReadStoredFailure("80403 pushkey invalid")), "");
+    EXPECT_NE(RefusalAdvice(TargetKind::Webhook, ReadStoredFailure("HTTP 404 no such hook")), "");
 }
 
 }  // namespace
