@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "config/config_file.h"
 #include "config/paths.h"
 #include "monitor/deliveries.h"
 #include "monitor/history.h"
@@ -11,6 +12,7 @@
 #include "notify/target_kind.h"
 #include "storage/clock_os.h"
 #include "storage/file_access_os.h"
+#include "storage/files_os.h"
 
 namespace pelko::words {
 
@@ -658,6 +660,109 @@ Text ExplainFailure(FailedService service, const Failure& reason, const Text& ho
     }
     return reason.detail;
 }
+
+// --- config.ini refused ---------------------------------------------------
+
+namespace {
+
+Text RefusalForUserOnly(const Text& path, const ConfigRefusal& r) {
+    const Text at = path + " 第" + ToText(r.line) + "行";
+    const Text save = "请用编辑器把这个文件另存为 UTF-8 或 GBK (ANSI) 编码。";
+    switch (r.kind) {
+        case ConfigRefusal::Kind::Unreadable:
+            return "无法读取 " + path + "。请关闭锁住它的程序 (如正在打开它的编辑器), 并确认本程序有权读取它。";
+        case ConfigRefusal::Kind::Neither:
+            return at + "既不是 UTF-8 也不是 GBK 编码的文字。" + save;
+        case ConfigRefusal::Kind::Mixed:
+            return at + (r.lineIsUtf8 ? "是 UTF-8 编码, 文件其余各行却是 GBK 编码" : "是 GBK 编码, 文件其余各行却是 UTF-8 编码") +
+                   " (多半是在另一个编辑器里改过这一行)。请在编辑器里重新输入这一行, 再把整个文件另存为 UTF-8 或 GBK 编码。";
+        case ConfigRefusal::Kind::MixedInLine:
+            return at + "一部分是 UTF-8 编码, 一部分是 GBK 编码 (多半是编辑器把 GBK 文件当成 UTF-8 打开, 新输入的字成了 UTF-8)。"
+                        "请在编辑器里重新输入这一行, 再把整个文件另存为 UTF-8 或 GBK 编码。";
+        case ConfigRefusal::Kind::NotHeld:
+            return at + " (" + r.key + ") 含有本程序无法保存的字符 (如表情符号)。请在编辑器里删去这些字符。";
+        case ConfigRefusal::Kind::NotWritten:
+            return r.key + " 含有无法以 UTF-8 写入 " + path + " 的字符。请删去这些字符再保存。";
+    }
+    return {};
+}
+
+Text RefusalInEnglishOnly(const Text& path, const ConfigRefusal& r) {
+    const Text at = path + " line " + ToText(r.line);
+    switch (r.kind) {
+        case ConfigRefusal::Kind::Unreadable:
+            return path + " cannot be read";
+        case ConfigRefusal::Kind::Neither:
+            return at + " is neither UTF-8 nor GBK text; save the file as UTF-8 or GBK";
+        case ConfigRefusal::Kind::Mixed:
+            return at + (r.lineIsUtf8 ? " is UTF-8 while the rest of the file is GBK"
+                                      : " is GBK while the rest of the file is UTF-8") +
+                   "; type the line again and save the whole file as UTF-8 or GBK";
+        case ConfigRefusal::Kind::MixedInLine:
+            return at + " holds both UTF-8 and GBK text (an editor took the GBK file for UTF-8 and what was typed "
+                        "into the line came out as UTF-8); type the line again and save the whole file as UTF-8 or GBK";
+        case ConfigRefusal::Kind::NotHeld:
+            return at + " (" + r.key + ") holds characters the program cannot keep (emoji, say); remove them";
+        case ConfigRefusal::Kind::NotWritten:
+            return r.key + " holds characters that cannot be written to " + path + " in UTF-8";
+    }
+    return {};
+}
+
+// How a file of code page 936 becomes UTF-8 where the system's tools
+// expect that: its lines typed in UTF-8 out first, or they would come
+// out as other characters.  `cat >` keeps the file's owner and mode: it
+// holds the tokens.
+Text ConvertCommand(const Text& path) {
+    return "iconv -f GBK -t UTF-8 " + path + " -o " + path + ".utf8 && cat " + path + ".utf8 > " + path + " && rm " +
+           path + ".utf8";
+}
+
+bool ConversionHelps(const ConfigRefusal& r) {
+    return os::NewUserFilesInUtf8() &&
+           ((r.kind == ConfigRefusal::Kind::Mixed && r.lineIsUtf8) || r.kind == ConfigRefusal::Kind::MixedInLine);
+}
+
+}  // namespace
+
+Text ConfigRefused(const Text& path, const ConfigRefusal& r, Language language) {
+    if (language == Language::English) {
+        const Text convert = ConversionHelps(r) ? "; to turn a GBK file into UTF-8, take line " + ToText(r.line) +
+                                                      " out, run\n  " + ConvertCommand(path) + "\nand type the line again"
+                                                : Text();
+        return RefusalInEnglishOnly(path, r) + convert;
+    }
+    const Text convert = ConversionHelps(r) ? "\n要把 GBK 编码的文件转成 UTF-8: 先删掉第" + ToText(r.line) + "行, 运行\n  " +
+                                                  ConvertCommand(path) + "\n再重新输入这一行。"
+                                            : Text();
+    return RefusalForUserOnly(path, r) + convert;
+}
+
+// --- the program's own messages --------------------------------------------
+
+namespace {
+
+// What it is in the title, when below.
+OwnMessage Own(const Text& what, const Text& text, int64_t nowMs) {
+    return {"Pelko爆料监控: " + what, text + "\n" + LocalTime(nowMs / 1000, true)};
+}
+
+}  // namespace
+
+OwnMessage TestPushMessage(int64_t nowMs) { return Own("测试推送", "收到这条消息, 推送就设好了", nowMs); }
+
+Text ChannelText(const event::ChannelFailing& news) {
+    const Text name = TargetName(news.target);
+    if (news.working) return name + "又能推送了: 拒收时没送到的爆料正在补发";
+    const Text advice = RefusalAdvice(news.target.kind, news.reason);
+    return name + "已一小时拒收: " + (advice.empty() ? news.reason.detail : advice);
+}
+
+OwnMessage ChannelMessage(const event::ChannelFailing& news, int64_t nowMs) {
+    return Own(news.working ? "推送恢复" : "推送失败", ChannelText(news), nowMs);
+}
+
+OwnWords OwnMessages() { return {.testPush = TestPushMessage, .channel = ChannelMessage}; }
 
 Text NoHistoryYet(const Text& path, Language language) {
     return InLanguage(language, "还没有找到过爆料 (", "no reports found yet (") + path + ")";

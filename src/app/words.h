@@ -8,6 +8,8 @@
 #pragma once
 
 #include "app/hosts.h"
+#include "config/config_file.h"
+#include "monitor/deliveries.h"
 #include "monitor/history.h"
 #include "monitor/keywords.h"
 #include "monitor/observer.h"
@@ -173,6 +175,9 @@ Text RunningLine(const Text& folders, Language language);
 Text KeepingSettings(const Text& why, Language language);
 Text ConfigGone(const Text& path, Language language);
 Text ConfigWithoutSection(const Text& path, Language language);
+// Why config.ini at `path` cannot be taken (`refusal`): the file, the line
+// and what to do.
+Text ConfigRefused(const Text& path, const ConfigRefusal& refusal, Language language = Language::Chinese);
 // config.ini refused (`refusal` says why): the run does not start, or a
 // test push sends nothing.
 Text RefusedConfig(const Text& refusal, bool testPush, Language language);
@@ -185,6 +190,14 @@ Text LocalTime(int64_t unixSeconds, bool withDate);
 
 // A target failing for an hour, or working again: the desktop notice's title.
 Text ChannelNoticeTitle(const event::ChannelFailing& news);
+
+// The program's own messages the push services carry: the test message, and
+// word of a target failing for an hour or working again (the desktop
+// notice's text is ChannelText too).  OwnMessages gives them to the monitor.
+OwnMessage TestPushMessage(int64_t nowMs);
+Text ChannelText(const event::ChannelFailing& news);
+OwnMessage ChannelMessage(const event::ChannelFailing& news, int64_t nowMs);
+OwnWords OwnMessages();
 
 // The desktop notices: one report's title, and a burst's.
 Text NoticeTitle(const FeedItem& item);

@@ -309,8 +309,8 @@ int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const T
         if (limits.stop && limits.stop->Stopped()) break;
         accepted += DeliverChannel(to, kind, limits);
     }
-    SendOwed(targets, limits);
-    TellChannels(targets, limits);
+    SendOwed(targets, settings.words, limits);
+    TellChannels(targets, settings.words, limits);
     return accepted;
 }
 
@@ -330,7 +330,8 @@ void Deliveries::NoteChannel(const PushTarget& target, const PushAnswer& answer,
     outbox_.SaveFailure(target);
 }
 
-void Deliveries::TellChannels(const std::vector<TargetAddress>& targets, const TransportLimits& limits) {
+void Deliveries::TellChannels(const std::vector<TargetAddress>& targets, const OwnWords& words,
+                              const TransportLimits& limits) {
     std::vector<event::ChannelFailing> news = std::exchange(channelNews_, {});
     const int64_t now = clock_();
     for (const TargetAddress& to : targets) {
@@ -361,12 +362,13 @@ void Deliveries::TellChannels(const std::vector<TargetAddress>& targets, const T
             else outbox_.Owe({.to = to.target, .news = n, .madeMs = now});
         }
         const TestPushPace pace = OwnPace(outbox_);
-        SendOnce(working, ChannelMessage(n, now), now, limits, &pace, targets);
+        if (words.channel) SendOnce(working, words.channel(n, now), now, limits, &pace, targets);
         outbox_.Save();
     }
 }
 
-void Deliveries::SendOwed(const std::vector<TargetAddress>& targets, const TransportLimits& limits) {
+void Deliveries::SendOwed(const std::vector<TargetAddress>& targets, const OwnWords& words,
+                          const TransportLimits& limits) {
     bool changed = false;
     for (const OwedNotice& o : std::vector<OwedNotice>(outbox_.owed())) {
         if (limits.stop && limits.stop->Stopped()) break;
@@ -376,7 +378,7 @@ void Deliveries::SendOwed(const std::vector<TargetAddress>& targets, const Trans
         if (!to && now - o.madeMs < kGiveUpAfterMs) continue;
         if (to && Quiet(*to, now)) continue;
         const TestPushPace pace = OwnPace(outbox_);
-        if (to) SendOnce({*to}, ChannelMessage(o.news, o.madeMs), now, limits, &pace, targets);
+        if (to && words.channel) SendOnce({*to}, words.channel(o.news, o.madeMs), now, limits, &pace, targets);
         outbox_.Paid(o.id);
         changed = true;
     }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/status_line.h"
+#include "app/words.h"
 #include "monitor/test_push.h"
 #include "support/fake_transport.h"
 #include "support/temp_dir.h"
@@ -468,11 +469,13 @@ TEST(TestPushTest, SendsToEachTargetSetAndReadsTheAnswers) {
         if (r.host == "ding.test") return "{\"errcode\":310000,\"errmsg\":\"keywords not in content\"}";
         return "{\"code\":0}";
     };
-    EXPECT_TRUE(SendTestPush({" ", "SECRET", "", {}, services}, kT0, transport.Limits()).empty());
+    const OwnWords own = words::OwnMessages();
+    EXPECT_TRUE(SendTestPush({" ", "SECRET", "", {}, services, {}, {}, {}, own}, kT0, transport.Limits()).empty());
     EXPECT_TRUE(transport.requests.empty());
 
     const auto answers =
-        SendTestPush({"https://oapi.example/robot/send?access_token=TOKEN123", "SECRET", " SCKEY99 ", {}, services},
+        SendTestPush({"https://oapi.example/robot/send?access_token=TOKEN123", "SECRET", " SCKEY99 ", {}, services, {},
+                      {}, {}, own},
                      kT0, transport.Limits());
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(AnsiToUtf8(answers[0].who), AnsiToUtf8("钉钉 TOKE…"));

@@ -3,6 +3,8 @@
 // refusal holds a target, and that a try broken off by a stop is no try.
 #include <gtest/gtest.h>
 
+#include "app/words.h"
+
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -108,6 +110,7 @@ struct Rig {
         limits.stop = stop;
         limits.transport = &transport;
         PushSettings reached = push;
+        reached.words = words::OwnMessages();
         reached.services = StandInBases();
         return deliveries.DeliverDue(kind, reached, limits);
     }
@@ -212,7 +215,7 @@ TEST_F(DeliveriesTest, EachRefusalHoldsItsTargetForItsOwnTime) {
 // target that works and to the observer, a restart included, and once more
 // when it takes a message again.
 TEST_F(DeliveriesTest, AChannelFailingForAnHourIsToldOnceAndWhenItWorksAgain) {
-    const PushSettings push{.dingTalkToken = "TOKEN", .serverChanKey = "K"};
+    const PushSettings push{.dingTalkToken = "TOKEN", .serverChanKey = "K", .words = words::OwnMessages()};
     bool dingWorks = false;
     std::vector<std::string> toServerChan;
     services.answer = [&](const TransportRequest& r) {
@@ -239,7 +242,7 @@ TEST_F(DeliveriesTest, AChannelFailingForAnHourIsToldOnceAndWhenItWorksAgain) {
         const event::ChannelFailing told = failing(rig)[0];
         EXPECT_FALSE(told.working);
         EXPECT_EQ(told.sinceMs, kStart);
-        EXPECT_EQ(ChannelText(told), "钉钉已一小时拒收: 令牌不存在: 检查钉钉推送里的access_token");
+        EXPECT_EQ(words::ChannelText(told), "钉钉已一小时拒收: 令牌不存在: 检查钉钉推送里的access_token");
         ASSERT_EQ(toServerChan.size(), 1u) << "said through the target that works";
         EXPECT_NE(toServerChan[0].find(UrlEncode("钉钉已一小时拒收", {}, true)), std::string::npos)
             << toServerChan[0];
@@ -341,7 +344,7 @@ TEST_F(DeliveriesTest, EveryKindOfTestAnswerLeftInTheMailboxIsTaken) {
 // twenty a minute, so no robot is asked a 21st time (DingTalk's answer to
 // that blocks it for ten minutes) and all twenty reports arrive, as digests.
 TEST_F(DeliveriesTest, TestMessagesBesideARunCountInItsPaces) {
-    const PushSettings push{.dingTalkToken = "T", .more = "wecom:W\ntelegram:1:K/5"};
+    const PushSettings push{.dingTalkToken = "T", .more = "wecom:W\ntelegram:1:K/5", .words = words::OwnMessages()};
     std::map<Text, std::vector<int64_t>> sentAt;
     int refused = 0;
     // Each robot keeps its own twenty a minute, as the services do.
@@ -383,7 +386,7 @@ TEST_F(DeliveriesTest, TestMessagesBesideARunCountInItsPaces) {
 // longer holds, so nothing says at the 61st that it refused for an hour.
 // Once it was said, a test taken ends it too, and says that it works again.
 TEST_F(DeliveriesTest, ATestMessageTakenEndsAFailingRecord) {
-    const PushSettings push{.dingTalkToken = "T", .more = "wecom:W"};
+    const PushSettings push{.dingTalkToken = "T", .more = "wecom:W", .words = words::OwnMessages()};
     int64_t wecomWorksFrom = 0;
     std::vector<std::string> toDingTalk;
     services.answer = [&](const TransportRequest& r) -> std::pair<std::string, std::string> {
@@ -452,7 +455,7 @@ TEST_F(DeliveriesTest, ATestMessageTakenEndsAFailingRecord) {
 // over in the file; one said stays, for the next run's first message taken
 // to say that it works again.
 TEST_F(DeliveriesTest, ATestTakenWithoutARunEndsAFailureNotYetSaid) {
-    const PushSettings push{.dingTalkToken = "T", .services = StandInBases()};
+    const PushSettings push{.dingTalkToken = "T", .services = StandInBases(), .words = words::OwnMessages()};
     for (bool told : {false, true}) {
         SCOPED_TRACE(told ? "said" : "not said yet");
         {
@@ -493,7 +496,7 @@ TEST_F(DeliveriesTest, AReportGivenUpOrKeptBackIsSentAgainThroughTheOutbox) {
     EXPECT_EQ(ResendTargets(given, set), std::vector<PushTarget>{kDingTalkBox}) << "only what was given up";
     EXPECT_EQ(ResendTargets(kept, set), set) << "a report kept back: every target set";
 
-    const PushSettings push{.dingTalkToken = "T", .serverChanKey = "K"};
+    const PushSettings push{.dingTalkToken = "T", .serverChanKey = "K", .words = words::OwnMessages()};
     {
         History history(HistoryPath(dir.folder()));
         history.Apply(event::NewReport{Report(1), {kDingTalkBox, kServerChanBox}, "k"}, fakeNow);
@@ -522,7 +525,7 @@ TEST_F(DeliveriesTest, AReportGivenUpOrKeptBackIsSentAgainThroughTheOutbox) {
 // A stop that breaks off a request leaves the delivery as it was: no try,
 // no back-off, no send in the pace; the next round takes it at once.
 TEST_F(DeliveriesTest, AStopDuringADeliveryIsNoTry) {
-    const PushSettings push{.dingTalkToken = "T"};
+    const PushSettings push{.dingTalkToken = "T", .words = words::OwnMessages()};
     {
         Rig rig(dir, services);
         rig.Queue(push, 1, 1);
@@ -547,7 +550,7 @@ TEST_F(DeliveriesTest, AStopDuringADeliveryIsNoTry) {
 // A reason an older version kept whole (a service's echo of the key) is
 // masked once the run knows its targets, in the file too.
 TEST_F(DeliveriesTest, AKeyAnOlderVersionKeptInAReasonIsMasked) {
-    const PushSettings push{.dingTalkToken = "SECRETTOKEN1"};
+    const PushSettings push{.dingTalkToken = "SECRETTOKEN1", .words = words::OwnMessages()};
     {
         Rig rig(dir, services);
         rig.Queue(push, 1, 1);
@@ -648,7 +651,7 @@ private:
 // the end of the quiet hours the report came in.
 TEST_F(DeliveriesTest, QuietHoursHoldPhonesAcrossMidnightAndARestartThenDigest) {
     const ScopedTimeZone china("CST-8");
-    PushSettings push{.dingTalkToken = "T", .serverChanKey = "SCK"};
+    PushSettings push{.dingTalkToken = "T", .serverChanKey = "SCK", .words = words::OwnMessages()};
     ASSERT_TRUE(ReadQuietHours("23:00-07:30", push.quiet));
     const int64_t night = kStart + 330 * kMinute;  // 23:30
     const int64_t morning = kStart + 810 * kMinute;  // 07:30 the next day
@@ -718,7 +721,7 @@ TEST_F(DeliveriesTest, QuietHoursHoldPhonesAcrossMidnightAndARestartThenDigest) 
 // before keeps its own time.
 TEST_F(DeliveriesTest, WhatWaitedForTheQuietHoursLeavesInThePauseAtTheirEnd) {
     const ScopedTimeZone china("CST-8");
-    PushSettings push{.serverChanKey = "SCK", .more = "wecom:W|免打扰=是"};
+    PushSettings push{.serverChanKey = "SCK", .more = "wecom:W|免打扰=是", .words = words::OwnMessages()};
     ASSERT_TRUE(ReadQuietHours("23:00-07:30", push.quiet));
     const int64_t night = kStart + 330 * kMinute;    // 23:30
     const int64_t morning = kStart + 810 * kMinute;  // 07:30 the next day
@@ -757,7 +760,7 @@ TEST_F(DeliveriesTest, WhatWaitedForTheQuietHoursLeavesInThePauseAtTheirEnd) {
 // word that it works again before then cancels it.
 TEST_F(DeliveriesTest, WordOfAFailingTargetWaitsOutTheQuietHours) {
     const ScopedTimeZone china("CST-8");
-    PushSettings push{.dingTalkToken = "TOKEN", .serverChanKey = "SCK"};
+    PushSettings push{.dingTalkToken = "TOKEN", .serverChanKey = "SCK", .words = words::OwnMessages()};
     ASSERT_TRUE(ReadQuietHours("23:00-07:30", push.quiet));
     const int64_t night = kStart + 300 * kMinute;    // 23:00
     const int64_t morning = kStart + 810 * kMinute;  // 07:30 the next day

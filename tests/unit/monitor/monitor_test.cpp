@@ -2,6 +2,8 @@
 // the platform's own transport: each has a stop of its own.
 #include <gtest/gtest.h>
 
+#include "app/words.h"
+
 #include "config/chrono.h"
 
 #include "http/transport.h"
@@ -39,7 +41,7 @@ protected:
     testing::TempDirectory dir;
     std::optional<LoopbackServer> server;
     EventLog events;
-    PushSettings robot{.dingTalkToken = "TOKEN"};
+    PushSettings robot{.dingTalkToken = "TOKEN", .words = words::OwnMessages()};
     const TransportLimits patient{.idle = std::chrono::seconds(60), .total = std::chrono::seconds(120)};
 };
 

@@ -315,7 +315,7 @@ TEST(PushTargets, AReportWithoutALinkIsAMessageEachServiceTakes) {
 // empty picture and buttons without links, no price or shop lines.
 TEST(PushTargets, TheProgramsOwnMessagesArePlainInEachService) {
     const event::ChannelFailing failing{kServerChanBox, ReadStoredFailure("40001 over the day's limit"), 1700000000000, false};
-    for (const OwnMessage& message : {TestPushMessage(1700000000000), ChannelMessage(failing, 1700000000000)}) {
+    for (const OwnMessage& message : {words::TestPushMessage(1700000000000), words::ChannelMessage(failing, 1700000000000)}) {
         for (const char* line : kOneLineOfEachKind) {
             const TargetAddress to = AddressFor(line);
             const PushRequest request = KindInfo(to.target.kind).plain(to, message, 1700000000000);
@@ -331,8 +331,8 @@ TEST(PushTargets, TheProgramsOwnMessagesArePlainInEachService) {
             }
         }
     }
-    EXPECT_NE(TestPushMessage(0).title.find("测试推送"), Text::npos);
-    EXPECT_NE(ChannelMessage(failing, 0).title.find("推送失败"), Text::npos);
+    EXPECT_NE(words::TestPushMessage(0).title.find("测试推送"), Text::npos);
+    EXPECT_NE(words::ChannelMessage(failing, 0).title.find("推送失败"), Text::npos);
 }
 
 // Feishu signs with "<seconds>\n<secret>" as the key over nothing; the
