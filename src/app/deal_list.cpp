@@ -24,11 +24,11 @@ Text FoundText(int64_t unixMs) {
 namespace {
 
 // A state, and for a delivery that waits or was given up what failed.
-Text StateCell(const PushTarget& target, DeliveryState state, ReportVerdict verdict, const Text& reason,
+Text StateCell(const PushTarget& target, DeliveryState state, ReportVerdict verdict, const Failure& reason,
                const Services& services) {
     Text cell = words::State(state, verdict);
     const bool saysWhy = state == DeliveryState::Waiting || state == DeliveryState::GaveUp;
-    if (saysWhy && !reason.empty()) cell += ": " + words::ExplainFailure(target.kind, reason, TargetHost(target, services));
+    if (saysWhy && reason.failed()) cell += ": " + words::ExplainFailure(target.kind, reason, TargetHost(target, services));
     return cell;
 }
 

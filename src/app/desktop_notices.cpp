@@ -19,7 +19,7 @@ void DealNotices::OnEvent(const MonitorEvent& event) {
         if (pending_.empty()) firstMs_ = clock_();
         pending_.push_back(r->item);
     } else if (const auto* c = std::get_if<event::ChannelFailing>(&event)) {
-        channels_.push_back({words::ChannelNoticeTitle(*c), ChannelText(*c), {}});
+        channels_.push_back({words::ChannelNoticeTitle(*c), words::ChannelText(*c), {}});
         FlushChannels();
     } else if (std::holds_alternative<event::PassDone>(event) || std::holds_alternative<event::RunEnded>(event)) {
         Flush();

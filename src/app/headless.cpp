@@ -27,7 +27,7 @@ Text Now() { return words::LocalTime(static_cast<int64_t>(std::time(nullptr)), t
 
 // Why config.ini is refused, in the run's language.
 Text Refusal(const Text& path, const ConfigRefusal& refusal, Language language) {
-    return language == Language::English ? RefusalInEnglish(path, refusal) : RefusalForUser(path, refusal);
+    return words::ConfigRefused(path, refusal, language);
 }
 
 // How loud a line is: a warning and an error go to stderr.

@@ -122,6 +122,7 @@ PushSettings PushSettingsOf(const BoxReader& box) {
     SplitRoute(box(Control::编辑框_推送), push.dingTalkToken, push.dingTalkRoute);
     SplitRoute(box(Control::编辑框_Server酱), push.serverChanKey, push.serverChanRoute);
     ReadQuietHours(box(Control::编辑框_免打扰), push.quiet);
+    push.words = words::OwnMessages();
     return push;
 }
 
@@ -166,7 +167,7 @@ bool LoadSettings(Window& window, const Text& configPath, bool* firstStart) {
     if (read.state == ConfigState::Refused) {
         // The boxes keep what they hold: defaults in their place would look
         // like the user's settings, and a save would write them over the file.
-        window.ShowMessage(RefusalForUser(DisplayPath(configPath), read.refusal) +
+        window.ShowMessage(words::ConfigRefused(DisplayPath(configPath), read.refusal) +
                            "\n\n设置没有从这个文件读入, 各框仍是原来的内容; 文件改好之前, 保存设置不会覆盖它。"
                            "改好后请重新启动本程序。");
         return false;
@@ -221,7 +222,7 @@ bool SaveSettings(Window& window, const Text& configPath) {
         case ConfigWriteResult::Written:
             return true;
         case ConfigWriteResult::Refused:
-            window.ShowMessage(RefusalForUser(path, refusal) + "\n\n设置没有保存" +
+            window.ShowMessage(words::ConfigRefused(path, refusal) + "\n\n设置没有保存" +
                                (refusal.kind == ConfigRefusal::Kind::NotWritten
                                     ? Text("。")
                                     : Text(": 这个文件有没能读入的内容, 保存会把它覆盖。请先按上面所说改好文件 (或把它移走), "

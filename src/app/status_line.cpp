@@ -187,7 +187,10 @@ void StatusLine::OnTestPushDone(const std::vector<TestPushAnswer>& answers) {
     for (bool accepted : {false, true}) {
         for (const TestPushAnswer& a : answers) {
             if (a.accepted != accepted) continue;
-            const Text why = a.accepted ? Text() : a.messageOnly ? words::TestMessageRefused(a.reason) : Explain(a.target, a.reason);
+            const Failure reason = words::TestPushReason(a);
+            const Text why = a.accepted      ? Text()
+                             : a.messageOnly ? words::TestMessageRefused(reason.detail)
+                                             : Explain(a.target, reason);
             testPush_.push_back(words::TestPushAnswer(a.who, a.accepted, why));
             failed += !a.accepted;
             if (a.accepted) failingChannel_.erase(a.target);
@@ -212,16 +215,16 @@ void StatusLine::OnNoPushTarget() {
     Update();
 }
 
-Text StatusLine::Explain(FailedService service, const Text& reason) const {
+Text StatusLine::Explain(FailedService service, const Failure& reason) const {
     return words::ExplainFailure(service, reason, ServiceHost(service, services_));
 }
 
-Text StatusLine::Explain(const PushTarget& target, const Text& reason) const {
+Text StatusLine::Explain(const PushTarget& target, const Failure& reason) const {
     // A line of 更多推送 may name a host of its own.
     return words::ExplainFailure(target.kind, reason, TargetHost(target, services_));
 }
 
-void StatusLine::OnKeywordFailed(const Text& keyword, const Text& reason) {
+void StatusLine::OnKeywordFailed(const Text& keyword, const Failure& reason) {
     // A query broken off by a stop did not fail.
     if (words::IsCancelled(reason)) return;
     const Text failure = words::KeywordFailure(keyword, Explain(kListApi, reason));
@@ -235,7 +238,7 @@ void StatusLine::OnKeywordFailed(const Text& keyword, const Text& reason) {
 
 void StatusLine::OnReadBack(const event::ReadBack& e) {
     if (!e.cutShort) return;
-    readBackCut_[e.keyword] = words::ReadBackCut(e, e.failure.empty() ? Text() : Explain(kListApi, e.failure));
+    readBackCut_[e.keyword] = words::ReadBackCut(e, e.failure.failed() ? Explain(kListApi, e.failure) : Text());
     Update();
 }
 
@@ -254,7 +257,7 @@ void StatusLine::OnGiveUp(const DeliveryEvent& d) {
     Update();
 }
 
-void StatusLine::OnHeld(const PushTarget& target, const Text& reason, int64_t untilMs) {
+void StatusLine::OnHeld(const PushTarget& target, const Failure& reason, int64_t untilMs) {
     serviceFailure_[target] = words::HeldUntil(TargetName(target), ClockText(untilMs), Explain(target, reason));
     Update();
 }

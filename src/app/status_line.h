@@ -63,12 +63,12 @@ public:
 
     void OnPassStart(const TextArray& keywords);
     void OnNoPushTarget();
-    void OnKeywordFailed(const Text& keyword, const Text& reason);
+    void OnKeywordFailed(const Text& keyword, const Failure& reason);
     void OnReadBack(const event::ReadBack& readBack);
     void OnDeliveryFailed(const DeliveryEvent& delivery);
     void OnLateDelivery(const DeliveryEvent& delivery);
     void OnGiveUp(const DeliveryEvent& delivery);
-    void OnHeld(const PushTarget& target, const Text& reason, int64_t untilMs);
+    void OnHeld(const PushTarget& target, const Failure& reason, int64_t untilMs);
     void OnQuiet(int64_t untilMs);
     void OnPassDone(const PassSummary& summary);
     void OnOutboxChanged(int waiting);
@@ -87,8 +87,8 @@ private:
     std::optional<PassSummary> last_;
     int64_t lastDoneMs_ = 0, nextPassMs_ = 0;
     int waiting_ = 0;
-    Text Explain(FailedService service, const Text& reason) const;
-    Text Explain(const PushTarget& target, const Text& reason) const;
+    Text Explain(FailedService service, const Failure& reason) const;
+    Text Explain(const PushTarget& target, const Failure& reason) const;
 
     Services services_;
     Text keywordFailure_, passKeywordFailure_;  // the last pass's, the running one's

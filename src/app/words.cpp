@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "config/config_file.h"
 #include "config/paths.h"
 #include "monitor/deliveries.h"
 #include "monitor/history.h"
@@ -11,6 +12,7 @@
 #include "notify/target_kind.h"
 #include "storage/clock_os.h"
 #include "storage/file_access_os.h"
+#include "storage/files_os.h"
 
 namespace pelko::words {
 
@@ -41,11 +43,11 @@ Text Ago(int64_t ms, Language language) {
 }
 
 // What to do about a refusal, after the line's facts; empty when nothing is known.
-Text Advice(const PushTarget& target, const Text& reason, Language language) {
+Text Advice(const PushTarget& target, const Failure& reason, Language language) {
     Text advice = RefusalAdvice(target.kind, reason, language);
     // A server error is the service's own trouble, whichever the service,
     // as the window says it (with the host, where the line names one).
-    if (advice.empty() && TextStartsWith(reason, "HTTP 5")) {
+    if (advice.empty() && reason.cause == Failure::Cause::Status && reason.StatusClass(5)) {
         const Text who = target.host.empty() ? Text(InLanguage(language, "服务", "the service")) : HostOf(target.host);
         advice = who + InLanguage(language, " 出错了: 服务暂时有问题, 稍后会自动重试",
                                   " had trouble on its side; it is tried again later");
@@ -251,9 +253,9 @@ Text KeywordFailure(const Text& keyword, const Text& why) { return "列表 " + k
 Text ReadBackCut(const event::ReadBack& e, const Text& why, Language language) {
     const Text rows = ToText(e.rows);
     if (language == Language::English)
-        return e.keyword + ": " + (e.failure.empty() ? "more than " + rows + " new reports" : rows + " new reports, then a page failed") +
+        return e.keyword + ": " + (!e.failure.failed() ? "more than " + rows + " new reports" : rows + " new reports, then a page failed") +
                "; older ones were not read" + (why.empty() ? Text() : ": " + why);
-    return e.keyword + ": " + (e.failure.empty() ? "超过 " + rows + " 条新爆料" : rows + " 条新爆料后翻页失败") +
+    return e.keyword + ": " + (!e.failure.failed() ? "超过 " + rows + " 条新爆料" : rows + " 条新爆料后翻页失败") +
            ", 更早的没有读取" + (why.empty() ? Text() : ": " + why);
 }
 Text DeliveryFailure(const Text& name, const Text& why) { return name + ": " + why; }
@@ -427,16 +429,16 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
             },
             [&](const event::KeywordFailed& e) {
                 // A server error is the site's own trouble, said as a push service's is.
-                const Text advice = TextStartsWith(e.reason, "HTTP 5")
+                const Text advice = e.reason.cause == Failure::Cause::Status && e.reason.StatusClass(5)
                                         ? Text(say(" (列表服务器那边出了问题, 下一轮会再查)",
                                                    " (the list's server had trouble on its side; it is asked again at "
                                                    "the next pass)"))
                                         : Text();
-                return Line{say("关键词查询失败: ", "keyword failed: ") + e.keyword + ": " + e.reason + advice,
+                return Line{say("关键词查询失败: ", "keyword failed: ") + e.keyword + ": " + e.reason.detail + advice,
                             Tone::Warning};
             },
             [&](const event::ReadBack& e) {
-                if (e.cutShort) return Line{ReadBackCut(e, e.failure, language), Tone::Warning};
+                if (e.cutShort) return Line{ReadBackCut(e, e.failure.detail, language), Tone::Warning};
                 Text line = en ? e.keyword + ": read back " + ToText(e.pages) + " pages, " + ToText(e.rows) + " new reports"
                                : e.keyword + ": 往回读了 " + ToText(e.pages) + " 页, 新爆料 " + ToText(e.rows) + " 条";
                 if (e.older)
@@ -455,7 +457,7 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
             },
             [&](const event::DeliveryFailed& d) {
                 return Line{say("推送失败: ", "delivery failed: ") + name(d.target) + " " + ReportText(d.item) + ": " +
-                                d.reason + say("; 重试 ", "; retry ") + at(d.retryAtMs) +
+                                d.reason.detail + say("; 重试 ", "; retry ") + at(d.retryAtMs) +
                                 Advice(d.target, d.reason, language),
                             Tone::Warning};
             },
@@ -471,18 +473,18 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
             [&](const event::GaveUp& d) {
                 if (!en)
                     return Line{"已放弃: " + name(d.target) + " " + ReportText(d.item) + " 一天未送达 (试了" +
-                                    ToText(d.tries) + "次; 最后: " + d.reason + ")" +
+                                    ToText(d.tries) + "次; 最后: " + d.reason.detail + ")" +
                                     Advice(d.target, d.reason, language),
                                 Tone::Error};
                 return Line{"given up: " + name(d.target) + " " + ReportText(d.item) +
-                                " not delivered within 24 h (tries: " + ToText(d.tries) + "; last: " + d.reason + ")" +
+                                " not delivered within 24 h (tries: " + ToText(d.tries) + "; last: " + d.reason.detail + ")" +
                                 Advice(d.target, d.reason, language),
                             Tone::Error};
             },
             [&](const event::ChannelFailing& e) {
                 if (e.working) return Line{name(e.target) + say(" 又能收消息了", " takes messages again")};
                 return Line{name(e.target) + say(" 一小时里每条消息都拒收: ", " has refused every message for an hour: ") +
-                                e.reason + Advice(e.target, e.reason, language),
+                                e.reason.detail + Advice(e.target, e.reason, language),
                             Tone::Error};
             },
             [&](const event::Held& e) {
@@ -490,7 +492,7 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
                     return Line{say("免打扰: ", "quiet hours: holding ") + name(e.target) + say(" 的推送等到 ", " until ") +
                                 AtText(e.untilMs)};
                 return Line{say("暂停 ", "holding ") + name(e.target) + say(" 到 ", " until ") + AtText(e.untilMs) +
-                            ": " + e.reason + Advice(e.target, e.reason, language)};
+                            ": " + e.reason.detail + Advice(e.target, e.reason, language)};
             },
             [](const auto&) { return Line{}; },
         },
@@ -509,17 +511,18 @@ std::vector<Line> TestPushLines(const std::vector<pelko::TestPushAnswer>& answer
             const Text who =
                 TextStartsWith(a.who, name) ? TargetName(a.target, language) + a.who.substr(name.size()) : a.who;
             const Text head = (en ? "test push: " : "测试推送: ") + who;
+            const Failure reason = TestPushReason(a);
             if (a.accepted)
                 lines.push_back({head + (en ? " accepted" : " 已送达")});
             else if (a.messageOnly)
                 lines.push_back({en ? head +
                                           ": the test message was refused, but the address and token work and "
                                           "reports go through (" +
-                                          a.reason + ")"
-                                    : head + ": " + TestMessageRefused(a.reason),
+                                          reason.detail + ")"
+                                    : head + ": " + TestMessageRefused(reason.detail),
                                  Tone::Warning});
             else
-                lines.push_back({head + ": " + a.reason + Advice(a.target, a.reason, language), Tone::Error});
+                lines.push_back({head + ": " + reason.detail + Advice(a.target, reason, language), Tone::Error});
         }
     }
     return lines;
@@ -593,12 +596,12 @@ Text HistoryLine(const HistoryEntry& e, Language language) {
         const int i = BoxIndex(t);
         states += Text(states.empty() ? "" : ", ") + TargetName(t, language) + " " + state(e.state[i]);
         if (en && e.state[i] == DeliveryState::Filtered) states += Text(" (") + VerdictWord(e.verdict) + ")";
-        if (!e.reason[i].empty() && e.state[i] != DeliveryState::Accepted) states += " (" + e.reason[i] + ")";
+        if (e.reason[i].failed() && e.state[i] != DeliveryState::Accepted) states += " (" + e.reason[i].detail + ")";
     }
     for (const TargetRecord& r : e.more) {
         states += ", " + TargetName(r.target, language) + " " + state(r.state);
         if (en && r.state == DeliveryState::Filtered) states += Text(" (") + VerdictWord(e.verdict) + ")";
-        if (!r.reason.empty() && r.state != DeliveryState::Accepted) states += " (" + r.reason + ")";
+        if (r.reason.failed() && r.state != DeliveryState::Accepted) states += " (" + r.reason.detail + ")";
     }
     return LocalTime(e.foundMs / 1000, true) + " " + e.keyword + " " + ReportText(e.item) + " " + e.item.article_price +
            " | " + states + " | " + e.item.article_url;
@@ -608,53 +611,158 @@ Text HistoryLine(const HistoryEntry& e, Language language) {
 
 namespace {
 
-bool Has(const Text& text, const char* part) { return FindText(text, part, {}, 1) > 0; }
+using Cause = Failure::Cause;
 
-struct Explanation {
-    const char* part;  // found in the reason (ASCII case folded)
-    bool listOnly;     // for the list API's failures only
-    const char* text;  // "%h" stands for the host
-};
-
-// The first match wins.  The push services' own refusals are known to their
-// kinds (RefusalAdvice and a kind's deniedAdvice), which are asked first.
-constexpr Explanation kExplanations[] = {
-    {"resolve", false, "找不到服务器 %h: 请检查网络连接和 DNS"},
-    {"connect", false, "连不上 %h: 请检查网络、代理或防火墙"},
-    {"no answer", false, "%h 没有回答: 请检查网络、代理或防火墙, 稍后会自动重试"},
-    {"timeout", false, "%h 回答太慢: 网络慢或服务忙, 稍后会自动重试"},
-    {"timed out", false, "%h 回答太慢: 网络慢或服务忙, 稍后会自动重试"},
-    {"no data for", false, "%h 回答太慢: 网络慢或服务忙, 稍后会自动重试"},
-    {"SSL", false, "与 %h 的安全连接失败: 请检查电脑的时间和代理设置"},
-    {"certificate", false, "与 %h 的安全连接失败: 请检查电脑的时间和代理设置"},
-    {"HTTP 5", false, "%h 出错了: 服务暂时有问题, 稍后会自动重试"},
-    {"HTTP 429", false, "%h 嫌请求太多: 请把间隔调大一些"},
-    {"HTTP 4", false, "%h 拒绝了请求: 请检查地址和设置"},
-    {"not JSON", false, "%h 的回答不是预期的内容: 可能被网络拦截, 或服务在维护, 稍后会自动重试"},
-    {"error_code", true, "爆料列表报错: 请检查这个关键词, 稍后会自动重试"},
-    {"no data.rows", true, "爆料列表的回答里没有列表: 服务可能改了格式"},
-};
+// What a failure of a request means for the user, by its cause; "%h"
+// stands for the host.  Null: the detail alone says it.
+const char* GeneralExplanation(const Failure& f, bool listApi) {
+    switch (f.cause) {
+        case Cause::Resolve: return "找不到服务器 %h: 请检查网络连接和 DNS";
+        case Cause::Connect: return "连不上 %h: 请检查网络、代理或防火墙";
+        case Cause::NoAnswer: return "%h 没有回答: 请检查网络、代理或防火墙, 稍后会自动重试";
+        case Cause::Timeout: return "%h 回答太慢: 网络慢或服务忙, 稍后会自动重试";
+        case Cause::Tls: return "与 %h 的安全连接失败: 请检查电脑的时间和代理设置";
+        case Cause::Status:
+            if (f.StatusClass(5)) return "%h 出错了: 服务暂时有问题, 稍后会自动重试";
+            if (f.status == 429) return "%h 嫌请求太多: 请把间隔调大一些";
+            if (f.StatusClass(4)) return "%h 拒绝了请求: 请检查地址和设置";
+            return nullptr;
+        case Cause::Unexpected: return "%h 的回答不是预期的内容: 可能被网络拦截, 或服务在维护, 稍后会自动重试";
+        case Cause::ListError: return listApi ? "爆料列表报错: 请检查这个关键词, 稍后会自动重试" : nullptr;
+        case Cause::NoRows: return listApi ? "爆料列表的回答里没有列表: 服务可能改了格式" : nullptr;
+        default: return nullptr;
+    }
+}
 
 }  // namespace
 
-bool IsCancelled(const Text& reason) { return TrimText(reason) == "cancelled"; }
+bool IsCancelled(const Failure& reason) { return reason.cancelled(); }
 
-Text ExplainFailure(FailedService service, const Text& reason, const Text& host) {
-    if (IsCancelled(reason)) return "因停止而中断, 下次开始时重发";
-    if (service) {
-        const Text advice = RefusalAdvice(*service, reason);
-        if (!advice.empty()) return advice + " (" + reason + ")";
-        const char* denied = KindInfo(*service).deniedAdvice;
-        if (denied && (Has(reason, "HTTP 401") || Has(reason, "HTTP 403"))) return Text(denied) + " (" + reason + ")";
-    }
-    for (const Explanation& e : kExplanations) {
-        if (e.listOnly && service) continue;
-        if (!Has(reason, e.part)) continue;
-        const Text shown = host.empty() ? Text("服务器") : host;
-        return ReplaceText(e.text, "%h", shown) + " (" + reason + ")";
-    }
+Failure TestPushReason(const pelko::TestPushAnswer& answer) {
+    Failure reason = answer.reason;
+    if (answer.heldUntilMs)
+        reason.detail = "not sent: held until " + LocalTime(answer.heldUntilMs / 1000, true) + " (" + reason.detail + ")";
     return reason;
 }
+
+Text ExplainFailure(FailedService service, const Failure& reason, const Text& host) {
+    if (reason.cancelled()) return "因停止而中断, 下次开始时重发";
+    if (service) {
+        const Text advice = RefusalAdvice(*service, reason);
+        if (!advice.empty()) return advice + " (" + reason.detail + ")";
+        const char* denied = KindInfo(*service).deniedAdvice;
+        if (denied && reason.cause == Cause::Status && (reason.status == 401 || reason.status == 403))
+            return Text(denied) + " (" + reason.detail + ")";
+    }
+    if (const char* text = GeneralExplanation(reason, !service)) {
+        const Text shown = host.empty() ? Text("服务器") : host;
+        return ReplaceText(text, "%h", shown) + " (" + reason.detail + ")";
+    }
+    return reason.detail;
+}
+
+// --- config.ini refused ---------------------------------------------------
+
+namespace {
+
+Text RefusalForUserOnly(const Text& path, const ConfigRefusal& r) {
+    const Text at = path + " 第" + ToText(r.line) + "行";
+    const Text save = "请用编辑器把这个文件另存为 UTF-8 或 GBK (ANSI) 编码。";
+    switch (r.kind) {
+        case ConfigRefusal::Kind::Unreadable:
+            return "无法读取 " + path + "。请关闭锁住它的程序 (如正在打开它的编辑器), 并确认本程序有权读取它。";
+        case ConfigRefusal::Kind::Neither:
+            return at + "既不是 UTF-8 也不是 GBK 编码的文字。" + save;
+        case ConfigRefusal::Kind::Mixed:
+            return at + (r.lineIsUtf8 ? "是 UTF-8 编码, 文件其余各行却是 GBK 编码" : "是 GBK 编码, 文件其余各行却是 UTF-8 编码") +
+                   " (多半是在另一个编辑器里改过这一行)。请在编辑器里重新输入这一行, 再把整个文件另存为 UTF-8 或 GBK 编码。";
+        case ConfigRefusal::Kind::MixedInLine:
+            return at + "一部分是 UTF-8 编码, 一部分是 GBK 编码 (多半是编辑器把 GBK 文件当成 UTF-8 打开, 新输入的字成了 UTF-8)。"
+                        "请在编辑器里重新输入这一行, 再把整个文件另存为 UTF-8 或 GBK 编码。";
+        case ConfigRefusal::Kind::NotHeld:
+            return at + " (" + r.key + ") 含有本程序无法保存的字符 (如表情符号)。请在编辑器里删去这些字符。";
+        case ConfigRefusal::Kind::NotWritten:
+            return r.key + " 含有无法以 UTF-8 写入 " + path + " 的字符。请删去这些字符再保存。";
+    }
+    return {};
+}
+
+Text RefusalInEnglishOnly(const Text& path, const ConfigRefusal& r) {
+    const Text at = path + " line " + ToText(r.line);
+    switch (r.kind) {
+        case ConfigRefusal::Kind::Unreadable:
+            return path + " cannot be read";
+        case ConfigRefusal::Kind::Neither:
+            return at + " is neither UTF-8 nor GBK text; save the file as UTF-8 or GBK";
+        case ConfigRefusal::Kind::Mixed:
+            return at + (r.lineIsUtf8 ? " is UTF-8 while the rest of the file is GBK"
+                                      : " is GBK while the rest of the file is UTF-8") +
+                   "; type the line again and save the whole file as UTF-8 or GBK";
+        case ConfigRefusal::Kind::MixedInLine:
+            return at + " holds both UTF-8 and GBK text (an editor took the GBK file for UTF-8 and what was typed "
+                        "into the line came out as UTF-8); type the line again and save the whole file as UTF-8 or GBK";
+        case ConfigRefusal::Kind::NotHeld:
+            return at + " (" + r.key + ") holds characters the program cannot keep (emoji, say); remove them";
+        case ConfigRefusal::Kind::NotWritten:
+            return r.key + " holds characters that cannot be written to " + path + " in UTF-8";
+    }
+    return {};
+}
+
+// How a file of code page 936 becomes UTF-8 where the system's tools
+// expect that: its lines typed in UTF-8 out first, or they would come
+// out as other characters.  `cat >` keeps the file's owner and mode: it
+// holds the tokens.
+Text ConvertCommand(const Text& path) {
+    return "iconv -f GBK -t UTF-8 " + path + " -o " + path + ".utf8 && cat " + path + ".utf8 > " + path + " && rm " +
+           path + ".utf8";
+}
+
+bool ConversionHelps(const ConfigRefusal& r) {
+    return os::NewUserFilesInUtf8() &&
+           ((r.kind == ConfigRefusal::Kind::Mixed && r.lineIsUtf8) || r.kind == ConfigRefusal::Kind::MixedInLine);
+}
+
+}  // namespace
+
+Text ConfigRefused(const Text& path, const ConfigRefusal& r, Language language) {
+    if (language == Language::English) {
+        const Text convert = ConversionHelps(r) ? "; to turn a GBK file into UTF-8, take line " + ToText(r.line) +
+                                                      " out, run\n  " + ConvertCommand(path) + "\nand type the line again"
+                                                : Text();
+        return RefusalInEnglishOnly(path, r) + convert;
+    }
+    const Text convert = ConversionHelps(r) ? "\n要把 GBK 编码的文件转成 UTF-8: 先删掉第" + ToText(r.line) + "行, 运行\n  " +
+                                                  ConvertCommand(path) + "\n再重新输入这一行。"
+                                            : Text();
+    return RefusalForUserOnly(path, r) + convert;
+}
+
+// --- the program's own messages --------------------------------------------
+
+namespace {
+
+// What it is in the title, when below.
+OwnMessage Own(const Text& what, const Text& text, int64_t nowMs) {
+    return {"Pelko爆料监控: " + what, text + "\n" + LocalTime(nowMs / 1000, true)};
+}
+
+}  // namespace
+
+OwnMessage TestPushMessage(int64_t nowMs) { return Own("测试推送", "收到这条消息, 推送就设好了", nowMs); }
+
+Text ChannelText(const event::ChannelFailing& news) {
+    const Text name = TargetName(news.target);
+    if (news.working) return name + "又能推送了: 拒收时没送到的爆料正在补发";
+    const Text advice = RefusalAdvice(news.target.kind, news.reason);
+    return name + "已一小时拒收: " + (advice.empty() ? news.reason.detail : advice);
+}
+
+OwnMessage ChannelMessage(const event::ChannelFailing& news, int64_t nowMs) {
+    return Own(news.working ? "推送恢复" : "推送失败", ChannelText(news), nowMs);
+}
+
+OwnWords OwnMessages() { return {.testPush = TestPushMessage, .channel = ChannelMessage}; }
 
 Text NoHistoryYet(const Text& path, Language language) {
     return InLanguage(language, "还没有找到过爆料 (", "no reports found yet (") + path + ")";

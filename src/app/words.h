@@ -8,7 +8,9 @@
 #pragma once
 
 #include "app/hosts.h"
+#include "config/config_file.h"
 #include "config/folder_choice.h"
+#include "monitor/deliveries.h"
 #include "monitor/history.h"
 #include "monitor/keywords.h"
 #include "monitor/observer.h"
@@ -22,9 +24,12 @@ namespace pelko::words {
 // failed connection, and what to do, the raw reason kept in brackets
 // ("连不上 api.example: 请检查网络、代理或防火墙 (Couldn't connect to
 // server)").  A push service's own refusals take its kind's advice first.
-Text ExplainFailure(FailedService service, const Text& reason, const Text& host);
+Text ExplainFailure(FailedService service, const Failure& reason, const Text& host);
 // True for the reason of a request broken off by a stop: no failure at all.
-bool IsCancelled(const Text& reason);
+bool IsCancelled(const Failure& reason);
+// A test push's reason as shown: a target held by its pace or a hold says
+// until when, its hold's reason in brackets.
+Failure TestPushReason(const pelko::TestPushAnswer& answer);
 
 // What a trouble with a run's file means and what to do; empty when it is over.
 Text Trouble(const event::Trouble& trouble, Language language = Language::Chinese);
@@ -177,6 +182,9 @@ Text FolderNotMade(const Text& folder, bool named);
 Text KeepingSettings(const Text& why, Language language);
 Text ConfigGone(const Text& path, Language language);
 Text ConfigWithoutSection(const Text& path, Language language);
+// Why config.ini at `path` cannot be taken (`refusal`): the file, the line
+// and what to do.
+Text ConfigRefused(const Text& path, const ConfigRefusal& refusal, Language language = Language::Chinese);
 // config.ini refused (`refusal` says why): the run does not start, or a
 // test push sends nothing.
 Text RefusedConfig(const Text& refusal, bool testPush, Language language);
@@ -189,6 +197,14 @@ Text LocalTime(int64_t unixSeconds, bool withDate);
 
 // A target failing for an hour, or working again: the desktop notice's title.
 Text ChannelNoticeTitle(const event::ChannelFailing& news);
+
+// The program's own messages the push services carry: the test message, and
+// word of a target failing for an hour or working again (the desktop
+// notice's text is ChannelText too).  OwnMessages gives them to the monitor.
+OwnMessage TestPushMessage(int64_t nowMs);
+Text ChannelText(const event::ChannelFailing& news);
+OwnMessage ChannelMessage(const event::ChannelFailing& news, int64_t nowMs);
+OwnWords OwnMessages();
 
 // The desktop notices: one report's title, and a burst's.
 Text NoticeTitle(const FeedItem& item);

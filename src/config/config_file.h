@@ -31,11 +31,6 @@ struct ConfigRefusal {
     Text key;
 };
 
-// For the window, in Chinese: the file, the line and what to do.
-Text RefusalForUser(const Text& path, const ConfigRefusal& refusal);
-// For the output of a windowless run.
-Text RefusalInEnglish(const Text& path, const ConfigRefusal& refusal);
-
 // The encoding of a file's bytes, or the refusal; the byte order mark, when
 // there is one, counts for UTF-8 whatever follows.  A file of ASCII alone is
 // code page 936, the program's own.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "config/limits.h"
+#include "http/failure.h"
 #include "textutil/text.h"
 
 namespace pelko {
@@ -40,8 +41,8 @@ struct TransportResponse {
     // false: no complete answer (not sent, refused, unresolved, TLS fault,
     // time limit, body over the cap); body and rawHeaders are then empty.
     bool sent = false;
-    // When not sent: why, in the backend's words; may be empty.
-    Text failure;
+    // When not sent: why, its detail in the backend's words.
+    Failure failure;
 };
 
 class Transport {

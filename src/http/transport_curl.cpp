@@ -453,14 +453,37 @@ void SetVerb(CURL* curl, const TransportRequest& request) {
     }
 }
 
-// Why the exchange gave no answer; empty: it did.
-Text FailureOf(const Exchange& x, const TransportLimits& limits, bool cancelled, CURLcode result) {
-    if (cancelled) return "cancelled";
-    if (x.overCap) return "answer longer than " + std::to_string(limits.maxBody) + " bytes";
-    if (x.idleTimeout) return "no data for " + std::to_string(limits.idle.count()) + " ms";
-    if (result != CURLE_OK) return curl_easy_strerror(result);
-    if (!x.headersComplete) return "no complete answer";
-    return Text();
+// What a curl result says of the connection.
+Failure::Cause CauseOf(CURLcode result) {
+    using Cause = Failure::Cause;
+    switch (result) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return Cause::Resolve;
+        case CURLE_COULDNT_CONNECT: return Cause::Connect;
+        case CURLE_OPERATION_TIMEDOUT: return Cause::Timeout;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CRL_BADFILE: return Cause::Tls;
+        case CURLE_FILESIZE_EXCEEDED: return Cause::TooLong;
+        default: return Cause::Other;
+    }
+}
+
+// Why the exchange gave no answer; no failure: it did.
+Failure WhyNotSent(const Exchange& x, const TransportLimits& limits, bool cancelled, CURLcode result) {
+    using Cause = Failure::Cause;
+    if (cancelled) return FailureOf(Cause::Cancelled, "cancelled");
+    if (x.overCap) return FailureOf(Cause::TooLong, "answer longer than " + std::to_string(limits.maxBody) + " bytes");
+    if (x.idleTimeout) return FailureOf(Cause::Timeout, "no data for " + std::to_string(limits.idle.count()) + " ms");
+    if (result != CURLE_OK) return FailureOf(CauseOf(result), curl_easy_strerror(result));
+    if (!x.headersComplete) return FailureOf(Cause::NoAnswer, "no complete answer");
+    return {};
 }
 
 class CurlTransport : public Transport {
@@ -496,8 +519,8 @@ public:
         CURLcode result = Connections().Perform(curl, limits.stop, cancelled);
         if (x.thrown) std::rethrow_exception(x.thrown);
 
-        response.failure = FailureOf(x, limits, cancelled, result);
-        if (!response.failure.empty()) return response;
+        response.failure = WhyNotSent(x, limits, cancelled, result);
+        if (response.failure.failed()) return response;
         response.sent = true;
         response.body = std::move(x.body);
         response.rawHeaders = std::move(x.headers);

@@ -189,7 +189,8 @@ public:
         const bool settled = changed_.wait_until(lock, deadline, [&] { return done_ || cancelled_; });
         if (done_ && !cancelled_) return std::move(response_);
         TransportResponse r;
-        r.failure = settled ? "cancelled" : "no answer within the time limit";
+        r.failure = settled ? FailureOf(Failure::Cause::Cancelled, "cancelled")
+                            : FailureOf(Failure::Cause::Timeout, "no answer within the time limit");
         if (!settled) {
             cancelled_ = true;
             CloseLocked();
@@ -243,6 +244,23 @@ bool AnnouncedLength(const WinInet& api, HINTERNET request, unsigned long long& 
     return end != buf;
 }
 
+// What WinINet's error after a failed send says of the connection; no
+// failure for the errors that say nothing more than that none came.
+Failure SendFailure(DWORD error) {
+    using Cause = Failure::Cause;
+    Cause cause = Cause::None;
+    switch (error) {
+        case 12007: cause = Cause::Resolve; break;  // ERROR_INTERNET_NAME_NOT_RESOLVED
+        case 12029: cause = Cause::Connect; break;  // ERROR_INTERNET_CANNOT_CONNECT
+        case 12002: cause = Cause::Timeout; break;  // ERROR_INTERNET_TIMEOUT
+        case 12037: case 12038: case 12044: case 12045: case 12157: case 12175:  // certificates, the TLS channel
+            cause = Cause::Tls;
+            break;
+        default: return {};
+    }
+    return FailureOf(cause, "WinINet error " + std::to_string(error));
+}
+
 // One exchange per call: WinINet's own redirect following, which knows no
 // limit, stays off; the loop above follows them.
 class WinInetTransport : public Transport {
@@ -254,7 +272,7 @@ public:
         CancelScope scope(limits.stop, [x] { x->BreakOff(); });
         if (scope.Cancelled()) {
             TransportResponse r;
-            r.failure = "cancelled";
+            r.failure = FailureOf(Failure::Cause::Cancelled, "cancelled");
             return r;
         }
         // Its own thread, so that a cancel never waits for a call that
@@ -304,6 +322,7 @@ private:
         if (!api.send(h.request, headers.empty() ? nullptr : headers.c_str(), static_cast<DWORD>(headers.size()),
                       withBody ? const_cast<char*>(request.body.data()) : nullptr,
                       withBody ? static_cast<DWORD>(request.body.size()) : 0)) {
+            response.failure = SendFailure(GetLastError());
             return response;
         }
 

@@ -5,6 +5,12 @@
 
 namespace pelko {
 
+namespace {
+
+Failure NoAnswer() { return FailureOf(Failure::Cause::NoAnswer, "no answer"); }
+
+}  // namespace
+
 PreparedVisit PrepareVisit(const Text& url, const WebVisitParams& params) {
     PreparedVisit visit;
     // The one catch on the way to the network: below it nothing turns an
@@ -24,7 +30,7 @@ VisitAnswer ExchangeVisit(const PreparedVisit& visit) {
     answer.broken = !visit.composed;
     if (answer.broken) return answer;
     if (!visit.limits.transport) {
-        answer.response.failure = "no transport";
+        answer.response.failure = FailureOf(Failure::Cause::Other, "no transport");
         return answer;
     }
     try {
@@ -38,21 +44,23 @@ VisitAnswer ExchangeVisit(const PreparedVisit& visit) {
 
 Bytes FinishVisit(const PreparedVisit& visit, VisitAnswer answer, const WebVisitParams& params) {
     if (answer.broken) {
-        if (params.failure) *params.failure = "no answer";
+        if (params.failure) *params.failure = NoAnswer();
         return {};
     }
     TransportResponse& response = answer.response;
     try {
-        if (params.failure) params.failure->clear();
+        if (params.failure) *params.failure = {};
         if (!response.sent) {
             // A failed request leaves nothing half-read behind.
             response.body.clear();
             response.rawHeaders.clear();
-            if (params.failure) *params.failure = response.failure.empty() ? Text("no answer") : response.failure;
+            // A transport that gave no cause gave no answer.
+            if (params.failure)
+                *params.failure = response.failure.failed() && !response.failure.detail.empty() ? response.failure : NoAnswer();
         }
         return TakeAnswer(visit.request, response, params);
     } catch (...) {
-        if (params.failure) *params.failure = "no answer";
+        if (params.failure) *params.failure = NoAnswer();
         return {};
     }
 }

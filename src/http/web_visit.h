@@ -24,7 +24,7 @@ struct WebVisitParams {
     Opt<bool> mergeCookies{};
     Opt<bool> completeHeaders{};
     Opt<bool> normaliseHeaderNames{};
-    Text* failure = nullptr;  // out: why no answer came; empty when one did
+    Failure* failure = nullptr;  // out: why no answer came; no failure when one did
     // true: a redirect to another scheme, host or port is not followed but
     // returned as the answer (a request whose address or body holds a secret).
     Opt<bool> stayOnOrigin{};

@@ -59,7 +59,9 @@ int64_t PaceFreesAt(std::vector<int64_t> sentMs, int perMinute, int64_t nowMs) {
 int PerMinute(const TargetAddress& to) { return KindInfo(to.target.kind).perMinute; }
 
 // Why a target with a pace a minute takes nothing more now.
-Text PacedReason(int perMinute) { return ToText(perMinute) + " messages within a minute"; }
+Failure PacedReason(int perMinute) {
+    return FailureOf(Failure::Cause::Paced, ToText(perMinute) + " messages within a minute");
+}
 
 // When a hold of the whole channel that `answer` asks for ends.
 int64_t HoldEnds(const PushAnswer& answer, int64_t nowMs) {
@@ -164,7 +166,8 @@ void Deliveries::GiveUpExpired(int64_t nowMs, const std::vector<TargetAddress>& 
         OutboxEntry* e = outbox_.Find(seq);
         if (!e || nowMs < GiveUpAt(*e, AddressOf(targets, e->target))) continue;
         event::GaveUp given{EventOf(*e, AddressOf(targets, e->target))};
-        if (given.reason.empty()) given.reason = e->tries ? "not accepted" : "never sent";
+        if (!given.reason.failed())
+            given.reason = FailureOf(Failure::Cause::Other, e->tries ? "not accepted" : "never sent");
         outbox_.Remove(seq);
         observer_.OnEvent(given);
         gaveUp = true;
@@ -204,7 +207,7 @@ void NotePaces(Outbox& outbox, const std::vector<PaceNote>& notes) {
             pace.heldReason = n.answer.reason;
         } else if (n.answer.kind == PushAnswer::Kind::Accepted) {
             pace.heldUntilMs = 0;
-            pace.heldReason.clear();
+            pace.heldReason = {};
         }
         outbox.SavePace(n.kind, n.print);
     }
@@ -224,7 +227,7 @@ void NoteTakenOutsideARun(Outbox& outbox, const std::vector<PaceNote>& notes) {
     }
 }
 
-bool PaceAllows(TargetKind kind, PaceRecord pace, int64_t nowMs, int64_t& untilMs, Text& reason) {
+bool PaceAllows(TargetKind kind, PaceRecord pace, int64_t nowMs, int64_t& untilMs, Failure& reason) {
     if (pace.heldUntilMs > nowMs) {
         untilMs = pace.heldUntilMs;
         reason = pace.heldReason;
@@ -306,8 +309,8 @@ int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const T
         if (limits.stop && limits.stop->Stopped()) break;
         accepted += DeliverChannel(to, kind, limits);
     }
-    SendOwed(targets, limits);
-    TellChannels(targets, limits);
+    SendOwed(targets, settings.words, limits);
+    TellChannels(targets, settings.words, limits);
     return accepted;
 }
 
@@ -327,7 +330,8 @@ void Deliveries::NoteChannel(const PushTarget& target, const PushAnswer& answer,
     outbox_.SaveFailure(target);
 }
 
-void Deliveries::TellChannels(const std::vector<TargetAddress>& targets, const TransportLimits& limits) {
+void Deliveries::TellChannels(const std::vector<TargetAddress>& targets, const OwnWords& words,
+                              const TransportLimits& limits) {
     std::vector<event::ChannelFailing> news = std::exchange(channelNews_, {});
     const int64_t now = clock_();
     for (const TargetAddress& to : targets) {
@@ -358,12 +362,13 @@ void Deliveries::TellChannels(const std::vector<TargetAddress>& targets, const T
             else outbox_.Owe({.to = to.target, .news = n, .madeMs = now});
         }
         const TestPushPace pace = OwnPace(outbox_);
-        SendOnce(working, ChannelMessage(n, now), now, limits, &pace, targets);
+        if (words.channel) SendOnce(working, words.channel(n, now), now, limits, &pace, targets);
         outbox_.Save();
     }
 }
 
-void Deliveries::SendOwed(const std::vector<TargetAddress>& targets, const TransportLimits& limits) {
+void Deliveries::SendOwed(const std::vector<TargetAddress>& targets, const OwnWords& words,
+                          const TransportLimits& limits) {
     bool changed = false;
     for (const OwedNotice& o : std::vector<OwedNotice>(outbox_.owed())) {
         if (limits.stop && limits.stop->Stopped()) break;
@@ -373,7 +378,7 @@ void Deliveries::SendOwed(const std::vector<TargetAddress>& targets, const Trans
         if (!to && now - o.madeMs < kGiveUpAfterMs) continue;
         if (to && Quiet(*to, now)) continue;
         const TestPushPace pace = OwnPace(outbox_);
-        if (to) SendOnce({*to}, ChannelMessage(o.news, o.madeMs), now, limits, &pace, targets);
+        if (to && words.channel) SendOnce({*to}, words.channel(o.news, o.madeMs), now, limits, &pace, targets);
         outbox_.Paid(o.id);
         changed = true;
     }
@@ -388,8 +393,10 @@ void Deliveries::MaskKeptReasons(const std::vector<TargetAddress>& targets) {
     bool changed = false;
     for (int64_t seq : SeqsOf(outbox_)) {
         OutboxEntry* e = outbox_.Find(seq);
-        const Text masked = e ? MaskCredentials(e->reason, targets) : Text();
-        if (!e || masked == e->reason) continue;
+        if (!e) continue;
+        const Failure masked = MaskCredentials(e->reason, targets);
+        if (masked.detail == e->reason.detail && masked.message == e->reason.message && masked.code == e->reason.code)
+            continue;
         e->reason = masked;
         outbox_.Update(*e);
         changed = true;
@@ -555,7 +562,7 @@ Deliveries::Sent Deliveries::SendGroup(const TargetAddress& to, const std::vecto
     }
     if (answer.kind == PushAnswer::Kind::Accepted) {
         pace.heldUntilMs = 0;
-        pace.heldReason.clear();
+        pace.heldReason = {};
     }
     outbox_.SavePace(to.target.kind, print);
     outbox_.Save();

@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -49,9 +50,18 @@
 
 namespace pelko {
 
+// The program's own messages (a test push's, word of a target failing or
+// working again) as the fronts word them (app/words).  One left unset is
+// not sent.
+struct OwnWords {
+    std::function<OwnMessage(int64_t nowMs)> testPush;
+    std::function<OwnMessage(const event::ChannelFailing& news, int64_t nowMs)> channel;
+};
+
 // The push settings of a run: the tokens, the secret and the key of the
-// boxes, the lines of 更多推送, and where each service is reached (the list
-// API's base travels here too: a run has one Services value).
+// boxes, the lines of 更多推送, where each service is reached (the list
+// API's base travels here too: a run has one Services value), and the
+// words of the program's own messages.
 struct PushSettings {
     Text dingTalkToken, dingTalkSecret, serverChanKey;
     Text more;
@@ -59,6 +69,7 @@ struct PushSettings {
     // What each box takes, written as after a line's bar (notify/target_route.h).
     Text dingTalkRoute, serverChanRoute;
     QuietHours quiet;
+    OwnWords words;
     bool any() const;
 };
 
@@ -126,7 +137,7 @@ bool EndsFailure(Outbox& outbox, const PaceNote& note);
 void NoteTakenOutsideARun(Outbox& outbox, const std::vector<PaceNote>& notes);
 // Whether a target may take a message now, by its pace on record: false
 // with the hold's end and reason when it may not.
-bool PaceAllows(TargetKind kind, PaceRecord pace, int64_t nowMs, int64_t& untilMs, Text& reason);
+bool PaceAllows(TargetKind kind, PaceRecord pace, int64_t nowMs, int64_t& untilMs, Failure& reason);
 
 enum class RoundKind {
     Pass,  // every delivery that is due, those waiting for the next pass too
@@ -174,9 +185,9 @@ private:
     // What an answer says of its target's channel.
     void NoteChannel(const PushTarget& target, const PushAnswer& answer, int64_t nowMs);
     // Says what NoteChannel found and the targets failing for an hour.
-    void TellChannels(const std::vector<TargetAddress>& targets, const TransportLimits& limits);
+    void TellChannels(const std::vector<TargetAddress>& targets, const OwnWords& words, const TransportLimits& limits);
     // Sends what the quiet hours held of TellChannels' word.
-    void SendOwed(const std::vector<TargetAddress>& targets, const TransportLimits& limits);
+    void SendOwed(const std::vector<TargetAddress>& targets, const OwnWords& words, const TransportLimits& limits);
     std::vector<event::ChannelFailing> channelNews_;
     bool maskedKept_ = false;
     // When what waits for `to` is given up.

@@ -62,28 +62,35 @@ PreparedVisit PrepareFeedQuery(const Text& base, const Text& keyword, const Text
 
 FeedResult ReadFeedAnswer(const PreparedVisit& visit, VisitAnswer exchanged, const Text& scanCount,
                           FeedItemList& items, std::vector<int64_t>* publishedMs) {
-    Text headers, transportFailure;
+    using Cause = Failure::Cause;
+    Text headers;
+    Failure transportFailure;
     Bytes answer = FinishVisit(visit, std::move(exchanged),
                                {.method = HttpMethod::Get, .returnedHeaders = &headers, .failure = &transportFailure});
-    auto failed = [&](const Text& why) { return FeedResult{FeedResult::Status::Failed, 0, why}; };
-    if (headers.empty()) return failed(transportFailure.empty() ? Text("no answer") : transportFailure);
-    if (const int status = StatusCodeOf(headers); status != 200)
-        return failed("HTTP " + (status ? ToText(status) : Text("status unreadable")));
+    auto failed = [&](Failure why) { return FeedResult{FeedResult::Status::Failed, 0, std::move(why)}; };
+    if (headers.empty())
+        return failed(transportFailure.failed() ? transportFailure : FailureOf(Cause::NoAnswer, "no answer"));
+    if (const int status = StatusCodeOf(headers); status != 200) return failed(StatusFailure(status));
 
     // The answer is parsed as JSON as it stands: decoding its escapes first
     // would break strings holding \" or \n and rewrite %XX inside links.
     JsonDocument document;
     bool loaded = IsValidUtf8(answer) ? document.LoadUtf8(answer) : document.Load(ToText(answer));
-    if (!loaded) return failed("not JSON: " + AnswerStart(answer));
+    if (!loaded) return failed(FailureOf(Cause::Unexpected, "not JSON: " + AnswerStart(answer)));
     const JsonType codeType = document.GetType("error_code");
     if (codeType == JsonType::Number || codeType == JsonType::String) {
         const Text code = TrimText(document.GetText("error_code"));
         if (code != "0" && !code.empty()) {
-            Text message = document.GetText("error_msg");
-            return failed("error_code " + code + (message.empty() ? Text() : " " + OneLineStart(message)));
+            const Text message = OneLineStart(document.GetText("error_msg"));
+            Failure f = FailureOf(Cause::ListError, "error_code " + code + (message.empty() ? Text() : " " + message));
+            f.status = 200;
+            f.code = code;
+            f.message = message;
+            return failed(std::move(f));
         }
     }
-    if (document.GetType("data.rows") != JsonType::Array) return failed("no data.rows list in the answer");
+    if (document.GetType("data.rows") != JsonType::Array)
+        return failed(FailureOf(Cause::NoRows, "no data.rows list in the answer"));
     int n = document.GetCount("data.rows");
     if (n < 1) return {FeedResult::Status::Rows, 0, {}};
     // A faulty answer may hold far more rows than were asked for; each new

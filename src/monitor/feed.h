@@ -15,7 +15,7 @@ struct FeedResult {
     enum class Status { Failed, Rows };
     Status status = Status::Failed;
     int rows = 0;  // read into the list; 0 with Rows: the list is empty
-    Text failure;  // Failed: why (no answer, a status, an answer that is not the list)
+    Failure failure;  // Failed: why (no answer, a status, an answer that is not the list)
     bool failed() const { return status == Status::Failed; }
 };
 

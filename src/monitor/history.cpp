@@ -159,11 +159,11 @@ std::string EntryLine(const HistoryEntry& e) {
     std::string out = "R\t" + ToText(e.foundMs) + "\t" + EscapeHistoryField(e.keyword) + "\t" +
                       WordOf(kVerdicts, static_cast<int>(e.verdict));
     for (size_t t = 0; t < std::size(kBoxes); ++t) out += Text("\t") + WordOf(kStates, static_cast<int>(e.state[t]));
-    for (size_t t = 0; t < std::size(kBoxes); ++t) out += "\t" + EscapeHistoryField(e.reason[t]);
+    for (size_t t = 0; t < std::size(kBoxes); ++t) out += "\t" + EscapeHistoryField(StoredFailure(e.reason[t]));
     for (const FeedField& f : kFeedFields) out += "\t" + EscapeHistoryField(e.item.*f.member);
     for (const TargetRecord& t : e.more)
         out += "\t" + Text(KindInfo(t.target.kind).key) + "." + t.target.print + "\t" + EscapeHistoryField(t.target.label) +
-               "\t" + WordOf(kStates, static_cast<int>(t.state)) + "\t" + EscapeHistoryField(t.reason);
+               "\t" + WordOf(kStates, static_cast<int>(t.state)) + "\t" + EscapeHistoryField(StoredFailure(t.reason));
     return out + "\r\n";
 }
 
@@ -267,8 +267,8 @@ void History::Parse(const std::string& text) {
         e.verdict = static_cast<ReportVerdict>(*verdict);
         e.state[0] = static_cast<DeliveryState>(*s0);
         e.state[1] = static_cast<DeliveryState>(*s1);
-        e.reason[0] = UnescapeHistoryField(fields[6]);
-        e.reason[1] = UnescapeHistoryField(fields[7]);
+        e.reason[0] = ReadStoredFailure(UnescapeHistoryField(fields[6]));
+        e.reason[1] = ReadStoredFailure(UnescapeHistoryField(fields[7]));
         for (size_t i = 0; i < std::size(kFeedFields); ++i)
             e.item.*kFeedFields[i].member = UnescapeHistoryField(fields[kFixed + i]);
         for (size_t at = kReport; at < fields.size(); at += kPerTarget) {
@@ -278,7 +278,7 @@ void History::Parse(const std::string& text) {
             const Opt<TargetKind> kind = dot != Text::npos ? KindOfKey(std::string_view(id).substr(0, dot)) : std::nullopt;
             if (!kind || !state || dot + 1 >= id.size()) continue;
             e.more.push_back({PushTarget{*kind, id.substr(dot + 1), UnescapeHistoryField(fields[at + 1])},
-                              static_cast<DeliveryState>(*state), UnescapeHistoryField(fields[at + 3])});
+                              static_cast<DeliveryState>(*state), ReadStoredFailure(UnescapeHistoryField(fields[at + 3]))});
         }
         entries_.push_back(std::move(e));
     }
@@ -366,7 +366,7 @@ bool History::AddTargets(const event::AlsoQueued& q) {
 bool History::SetState(const DeliveryEvent& d, DeliveryState state) {
     HistoryEntry* e = Newest(d.item);
     if (!e) return false;
-    const Text reason = state == DeliveryState::Accepted ? Text() : d.reason;
+    const Failure reason = state == DeliveryState::Accepted ? Failure() : d.reason;
     const int t = BoxIndex(d.target);
     if (t >= 0) {
         e->state[t] = state;
@@ -401,7 +401,7 @@ bool History::Resend(const event::Resent& r) {
     for (const PushTarget& t : r.queuedFor) {
         if (const int box = BoxIndex(t); box >= 0) {
             e->state[box] = DeliveryState::Waiting;
-            e->reason[box].clear();
+            e->reason[box] = {};
             continue;
         }
         auto at = std::find_if(e->more.begin(), e->more.end(),

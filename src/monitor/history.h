@@ -41,7 +41,7 @@ enum class DeliveryState {
 struct TargetRecord {
     PushTarget target;  // with the label it had
     DeliveryState state = DeliveryState::Waiting;
-    Text reason;
+    Failure reason;
 };
 
 struct HistoryEntry {
@@ -49,7 +49,7 @@ struct HistoryEntry {
     Text keyword;
     ReportVerdict verdict = ReportVerdict::Push;
     DeliveryState state[std::size(kBoxes)] = {};  // the boxes, in kBoxes' order
-    Text reason[std::size(kBoxes)];  // the last failure of each box's delivery
+    Failure reason[std::size(kBoxes)];  // the last failure of each box's delivery
     FeedItem item;
     std::vector<TargetRecord> more;  // the lines of 更多推送 it was queued for
 };

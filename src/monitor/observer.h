@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "monitor/feed_item.h"
+#include "http/failure.h"
 #include "monitor/filters.h"
 #include "notify/report.h"
 #include "textutil/text.h"
@@ -30,7 +31,7 @@ struct PassSummary {
 struct DeliveryEvent {
     PushTarget target;
     FeedItem item;
-    Text reason;            // the last failure's
+    Failure reason;         // the last failure's
     int tries = 0;          // requests made for it so far
     int64_t queuedMs = 0;   // when the report was found (Unix time in ms)
     int64_t retryAtMs = 0;  // failed: when it is tried again; 0 at the next pass
@@ -42,10 +43,13 @@ struct TestPushAnswer {
     PushTarget target;
     Text who;
     bool accepted = false;
-    Text reason;  // why not
+    Failure reason;  // why not
     // Refused as a message, not as a channel: the address and the token
     // are good.  A test is never kept to be sent again.
     bool messageOnly = false;
+    // Not sent: the target's pace or hold takes nothing before this time
+    // (Unix ms); `reason` is the hold's.
+    int64_t heldUntilMs = 0;
 };
 
 // The files a run writes.
@@ -71,7 +75,8 @@ struct PassStarted {
 // No push target is set: said once per run until that changes.
 struct NoPushTarget {};
 struct KeywordFailed {
-    Text keyword, reason;
+    Text keyword;
+    Failure reason;
 };
 // A keyword asked before found nothing but new reports on its first page,
 // and read further pages back towards those it had seen.
@@ -83,7 +88,7 @@ struct ReadBack {
     // Older reports were not read: the last page allowed was new
     // throughout, or a page failed (`failure` says why).
     bool cutShort = false;
-    Text failure;
+    Failure failure;
 };
 struct NewReport {
     FeedItem item;
@@ -119,7 +124,7 @@ struct Retargeted {
 // its daily quota); the deliveries wait until `untilMs`.
 struct Held {
     PushTarget target;
-    Text reason;
+    Failure reason;
     int64_t untilMs = 0;
     bool quiet = false;  // by the quiet hours, not by the service: no failure
 };
@@ -128,7 +133,7 @@ struct Held {
 // work were sent word of it.
 struct ChannelFailing {
     PushTarget target;
-    Text reason;  // the last refusal, masked
+    Failure reason;  // the last refusal, masked
     int64_t sinceMs = 0;  // the first refusal
     bool working = false;
 };

@@ -101,7 +101,7 @@ std::vector<OwedNotice> ReadOwed(const IniEntries& fields) {
         if (!to || !about || !ReadCount(f["made"], n.madeMs) || !ReadCount(f["since"], n.news.sinceMs)) continue;
         n.to = *to;
         n.news.target = *about;
-        n.news.reason = f["reason"];
+        n.news.reason = ReadStoredFailure(f["reason"]);
         n.news.working = f["working"] == "1";
         owed.push_back(std::move(n));
     }
@@ -228,7 +228,7 @@ Opt<OutboxEntry> Outbox::ReadEntry(const Text& section, IniEntries& fields, int6
     ReadCount(read("tries"), tries);
     e.tries = static_cast<int>(std::min<int64_t>(tries, kMostTries));
     if (!ReadCount(read("next"), e.nextMs)) e.nextMs = 0;
-    e.reason = read("reason");
+    e.reason = ReadStoredFailure(read("reason"));
     e.keyPrint = read("key");
     e.refused = read("refused") == "1";
     return e;
@@ -253,7 +253,7 @@ void Outbox::PutEntry(const OutboxEntry& e) {
     auto put = [&](const char* key, const Text& value) { Edit(IniEdit{section, Text(key), value}); };
     put("tries", ToText(e.tries));
     put("next", FromInt64(e.nextMs));
-    put("reason", e.reason);
+    put("reason", StoredFailure(e.reason));
     put("key", e.keyPrint);
     put("refused", e.refused ? Text("1") : Text());
 }
@@ -309,7 +309,7 @@ PaceRecord& Outbox::Pace(TargetKind target, const Text& print) {
     PaceRecord r;
     auto read = [&](const char* what) { return file_.Get(kPaceSection, PaceKey(target, print, what)).value_or(Text()); };
     r.heldUntilMs = ToInt64(read("held"));
-    r.heldReason = read("reason");
+    r.heldReason = ReadStoredFailure(read("reason"));
     for (const Text& t : SplitText(read("sent"), " "))
         if (!t.empty()) r.sentMs.push_back(ToInt64(t));
     return pace_.emplace(key, std::move(r)).first->second;
@@ -320,7 +320,7 @@ void Outbox::SavePace(TargetKind target, const Text& print) {
     Text sent;
     for (int64_t t : r.sentMs) sent += (sent.empty() ? "" : " ") + FromInt64(t);
     Edit(IniEdit{kPaceSection, PaceKey(target, print, "held"), FromInt64(r.heldUntilMs)});
-    Edit(IniEdit{kPaceSection, PaceKey(target, print, "reason"), r.heldReason});
+    Edit(IniEdit{kPaceSection, PaceKey(target, print, "reason"), StoredFailure(r.heldReason)});
     Edit(IniEdit{kPaceSection, PaceKey(target, print, "sent"), sent});
 }
 
@@ -332,7 +332,7 @@ ChannelFailure& Outbox::Failure(const PushTarget& target) {
     auto read = [&](const char* what) { return file_.Get(kFailingSection, FailureKey(key, what)).value_or(Text()); };
     if (!ReadCount(read("since"), f.sinceMs)) f.sinceMs = 0;
     if (f.sinceMs) {
-        f.reason = read("reason");
+        f.reason = ReadStoredFailure(read("reason"));
         f.told = read("told") == "1";
     }
     return failures_.emplace(key, std::move(f)).first->second;
@@ -346,7 +346,7 @@ void Outbox::SaveFailure(const PushTarget& target) {
                                    f.sinceMs ? Opt<Text>(value) : std::nullopt});
     };
     put("since", FromInt64(f.sinceMs));
-    put("reason", f.reason);
+    put("reason", StoredFailure(f.reason));
     put("told", f.told ? Text("1") : Text("0"));
 }
 
@@ -356,7 +356,7 @@ void Outbox::Owe(OwedNotice n) {
     auto put = [&](const char* what, const Text& value) { Edit(IniEdit{kOwedSection, id + what, value}); };
     put("to", TargetKey(n.to));
     put("about", TargetKey(n.news.target));
-    put("reason", OneLineText(n.news.reason));
+    put("reason", StoredFailure(n.news.reason));
     put("since", FromInt64(n.news.sinceMs));
     put("working", n.news.working ? Text("1") : Text("0"));
     put("made", FromInt64(n.madeMs));

@@ -25,7 +25,7 @@ struct OutboxEntry {
     int64_t queuedMs = 0;  // Unix time in ms at which the report was found
     int tries = 0;
     int64_t nextMs = 0;  // the next try, Unix ms; 0: at the next pass
-    Text reason;         // of the last failure
+    Failure reason;      // of the last failure
     Text keyPrint;       // fingerprint of the token or key the last try used
     bool fresh = false;  // queued in the current pass (not kept in the file)
     // The service refused this report's own message: it waits on its own
@@ -48,7 +48,7 @@ bool ReadCount(const Text& text, int64_t& out);
 
 struct PaceRecord {
     int64_t heldUntilMs = 0;  // a hold, 0 when none; kept after it ends until a delivery is accepted
-    Text heldReason;
+    Failure heldReason;
     std::vector<int64_t> sentMs;  // the requests of the last minute
 };
 
@@ -56,7 +56,7 @@ struct PaceRecord {
 // refusal, and whether the user was told of it.
 struct ChannelFailure {
     int64_t sinceMs = 0;
-    Text reason;
+    Failure reason;
     bool told = false;
 };
 

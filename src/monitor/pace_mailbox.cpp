@@ -35,7 +35,7 @@ Text Field(const Text& text) {
 
 std::string Record(const PaceNote& n) {
     return Text(KindInfo(n.kind).key) + "\t" + Field(n.print) + "\t" + ToText(n.sentMs) + "\t" +
-           ToText(static_cast<int64_t>(n.answer.kind)) + "\t" + ToText(n.answer.holdMs) + "\t" + Field(n.answer.reason) + (n.target ? "\t" + Field(n.target->print) : Text());
+           ToText(static_cast<int64_t>(n.answer.kind)) + "\t" + ToText(n.answer.holdMs) + "\t" + Field(StoredFailure(n.answer.reason)) + (n.target ? "\t" + Field(n.target->print) : Text());
 }
 
 // The record's fields, an empty one at its end included (the reason of a
@@ -62,7 +62,7 @@ bool Note(const std::string& record, PaceNote& out) {
     out.kind = *kind;
     out.print = f[1];
     out.answer.kind = static_cast<PushAnswer::Kind>(answer);
-    out.answer.reason = f[5];
+    out.answer.reason = ReadStoredFailure(f[5]);
     // A record of an older build does not say which target it went to.
     if (f.size() == 7) out.target = PushTarget{*kind, f[6]};
     return true;

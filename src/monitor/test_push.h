@@ -16,16 +16,14 @@
 
 namespace pelko {
 
-// The test message: a plain one, saying what it is.
-OwnMessage TestPushMessage(int64_t nowMs);
-
 // Where the paces on record are read, and where each message sent is noted.
 struct TestPushPace {
     std::function<PaceRecord(TargetKind kind, const Text& print)> read;
     std::function<void(PaceNote note)> note;
 };
 
-// Sends the test message to every target set; none set gives no answers.
+// Sends the test message (the settings' words) to every target set; none
+// set gives no answers.
 // Without `pace`, every target is sent to and nothing is noted.
 std::vector<TestPushAnswer> SendTestPush(const PushSettings& settings, int64_t nowMs,
                                          const TransportLimits& limits = {}, const TestPushPace* pace = nullptr);
@@ -34,9 +32,5 @@ std::vector<TestPushAnswer> SendTestPush(const PushSettings& settings, int64_t n
 std::vector<TestPushAnswer> SendOnce(const std::vector<TargetAddress>& targets, const OwnMessage& message, int64_t nowMs,
                                      const TransportLimits& limits, const TestPushPace* pace,
                                      const std::vector<TargetAddress>& everyTarget);
-
-// What is pushed of a target failing for an hour, or working again.
-Text ChannelText(const event::ChannelFailing& news);
-OwnMessage ChannelMessage(const event::ChannelFailing& news, int64_t nowMs);
 
 }  // namespace pelko

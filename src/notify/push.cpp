@@ -46,7 +46,7 @@ int64_t NextServiceDayMs(int64_t nowMs) {
     return dayStart + kDay - kOffset;
 }
 
-Text RefusalAdvice(TargetKind kind, const Text& reason, Language language) {
+Text RefusalAdvice(TargetKind kind, const Failure& reason, Language language) {
     return KindInfo(kind).advice(reason, language);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "http/failure.h"
 #include "notify/report.h"
 #include "textutil/language.h"
 #include "textutil/text.h"
@@ -25,7 +26,7 @@ struct PushAnswer {
         DayQuota,   // the day's quota is used up: nothing until the service's next day
     };
     Kind kind = Kind::ChannelRefused;
-    Text reason;  // empty when accepted: the service's code and message, the HTTP status, or the transport's error
+    Failure reason;  // none when accepted: the service's code and message, the HTTP status, or the transport's failure
     int64_t holdMs = 0;  // Throttled: how long
 };
 
@@ -37,7 +38,7 @@ int64_t NextServiceDayMs(int64_t nowMs);
 
 // What a person should do about a refusal, in a few words; empty when the
 // reason is none the service is known to give.
-Text RefusalAdvice(TargetKind kind, const Text& reason, Language language = Language::Chinese);
+Text RefusalAdvice(TargetKind kind, const Failure& reason, Language language = Language::Chinese);
 
 // Escapes a code page 936 text for a place inside a JSON string literal.
 Text EscapeJsonText(const Text& text);

@@ -99,6 +99,13 @@ Text RedirectedTo(const Text& url, const Text& rawHeaders) {
     return host.empty() ? Text("an address that is not http(s)") : host;
 }
 
+Failure RedirectNotFollowed(int status, const Text& url, const Text& rawHeaders) {
+    Failure f = FailureOf(Failure::Cause::Redirect, HttpStatusText(status) + " redirect to " + RedirectedTo(url, rawHeaders) +
+                                                         ", not followed: a push goes to its own host only");
+    f.status = status;
+    return f;
+}
+
 void AddForms(std::vector<Text>& forms, const Text& credential) {
     if (credential.empty()) return;
     for (const Text& form : {credential, AnsiToUtf8(credential), UrlEncode(credential, true),
@@ -155,6 +162,11 @@ Text MaskCredentials(const Text& text, std::span<const TargetAddress> targets) {
     return out;
 }
 
+Failure MaskCredentials(Failure failure, std::span<const TargetAddress> targets) {
+    for (Text* said : {&failure.detail, &failure.message, &failure.code}) *said = MaskCredentials(*said, targets);
+    return failure;
+}
+
 Text HomeOf(TargetKind kind, const Services& services, const Text& token) {
     const TargetKindInfo& info = KindInfo(kind);
     if (info.bases.empty()) return {};
@@ -171,7 +183,8 @@ namespace {
 PushAnswer Send(const TargetAddress& to, const PushRequest& request, const TransportLimits& limits,
                 std::span<const TargetAddress> others) {
     const TargetKindInfo& kind = KindInfo(to.target.kind);
-    Text headers, failure;
+    Text headers;
+    Failure failure;
     const Bytes body = WebVisit(request.url, {.method = HttpMethod::Post,
                                               .postText = request.body,
                                               .extraHeaders = request.headers,
@@ -180,13 +193,10 @@ PushAnswer Send(const TargetAddress& to, const PushRequest& request, const Trans
                                               .stayOnOrigin = true,
                                               .limits = &limits});
     const int status = StatusCodeOf(headers);
-    PushAnswer answer =
-        IsRedirect(status) ? target_parts::Refused(PushAnswer::Kind::ChannelRefused,
-                                                   target_parts::HttpStatusText(status) + " redirect to " +
-                                                       RedirectedTo(request.url, headers) +
-                                                       ", not followed: a push goes to its own host only")
-                           : kind.answer(headers, body, failure);
-    answer.reason = MaskCredentials(MaskCredentials(answer.reason, std::span(&to, 1)), others);
+    PushAnswer answer = IsRedirect(status) ? target_parts::Refused(PushAnswer::Kind::ChannelRefused,
+                                                                   RedirectNotFollowed(status, request.url, headers))
+                                           : kind.answer(headers, body, failure);
+    answer.reason = MaskCredentials(MaskCredentials(std::move(answer.reason), std::span(&to, 1)), others);
     return answer;
 }
 
@@ -256,20 +266,40 @@ Text OneLine(const Text& text, size_t max) {
 
 PushAnswer Accepted() { return {PushAnswer::Kind::Accepted, {}}; }
 
-PushAnswer Refused(PushAnswer::Kind kind, const Text& reason, int64_t holdMs) {
-    return {kind, OneLine(reason), holdMs};
+PushAnswer Refused(PushAnswer::Kind kind, Failure reason, int64_t holdMs) {
+    reason.detail = OneLine(reason.detail);
+    reason.message = OneLine(reason.message);
+    return {kind, std::move(reason), holdMs};
 }
 
-Text HttpStatusText(int status) { return "HTTP " + (status ? ToText(status) : Text("status unreadable")); }
-
-PushAnswer NotUnderstood(const Text& rawHeaders, const Bytes& body, const Text& failure) {
-    if (rawHeaders.empty()) return Refused(PushAnswer::Kind::ChannelRefused, failure.empty() ? Text("no answer") : failure);
+PushAnswer NotUnderstood(const Text& rawHeaders, const Bytes& body, const Failure& failure) {
+    if (rawHeaders.empty())
+        return Refused(PushAnswer::Kind::ChannelRefused,
+                       failure.failed() ? failure : FailureOf(Failure::Cause::NoAnswer, "no answer"));
     const int status = StatusCodeOf(rawHeaders);
-    if (status != 200) return Refused(PushAnswer::Kind::ChannelRefused, HttpStatusText(status));
-    return Refused(PushAnswer::Kind::ChannelRefused, "unreadable answer: " + OneLine(ToText(body), 60));
+    if (status != 200) return Refused(PushAnswer::Kind::ChannelRefused, StatusFailure(status));
+    Failure unreadable = FailureOf(Failure::Cause::Unexpected, "unreadable answer: " + OneLine(ToText(body), 60));
+    unreadable.status = status;
+    return Refused(PushAnswer::Kind::ChannelRefused, std::move(unreadable));
 }
 
-Opt<PushAnswer> SettledByCode(const Text& rawHeaders, const Bytes& body, const Text& failure,
+bool IsRefusal(const Failure& reason, std::initializer_list<const char*> codes) {
+    if (reason.cause != Failure::Cause::Refused) return false;
+    for (const char* code : codes)
+        if (reason.code == code) return true;
+    return false;
+}
+
+bool HasStatus(const Failure& reason, std::initializer_list<int> statuses) {
+    if (reason.cause != Failure::Cause::Status) return false;
+    for (int status : statuses)
+        if (reason.status == status) return true;
+    return false;
+}
+
+bool MessageSays(const Failure& reason, const char* word) { return FindText(reason.message, word, {}, 1) > 0; }
+
+Opt<PushAnswer> SettledByCode(const Text& rawHeaders, const Bytes& body, const Failure& failure,
                               std::initializer_list<std::pair<const char*, const char*>> names, const char* okCode,
                               Text& code, Text& message) {
     bool readable = false;
@@ -278,11 +308,11 @@ Opt<PushAnswer> SettledByCode(const Text& rawHeaders, const Bytes& body, const T
     if (rawHeaders.empty() || !readable) return NotUnderstood(rawHeaders, body, failure);
     const int status = StatusCodeOf(rawHeaders);
     if (code == okCode && status == 200) return Accepted();
-    if (code == okCode) return Refused(PushAnswer::Kind::ChannelRefused, HttpStatusText(status));
+    if (code == okCode) return Refused(PushAnswer::Kind::ChannelRefused, StatusFailure(status));
     return std::nullopt;
 }
 
-Opt<PushAnswer> SettledByErrcode(const Text& rawHeaders, const Bytes& body, const Text& failure, Text& code,
+Opt<PushAnswer> SettledByErrcode(const Text& rawHeaders, const Bytes& body, const Failure& failure, Text& code,
                                  Text& message) {
     if (rawHeaders.empty() || StatusCodeOf(rawHeaders) != 200 || !ReadJsonCode(body, "errcode", "errmsg", code, message))
         return NotUnderstood(rawHeaders, body, failure);

@@ -86,10 +86,11 @@ struct TargetKindInfo {
     PushRequest (*digest)(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs) = nullptr;
     // A message of the program's own, as the service's plain message.
     PushRequest (*plain)(const TargetAddress& to, const OwnMessage& message, int64_t nowMs) = nullptr;
-    PushAnswer (*answer)(const Text& rawHeaders, const Bytes& body, const Text& failure) = nullptr;  // required
+    // `failure`: why no answer came, when none did.  Required.
+    PushAnswer (*answer)(const Text& rawHeaders, const Bytes& body, const Failure& failure) = nullptr;
     // A few words on what to do about a refusal, in `language`; empty when
     // unknown.  Required.
-    Text (*advice)(const Text& reason, Language language) = nullptr;
+    Text (*advice)(const Failure& reason, Language language) = nullptr;
     // What to do when the service answers HTTP 401 or 403 and `advice` knows
     // nothing better; null: the general words for any refused request.
     const char* deniedAdvice = nullptr;
@@ -134,6 +135,8 @@ PushAnswer SendToTarget(const TargetAddress& to, const OwnMessage& message, int6
 // the forms a service may echo it (as typed, percent-encoded, in UTF-8),
 // replaced by its masked form.
 Text MaskCredentials(const Text& text, std::span<const TargetAddress> targets);
+// The same for each text of a failure.
+Failure MaskCredentials(Failure failure, std::span<const TargetAddress> targets);
 
 // How many reports from the first fit one digest of `kind`; at least one,
 // at most the kind's digestMost.
@@ -148,23 +151,28 @@ bool ReadJsonCode(const Bytes& body, const char* codeName, const char* messageNa
 // A reason fit for one line of output.
 Text OneLine(const Text& text, size_t max = 200);
 PushAnswer Accepted();
-PushAnswer Refused(PushAnswer::Kind kind, const Text& reason, int64_t holdMs = 0);
+PushAnswer Refused(PushAnswer::Kind kind, Failure reason, int64_t holdMs = 0);
 // No answer, or one that is not the service's: a refusal of the channel.
-PushAnswer NotUnderstood(const Text& rawHeaders, const Bytes& body, const Text& failure);
-Text HttpStatusText(int status);
+PushAnswer NotUnderstood(const Text& rawHeaders, const Bytes& body, const Failure& failure);
+// The service refused with one of `codes` of its own.
+bool IsRefusal(const Failure& reason, std::initializer_list<const char*> codes);
+// The answer was one of these HTTP statuses, and no more than that.
+bool HasStatus(const Failure& reason, std::initializer_list<int> statuses);
+// The service's message holds `word`, ASCII letters compared without case.
+bool MessageSays(const Failure& reason, const char* word);
 // For a service that answers {code, message} whatever its HTTP status: the
 // answer when the code settles it (no such answer; `okCode`, accepted only
 // with HTTP 200), else nothing, with `code` and `message` filled for the
 // caller to sort the refusal.  `names` are the code and message members
 // tried in turn.
-Opt<PushAnswer> SettledByCode(const Text& rawHeaders, const Bytes& body, const Text& failure,
+Opt<PushAnswer> SettledByCode(const Text& rawHeaders, const Bytes& body, const Failure& failure,
                               std::initializer_list<std::pair<const char*, const char*>> names, const char* okCode,
                               Text& code, Text& message);
 // For a robot that answers {errcode, errmsg} with HTTP 200, its refusals
 // too (another status is its server's, whatever the body says): the answer
 // when that settles it (no such answer; errcode 0), else nothing, with
 // `code` and `message` filled for the caller to sort the refusal.
-Opt<PushAnswer> SettledByErrcode(const Text& rawHeaders, const Bytes& body, const Text& failure, Text& code,
+Opt<PushAnswer> SettledByErrcode(const Text& rawHeaders, const Bytes& body, const Failure& failure, Text& code,
                                  Text& message);
 // A JSON string literal's content, from code page 936 text.
 Text Json(const Text& text);

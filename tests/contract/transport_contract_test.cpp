@@ -225,19 +225,19 @@ TEST_F(TransportContract, AStopBreaksOffTheExchangesOfItsTokenOnly) {
     const auto took = std::chrono::steady_clock::now() - started;
     canceller.join();
     EXPECT_FALSE(held.sent);
-    EXPECT_EQ(held.failure, "cancelled");
+    EXPECT_EQ(held.failure.cause, Failure::Cause::Cancelled);
     EXPECT_LT(took, 20s) << "the exchange ran on to a time limit";
 
     // A stopped token stays stopped: nothing more goes out under it.
     const size_t seen = server.requests().size();
     TransportResponse refused = platform->Execute(Request(server.port(), "GET", "/size/5"), patient);
     EXPECT_FALSE(refused.sent);
-    EXPECT_EQ(refused.failure, "cancelled");
+    EXPECT_EQ(refused.failure.cause, Failure::Cause::Cancelled);
     EXPECT_EQ(server.requests().size(), seen);
 
     // Another token (a later run, a test push) is not touched by that stop.
     TransportResponse after = platform->Execute(Request(server.port(), "GET", "/size/5"), otherRun);
-    EXPECT_TRUE(after.sent) << after.failure;
+    EXPECT_TRUE(after.sent) << after.failure.detail;
     EXPECT_EQ(after.body, "xxxxx");
 }
 
@@ -252,7 +252,7 @@ TEST(TransportContractKept, AConnectionTheServerClosedIsOpenedAgain) {
     const auto platform = MakePlatformTransport();
     for (const char* path : {"/1", "/2", "/3"}) {
         TransportResponse a = platform->Execute(Request(server.port(), "GET", path), TransportLimits{});
-        EXPECT_TRUE(a.sent) << path << ": " << a.failure;
+        EXPECT_TRUE(a.sent) << path << ": " << a.failure.detail;
         EXPECT_EQ(a.body, path);
     }
     EXPECT_EQ(server.requests().size(), 3u);

@@ -19,8 +19,9 @@ public:
         requests.push_back(request);
         TransportResponse response;
         if (fail) {
-            response.failure = fail(request);
-            if (!response.failure.empty()) return response;
+            // The text as a transport's detail; its facts as a kept one gives them.
+            response.failure = ReadStoredFailure(fail(request));
+            if (response.failure.failed()) return response;
         }
         response.sent = true;
         response.rawHeaders = "HTTP/1.1 200 OK\r\n\r\n";

@@ -60,23 +60,23 @@ PushRequest Digest(const TargetAddress& to, const std::vector<FeedItem>& reports
 
 PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) { return Message(to, m.title, m.text, {}); }
 
-PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Failure& failure) {
     // A wrong key comes back as HTTP 400 with code 400: read the body whatever the status.
     Text code, message;
     if (auto settled = SettledByCode(rawHeaders, body, failure, {{"code", "message"}}, "200", code, message))
         return *settled;
-    const Text reason = code + " " + message;
+    const Failure reason = ServiceRefusal(code, message, StatusCodeOf(rawHeaders));
     // Too big for a notification: this message only.
     if (FindText(ToLowerText(message), "payloadtoolarge") > 0 || FindText(ToLowerText(message), "too large") > 0)
         return Refused(PushAnswer::Kind::RefusedMessage, reason);
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason, Language language) {
-    if (reason.starts_with("400 "))
+Text Advice(const Failure& reason, Language language) {
+    if (IsRefusal(reason, {"400"}))
         return InLanguage(language, "Bark 不认这个 key: 从 Bark 应用里重新复制地址",
                           "Bark does not know this key: copy the address again from the Bark app");
-    if (FindText(ToLowerText(reason), "too large") > 0 || FindText(ToLowerText(reason), "payloadtoolarge") > 0)
+    if (MessageSays(reason, "too large") || MessageSays(reason, "payloadtoolarge"))
         return InLanguage(language, "这条消息太长, 手机通知装不下: 这条单独等待, 其余照发",
                           "the message is too long for a phone notice: it waits on its own, the others go");
     return {};

@@ -117,24 +117,23 @@ PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t nowMs) {
     return {UrlOf(to, nowMs), Utf8Json(json), kJson};
 }
 
-PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Failure& failure) {
     Text code, message;
     if (auto settled = SettledByErrcode(rawHeaders, body, failure, code, message)) return *settled;
-    const Text reason = code + " " + message;
+    const Failure reason = ServiceRefusal(code, message, StatusCodeOf(rawHeaders));
     if (OneOf(code, {"130101", "410100"})) return Refused(PushAnswer::Kind::Throttled, reason, kTooFastHoldMs);
     if (OneOf(code, {"460101", "430101", "430102", "430103", "430104", "400402", "400105"}))
         return Refused(PushAnswer::Kind::RefusedMessage, reason);
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason, Language language) {
-    const Text lower = ToLowerText(reason);
+Text Advice(const Failure& reason, Language language) {
     auto says = [&](std::initializer_list<const char*> words) {
         for (const char* w : words)
-            if (FindText(lower, ToLowerText(w)) >= 0) return true;
+            if (MessageSays(reason, w)) return true;
         return false;
     };
-    auto code = [&](const char* c) { return TextStartsWith(reason, Text(c) + " "); };
+    auto code = [&](const char* c) { return IsRefusal(reason, {c}); };
     if (code("310000")) {
         if (says({"keyword", "关键词"}))
             return InLanguage(

@@ -86,13 +86,13 @@ PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t nowMs) {
     return Post(to, nowMs, m.title, paragraphs);
 }
 
-PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Failure& failure) {
     // Refusals come with HTTP 200 as well; newer answers say "code", older ones "StatusCode".
     Text code, message;
     if (auto settled = SettledByCode(rawHeaders, body, failure, {{"code", "msg"}, {"StatusCode", "StatusMessage"}}, "0",
                                      code, message))
         return *settled;
-    const Text reason = code + " " + message;
+    const Failure reason = ServiceRefusal(code, message, StatusCodeOf(rawHeaders));
     // 9499 and 11232 are the robot's "too many requests" (assumed from
     // reports, not from a table of the service's).
     if (code == "9499" || code == "11232") return Refused(PushAnswer::Kind::Throttled, reason, kMinuteHoldMs);
@@ -100,8 +100,8 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason, Language language) {
-    auto code = [&](const char* c) { return reason.starts_with(Text(c) + " "); };
+Text Advice(const Failure& reason, Language language) {
+    auto code = [&](const char* c) { return IsRefusal(reason, {c}); };
     if (code("19021"))
         return InLanguage(
             language, "签名或时间戳不对: 检查 # 后面的密钥, 并校准本机时钟",

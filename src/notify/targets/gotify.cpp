@@ -54,21 +54,21 @@ PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) {
     return Message(to, m.title, MarkdownBreaks(m.text), {});
 }
 
-PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Failure& failure) {
     if (rawHeaders.empty()) return NotUnderstood(rawHeaders, body, failure);
     const int status = StatusCodeOf(rawHeaders);
     if (status == 200) return Accepted();
     const Text error = JsonMember(body, "errorDescription");
-    const Text reason = HttpStatusText(status) + (error.empty() ? Text() : " " + error);
+    const Failure reason = StatusFailure(status, error);
     if (status == 400) return Refused(PushAnswer::Kind::RefusedMessage, reason);
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason, Language language) {
-    if (reason.starts_with("HTTP 401") || reason.starts_with("HTTP 403"))
+Text Advice(const Failure& reason, Language language) {
+    if (HasStatus(reason, {401, 403}))
         return InLanguage(language, "Gotify 不认这个 token: 用应用 (App) 的 token, 不是客户端的",
                           "Gotify does not know this token: use an app's token, not a client's");
-    if (reason.starts_with("HTTP 400"))
+    if (HasStatus(reason, {400}))
         return InLanguage(language, "Gotify 拒收这条消息: 这条单独等待, 其余照发",
                           "Gotify refused this message: it waits on its own, the others go");
     return {};

@@ -67,25 +67,25 @@ PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) {
     return Message(to, CutUtf8(m.title, 200), m.text, {});
 }
 
-PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Failure& failure) {
     if (rawHeaders.empty()) return NotUnderstood(rawHeaders, body, failure);
     const int status = StatusCodeOf(rawHeaders);
     if (status == 200) return Accepted();
     const Text error = JsonMember(body, "error");
-    const Text reason = HttpStatusText(status) + (error.empty() ? Text() : " " + error);
+    const Failure reason = StatusFailure(status, error);
     if (status == 429) return Refused(PushAnswer::Kind::Throttled, reason, kMinuteHoldMs);
     if (status == 413) return Refused(PushAnswer::Kind::RefusedMessage, reason);
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason, Language language) {
-    if (reason.starts_with("HTTP 401") || reason.starts_with("HTTP 403"))
+Text Advice(const Failure& reason, Language language) {
+    if (HasStatus(reason, {401, 403}))
         return InLanguage(language, "这个 ntfy 主题要登录才能发: 换一个主题, 或在服务器上放开它",
                           "this ntfy topic needs a login: take another topic, or open it on the server");
-    if (reason.starts_with("HTTP 429"))
+    if (HasStatus(reason, {429}))
         return InLanguage(language, "ntfy 嫌发得太多, 1分钟后自动继续",
                           "ntfy says too many messages: goes on by itself in a minute");
-    if (reason.starts_with("HTTP 413"))
+    if (HasStatus(reason, {413}))
         return InLanguage(language, "这条消息太大: 这条单独等待, 其余照发",
                           "the message is too large: it waits on its own, the others go");
     return {};

@@ -62,16 +62,16 @@ PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) {
 // The service limits the characters of the text, not the form's bytes.
 size_t Measure(const std::vector<FeedItem>& reports) { return AnsiToUtf8(MarkdownList(reports)).size(); }
 
-PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Failure& failure) {
     // Read whatever the status: a refusal may come with another one.
     Text code, message;
     if (auto settled = SettledByCode(rawHeaders, body, failure, {{"code", "error"}}, "0", code, message))
         return *settled;
-    return Refused(PushAnswer::Kind::ChannelRefused, code + " " + message);
+    return Refused(PushAnswer::Kind::ChannelRefused, ServiceRefusal(code, message, StatusCodeOf(rawHeaders)));
 }
 
-Text Advice(const Text& reason, Language language) {
-    if (FindText(ToLowerText(reason), "key") > 0)
+Text Advice(const Failure& reason, Language language) {
+    if (MessageSays(reason, "key"))
         return InLanguage(language, "PushDeer 不认这个 key: 从 PushDeer 应用里重新复制 (PDU 开头)",
                           "PushDeer does not know this key: copy it again from the PushDeer app (it begins with PDU)");
     return {};

@@ -52,22 +52,22 @@ PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) {
     return Message(to, CutUtf8(m.title, 100), MarkdownBreaks(m.text));
 }
 
-PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Failure& failure) {
     // Read whatever the status: a refusal may come with another one.
     Text code, message;
     if (auto settled = SettledByCode(rawHeaders, body, failure, {{"code", "msg"}}, "200", code, message))
         return *settled;
-    const Text reason = code + " " + message;
+    const Failure reason = ServiceRefusal(code, message, StatusCodeOf(rawHeaders));
     // The account's requests of the day are used up.
     if (code == "900") return Refused(PushAnswer::Kind::DayQuota, reason);
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason, Language language) {
-    if (reason.starts_with("900 "))
+Text Advice(const Failure& reason, Language language) {
+    if (IsRefusal(reason, {"900"}))
         return InLanguage(language, "PushPlus 今天的请求次数已用完: 北京时间明天自动继续",
                           "PushPlus's requests for today are used up: goes on by itself tomorrow, Beijing time");
-    if (reason.starts_with("903 "))
+    if (IsRefusal(reason, {"903"}))
         return InLanguage(language, "PushPlus 的 token 无效: 检查这一行的 token",
                           "the PushPlus token is not valid: check this line's token");
     return {};

@@ -106,24 +106,24 @@ bool SpeaksOfDailyQuota(const Text& message) {
 
 PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) { return {UrlOf(to), Form(m.title, m.text), {}}; }
 
-PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Failure& failure) {
     if (!rawHeaders.empty() && StatusCodeOf(rawHeaders) == 429)
-        return {PushAnswer::Kind::Throttled, HttpStatusText(429), kCallLimitHoldMs};
+        return {PushAnswer::Kind::Throttled, StatusFailure(429), kCallLimitHoldMs};
     // The quota answer may come with 400 rather than 200: its body is read
     // whatever the status, but only a 200 is ever taken as accepted.
     Text code, message;
     if (auto settled = SettledByCode(rawHeaders, body, failure, {{"code", "message"}}, "0", code, message))
         return *settled;
-    const Text reason = code + " " + message;
+    const Failure reason = ServiceRefusal(code, message, StatusCodeOf(rawHeaders));
     return Refused(SpeaksOfDailyQuota(message) ? PushAnswer::Kind::DayQuota : PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason, Language language) {
-    auto code = [&](const char* c) { return TextStartsWith(reason, Text(c) + " "); };
-    if (reason == "HTTP 429")
+Text Advice(const Failure& reason, Language language) {
+    auto code = [&](const char* c) { return IsRefusal(reason, {c}); };
+    if (HasStatus(reason, {429}) && reason.message.empty())
         return InLanguage(language, "Server酱一天的调用次数超限: 24小时后自动继续",
                           "ServerChan's calls for the day are over the limit: goes on by itself in 24 hours");
-    if (code("40001") && SpeaksOfDailyQuota(reason))
+    if (code("40001") && SpeaksOfDailyQuota(reason.message))
         return InLanguage(language, "Server酱今天的发送次数已用完: 北京时间明天自动继续",
                           "ServerChan's messages for today are used up: goes on by itself tomorrow, Beijing time");
     if (code("40001"))

@@ -67,7 +67,7 @@ PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) {
     return Message(to, "<b>" + HtmlText(m.title) + "</b>\n" + HtmlText(m.text), false);
 }
 
-PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Failure& failure) {
     // Every answer, refusals too, is {"ok":…, "error_code":…, "description":…}.
     Text ok, description;
     if (rawHeaders.empty() || !ReadJsonCode(body, "ok", "description", ok, description))
@@ -75,7 +75,7 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     const int status = StatusCodeOf(rawHeaders);
     if (ok == "true" && status == 200) return Accepted();
     const Text code = JsonMember(body, "error_code");
-    const Text reason = (code.empty() ? HttpStatusText(status) : code) + " " + description;
+    const Failure reason = code.empty() ? StatusFailure(status, description) : ServiceRefusal(code, description, status);
     if (code == "429" || status == 429) {
         const int64_t seconds = TextToInt(JsonMember(body, "parameters.retry_after"));
         return Refused(PushAnswer::Kind::Throttled, reason, seconds > 0 ? seconds * 1000 : kMinuteHoldMs);
@@ -86,15 +86,15 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason, Language language) {
-    auto code = [&](const char* c) { return reason.starts_with(Text(c) + " "); };
+Text Advice(const Failure& reason, Language language) {
+    auto code = [&](const char* c) { return IsRefusal(reason, {c}); };
     if (code("401") || code("404"))
         return InLanguage(language, "Telegram 不认这个机器人 token: 检查这一行的 token",
                           "Telegram does not know this bot token: check this line's token");
     if (code("403"))
         return InLanguage(language, "机器人被踢出或被屏蔽: 把机器人加回群里或重新开始对话",
                           "the bot was removed or blocked: add it back to the group or start the chat again");
-    if (code("400") && FindText(ToLowerText(reason), "chat") > 0)
+    if (code("400") && MessageSays(reason, "chat"))
         return InLanguage(language, "找不到这个 chat: 检查 chat id, 并先给机器人发一条消息",
                           "no such chat: check the chat id, and send the bot a message first");
     if (code("400"))

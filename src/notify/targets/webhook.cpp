@@ -52,19 +52,19 @@ PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) { retur
 
 // Any 2xx takes it; any other status (the receiver's 4xx, its server's 5xx)
 // and no answer at all are a refusal of the channel, tried again later.
-PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Failure& failure) {
     if (rawHeaders.empty()) return NotUnderstood(rawHeaders, body, failure);
     const int status = StatusCodeOf(rawHeaders);
     if (status >= 200 && status < 300) return Accepted();
     const Text said = OneLine(ToText(body), 80);
-    return Refused(PushAnswer::Kind::ChannelRefused, HttpStatusText(status) + (said.empty() ? Text() : " " + said));
+    return Refused(PushAnswer::Kind::ChannelRefused, StatusFailure(status, said));
 }
 
-Text Advice(const Text& reason, Language language) {
-    if (reason.starts_with("HTTP 4"))
+Text Advice(const Failure& reason, Language language) {
+    if (reason.cause == Failure::Cause::Status && reason.StatusClass(4))
         return InLanguage(language, "webhook 地址拒收: 检查这一行的地址",
                           "the webhook address refused it: check this line's address");
-    if (reason.starts_with("HTTP 5"))
+    if (reason.cause == Failure::Cause::Status && reason.StatusClass(5))
         return InLanguage(language, "webhook 的服务器出了问题: 稍后自动重试, 不用改设置",
                           "the webhook's server had trouble: tried again later by itself, no setting to change");
     return {};

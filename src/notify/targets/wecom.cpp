@@ -61,10 +61,10 @@ PushRequest Plain(const TargetAddress& to, const OwnMessage& m, int64_t) {
             kJson};
 }
 
-PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure) {
+PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Failure& failure) {
     Text code, message;
     if (auto settled = SettledByErrcode(rawHeaders, body, failure, code, message)) return *settled;
-    const Text reason = code + " " + message;
+    const Failure reason = ServiceRefusal(code, message, StatusCodeOf(rawHeaders));
     if (code == "45009") return Refused(PushAnswer::Kind::Throttled, reason, kMinuteHoldMs);
     // Too long, empty, or a form the robot does not take: this message only.
     if (code == "45002" || code == "44004" || code == "40008" || code == "40058")
@@ -72,8 +72,8 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Text& failure
     return Refused(PushAnswer::Kind::ChannelRefused, reason);
 }
 
-Text Advice(const Text& reason, Language language) {
-    auto code = [&](const char* c) { return reason.starts_with(Text(c) + " "); };
+Text Advice(const Failure& reason, Language language) {
+    auto code = [&](const char* c) { return IsRefusal(reason, {c}); };
     if (code("93000") || code("93004") || code("93017"))
         return InLanguage(
             language, "企业微信机器人的地址不对或机器人已被移除: 重新复制机器人的 webhook 地址",

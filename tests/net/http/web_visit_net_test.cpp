@@ -386,8 +386,9 @@ TEST_F(KeptConnectionTest, RequestsBeyondTheConnectionsWaitForOneWithinTheLimits
         visits.push_back(PrepareVisit(site.Url("/slow?i=" + std::to_string(i)), {.limits = &limits}));
     VisitPool pool(std::move(visits), 4);
     for (int i = 0; i < 16; ++i) {
-        Text failure;
-        EXPECT_EQ(FinishVisit(pool.Visit(i), pool.TakeNext(), {.failure = &failure}), std::to_string(i)) << failure;
+        Failure failure;
+        EXPECT_EQ(FinishVisit(pool.Visit(i), pool.TakeNext(), {.failure = &failure}), std::to_string(i))
+            << failure.detail;
     }
     EXPECT_EQ(seen.requests, 16);
     EXPECT_LE(seen.most, 4) << "more requests at once than connections";

@@ -46,14 +46,14 @@ TEST_F(DealListTest, ShowsTheNewestFirstWithEachTargetsState) {
     DeliveryEvent failed;
     failed.target = kServerChanBox;
     failed.item = Item("1", "https://a.example/1");
-    failed.reason = "连接 sctapi.ftqq.com 失败";
+    failed.reason = ReadStoredFailure("连接 sctapi.ftqq.com 失败");
     list.OnEvent(event::DeliveryFailed{failed});
     DeliveryEvent took = failed;
     took.target = kDingTalkBox;
     list.OnEvent(event::Delivered{took});
     list.OnEvent(event::NewReport{Item("3", "https://a.example/3"), {kServerChanBox}, "显卡"});
     failed.item = Item("3", "https://a.example/3");
-    failed.reason = "HTTP 502";
+    failed.reason = ReadStoredFailure("HTTP 502");
     list.OnEvent(event::DeliveryFailed{failed});
     list.Show();
     ASSERT_EQ(Rows().size(), 3u);
@@ -84,7 +84,7 @@ TEST_F(DealListTest, CellsHoldNoLineBreak) {
     e.item.article_title = "好价\r\n包邮\t到手";
     e.item.article_price = "9.9\n元";
     e.state[1] = DeliveryState::Waiting;
-    e.reason[1] = "HTTP 502\r\nbad gateway";
+    e.reason[1] = ReadStoredFailure("HTTP 502\r\nbad gateway");
     e.more.push_back({PushTarget{KindOf("bark"), "aaaa", "Bark\nbk"}, DeliveryState::Accepted, {}});
     const TextArray row = DealRow(e, Services());
     ASSERT_EQ(row.size(), DealListColumns().size());
@@ -111,7 +111,7 @@ TEST_F(DealListTest, TheLinesOfMoreTargetsShareOneColumn) {
     d.target = wecom;
     list.OnEvent(event::Delivered{d});
     d.target = bark;
-    d.reason = "HTTP 503";
+    d.reason = ReadStoredFailure("HTTP 503");
     list.OnEvent(event::DeliveryFailed{d});
     list.OnEvent(event::NewReport{Item("2", "https://a.example/2"), {}, "k", ReportVerdict::Expensive, {wecom, bark}});
     list.Show();

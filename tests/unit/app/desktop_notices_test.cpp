@@ -80,7 +80,7 @@ TEST(DealNoticesTest, QuietHoursKeepTheNoticesForOneBurstAtTheirEnd) {
         notices.OnEvent(event::PassDone{});
     }
     notices.OnEvent(event::NewReport{Item(3), {kDingTalkBox}, "k", ReportVerdict::Push});
-    notices.OnEvent(event::ChannelFailing{kDingTalkBox, "errcode 300001", 0, false});
+    notices.OnEvent(event::ChannelFailing{kDingTalkBox, ReadStoredFailure("errcode 300001"), 0, false});
     notices.Tick();
     EXPECT_TRUE(shown.empty());
     now = quietUntil;

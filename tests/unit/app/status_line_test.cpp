@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/status_line.h"
+#include "app/words.h"
 #include "monitor/test_push.h"
 #include "support/fake_transport.h"
 #include "support/temp_dir.h"
@@ -60,7 +61,7 @@ PassSummary Summary(int keywords, int rows, int fresh, int accepted, int waiting
 DeliveryEvent Delivery(PushTarget target, const Text& reason) {
     DeliveryEvent d;
     d.target = target;
-    d.reason = reason;
+    d.reason = ReadStoredFailure(reason);
     return d;
 }
 
@@ -144,8 +145,8 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
          [](Fixture& f) {
              f.line.SetMonitoring(true);
              f.line.OnPassStart({"显卡", "牛奶"});
-             f.line.OnKeywordFailed("显卡", "HTTP 502");
-             f.line.OnKeywordFailed("牛奶", "HTTP 502");
+             f.line.OnKeywordFailed("显卡", ReadStoredFailure("HTTP 502"));
+             f.line.OnKeywordFailed("牛奶", ReadStoredFailure("HTTP 502"));
              f.line.OnPassDone(Summary(2, 0, 0, 0, 0, 2));
          },
          done + " 关键词2(失败2) 查到0 新0 送达0 待发0 下轮25秒\n列表 显卡: feed.test 出错了: 服务暂时有问题, 稍后会…"},
@@ -153,14 +154,14 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
          [](Fixture& f) {
              f.line.SetMonitoring(true);
              f.line.OnPassStart({"显卡"});
-             f.line.OnKeywordFailed("显卡", "cancelled");
+             f.line.OnKeywordFailed("显卡", ReadStoredFailure("cancelled"));
              f.line.OnPassDone(Summary(1, 0, 0, 0, 0));
          },
          done + " 关键词1 查到0 新0 送达0 待发0 下轮25秒"},
         {"a connection failure names the host",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
-             f.line.OnKeywordFailed("显卡", "Couldn't connect to server");
+             f.line.OnKeywordFailed("显卡", ReadStoredFailure("Couldn't connect to server"));
          },
          "监控中: 第一轮查询中…\n列表 显卡: 连不上 feed.test: 请检查网络、代理或防火…"},
         {"more new reports than a pass reads back",
@@ -178,7 +179,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
         {"held",
          [](Fixture& f) {
              f.line.SetMonitoring(true);
-             f.line.OnHeld(kDingTalkBox, "130101 send too fast", kT0 + 600000);
+             f.line.OnHeld(kDingTalkBox, ReadStoredFailure("130101 send too fast"), kT0 + 600000);
          },
          "监控中: 第一轮查询中…\n钉钉: 暂停到 " + At(kT0 + 600000) + " (发送太快被限流, 10分钟后自动…"},
         {"given up",
@@ -215,15 +216,15 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
         {"test push: every answer, failures first",
          [](Fixture& f) {
              f.line.OnTestPushStarted();
-             f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""},
-                                    {kServerChanBox, "Server酱 SCT1…", false, "HTTP 404"}});
+             f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ReadStoredFailure("")},
+                                    {kServerChanBox, "Server酱 SCT1…", false, ReadStoredFailure("HTTP 404")}});
          },
          "测试推送 Server酱 SCT1…: sc.test 拒绝了请求: 请检查…\n测试推送 钉钉 abcd… 已送达"},
         {"test push to more than two: counted, the first failure below",
          [](Fixture& f) {
-             f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""},
-                                    {kServerChanBox, "Server酱 SCT1…", true, ""},
-                                    {kDingTalkBox, "企业微信", false, "45002 content size out of limit", true}});
+             f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ReadStoredFailure("")},
+                                    {kServerChanBox, "Server酱 SCT1…", true, ReadStoredFailure("")},
+                                    {kDingTalkBox, "企业微信", false, ReadStoredFailure("45002 content size out of limit"), true}});
          },
          "测试推送 3个目标: 1个失败 (详情里有每个的回答)\n测试推送 企业微信: 服务拒收了这条测试消息, 但地址和…"},
         {"test push to one target, after a stop",
@@ -231,7 +232,7 @@ TEST(StatusLineTest, SaysWhatMonitoringDidAndMet) {
              f.line.SetMonitoring(true);
              f.line.OnPassDone(Summary(1, 0, 0, 0, 0));
              f.line.SetMonitoring(false);
-             f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", false, "310000 keywords not in content"}});
+             f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", false, ReadStoredFailure("310000 keywords not in content")}});
          },
          "已停止 " + done + " 关键词1 查到0 新0 送达0 待发0\n测试推送 钉钉 abcd…: 消息缺机器人的自定义关键词: 把…"},
         {"test push under way", [](Fixture& f) { f.line.OnTestPushStarted(); }, "未在监控\n测试推送: 发送中…"},
@@ -252,7 +253,7 @@ TEST(StatusLineTest, LongReasonsFitTheWindowAndEveryServiceStaysNamed) {
     f.interval = "2147483647";
     f.line.SetMonitoring(true);
     const Text longReason(300, 'x');
-    f.line.OnKeywordFailed("很长很长的关键词很长很长的关键词", "unreadable answer: " + longReason);
+    f.line.OnKeywordFailed("很长很长的关键词很长很长的关键词", ReadStoredFailure("unreadable answer: " + longReason));
     f.line.OnDeliveryFailed(Delivery(kDingTalkBox, "400 " + longReason));
     f.line.OnDeliveryFailed(Delivery(kServerChanBox, "40001 " + Text(100, '\xb0') + longReason));
     f.line.OnPassDone(Summary(1000, 200000, 200000, 400000, 400000, 999));
@@ -274,8 +275,8 @@ TEST(StatusLineTest, DetailsHoldTheWholeTextOfEachFailure) {
     f.line.SetMonitoring(true);
     const Text longReason = "HTTP 502 " + Text(200, 'x');
     f.line.OnPassStart({"显卡", "牛奶"});
-    f.line.OnKeywordFailed("显卡", "Couldn't resolve host name");
-    f.line.OnKeywordFailed("牛奶", longReason);
+    f.line.OnKeywordFailed("显卡", ReadStoredFailure("Couldn't resolve host name"));
+    f.line.OnKeywordFailed("牛奶", ReadStoredFailure(longReason));
     f.line.OnDeliveryFailed(Delivery(kDingTalkBox, "310000 keywords not in content"));
     f.line.OnPassDone(Summary(2, 0, 0, 0, 1, 2));
     const Text details = f.line.Details();
@@ -295,9 +296,9 @@ TEST(StatusLineTest, DetailsHoldTheWholeTextOfEachFailure) {
     // A test push: every target's answer, whole, failures first; a refused
     // test message is not said to wait, since a test is never kept.
     Fixture test;
-    test.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""},
-                              {kServerChanBox, "Server酱 SCT1…", false, "HTTP 404"},
-                              {kDingTalkBox, "企业微信", false, "45002 content size out of limit", true}});
+    test.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ReadStoredFailure("")},
+                              {kServerChanBox, "Server酱 SCT1…", false, ReadStoredFailure("HTTP 404")},
+                              {kDingTalkBox, "企业微信", false, ReadStoredFailure("45002 content size out of limit"), true}});
     const Text answers = test.line.Details();
     const size_t sc = answers.find("测试推送 Server酱 SCT1…: sc.test 拒绝了请求"),
                  wecom = answers.find("测试推送 企业微信: 服务拒收了这条测试消息, 但地址和令牌是对的, 爆料照常推送 "
@@ -307,7 +308,7 @@ TEST(StatusLineTest, DetailsHoldTheWholeTextOfEachFailure) {
     EXPECT_LT(std::max(sc, wecom), ding) << AnsiToUtf8(answers);
     EXPECT_EQ(answers.find("等待"), Text::npos) << AnsiToUtf8(answers);
     EXPECT_FALSE(test.line.AllWell());
-    test.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""}});
+    test.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ReadStoredFailure("")}});
     EXPECT_TRUE(test.line.AllWell());
 
     // A run without a target, then a target set and tested: no longer "none".
@@ -317,7 +318,7 @@ TEST(StatusLineTest, DetailsHoldTheWholeTextOfEachFailure) {
     later.line.OnPassDone(Summary(1, 0, 0, 0, 0));
     later.line.SetMonitoring(false);
     EXPECT_NE(later.line.Details().find("未设推送目标"), Text::npos) << AnsiToUtf8(later.line.Details());
-    later.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""}});
+    later.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ReadStoredFailure("")}});
     EXPECT_EQ(later.line.Details().find("未设推送目标"), Text::npos) << AnsiToUtf8(later.line.Details());
     EXPECT_TRUE(later.line.AllWell());
 }
@@ -329,7 +330,7 @@ TEST(StatusLineTest, TheLatestActionsNoteIsOnTheLineAndEveryNoteIsWholeInTheDeta
     Fixture f;
     const Text saved = "设置已保存到 /home/someone/.config/pelko-monitor/config.ini";
     const Text unwatched = "推送目标所列的关键词 显卡、牛奶 不在关键词里, 不会有爆料推送给它";
-    f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""}, {kServerChanBox, "Server酱 SCT1…", true, ""}});
+    f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ReadStoredFailure("")}, {kServerChanBox, "Server酱 SCT1…", true, ReadStoredFailure("")}});
     f.line.Note(saved + "；" + unwatched);
     const Text line = f.line.Current();
     EXPECT_NE(line.find("设置已保存到"), Text::npos) << AnsiToUtf8(line);
@@ -378,7 +379,7 @@ TEST(StatusLineTest, AFailingChannelStaysSaidUntilItWorks) {
         Fixture f;
         f.line.SetMonitoring(true);
         f.line.OnDeliveryFailed(Delivery(kDingTalkBox, "300001 token is not exist"));
-        f.line.OnEvent(event::ChannelFailing{kDingTalkBox, "300001 token is not exist", kT0 - 3600000, false});
+        f.line.OnEvent(event::ChannelFailing{kDingTalkBox, ReadStoredFailure("300001 token is not exist"), kT0 - 3600000, false});
         f.line.OnPassDone(Summary(1, 0, 0, 0, 0));
         f.line.SetMonitoring(false);
         f.line.SetMonitoring(true);
@@ -386,8 +387,8 @@ TEST(StatusLineTest, AFailingChannelStaysSaidUntilItWorks) {
         EXPECT_NE(f.line.Current().find(said), Text::npos) << AnsiToUtf8(f.line.Current());
         EXPECT_NE(f.line.Details().find(said + "令牌不存在: 检查钉钉推送里的access_token"), Text::npos) << AnsiToUtf8(f.line.Details());
         EXPECT_FALSE(f.line.AllWell());
-        if (byTest) f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ""}});
-        else f.line.OnEvent(event::ChannelFailing{kDingTalkBox, "", kT0 - 3600000, true});
+        if (byTest) f.line.OnTestPushDone({{kDingTalkBox, "钉钉 abcd…", true, ReadStoredFailure("")}});
+        else f.line.OnEvent(event::ChannelFailing{kDingTalkBox, ReadStoredFailure(""), kT0 - 3600000, true});
         EXPECT_EQ(f.line.Details().find(said), Text::npos) << byTest;
         EXPECT_TRUE(f.line.AllWell()) << byTest << AnsiToUtf8(f.line.Details());
     }
@@ -401,7 +402,7 @@ TEST(StatusLineTest, OlderReportsLeftUnreadStaySaidUntilTheRunEnds) {
     f.line.SetMonitoring(true);
     f.line.OnPassStart({"显卡", "牛奶"});
     f.line.OnEvent(event::ReadBack{.keyword = "显卡", .pages = 10, .rows = 100, .cutShort = true});
-    f.line.OnEvent(event::ReadBack{.keyword = "牛奶", .pages = 3, .rows = 20, .cutShort = true, .failure = "HTTP 502"});
+    f.line.OnEvent(event::ReadBack{.keyword = "牛奶", .pages = 3, .rows = 20, .cutShort = true, .failure = ReadStoredFailure("HTTP 502")});
     f.line.OnPassDone(Summary(2, 120, 120, 0, 0));
     f.line.OnPassStart({"显卡", "牛奶"});
     f.line.OnPassDone(Summary(2, 20, 0, 0, 0));
@@ -468,16 +469,18 @@ TEST(TestPushTest, SendsToEachTargetSetAndReadsTheAnswers) {
         if (r.host == "ding.test") return "{\"errcode\":310000,\"errmsg\":\"keywords not in content\"}";
         return "{\"code\":0}";
     };
-    EXPECT_TRUE(SendTestPush({" ", "SECRET", "", {}, services}, kT0, transport.Limits()).empty());
+    const OwnWords own = words::OwnMessages();
+    EXPECT_TRUE(SendTestPush({" ", "SECRET", "", {}, services, {}, {}, {}, own}, kT0, transport.Limits()).empty());
     EXPECT_TRUE(transport.requests.empty());
 
     const auto answers =
-        SendTestPush({"https://oapi.example/robot/send?access_token=TOKEN123", "SECRET", " SCKEY99 ", {}, services},
+        SendTestPush({"https://oapi.example/robot/send?access_token=TOKEN123", "SECRET", " SCKEY99 ", {}, services, {},
+                      {}, {}, own},
                      kT0, transport.Limits());
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(AnsiToUtf8(answers[0].who), AnsiToUtf8("钉钉 TOKE…"));
     EXPECT_FALSE(answers[0].accepted);
-    EXPECT_EQ(answers[0].reason, "310000 keywords not in content");
+    EXPECT_EQ(answers[0].reason.detail, "310000 keywords not in content");
     EXPECT_EQ(AnsiToUtf8(answers[1].who), AnsiToUtf8("Server酱 SCK…"));
     EXPECT_TRUE(answers[1].accepted);
 

@@ -288,7 +288,7 @@ TEST(WindowThread, PostedCallsRunOnTheWindowThreadInOrderAndNoneOnceClosed) {
 TEST(WindowThreadObserver, EventsReachTheWindowThreadAsCopies) {
     struct Recorder : MonitorObserver {
         void OnEvent(const MonitorEvent& event) override {
-            if (const auto* e = std::get_if<event::KeywordFailed>(&event)) seen.push_back(e->keyword + ": " + e->reason);
+            if (const auto* e = std::get_if<event::KeywordFailed>(&event)) seen.push_back(e->keyword + ": " + e->reason.detail);
             if (const auto* e = std::get_if<event::PassDone>(&event)) asked = e->summary.askedKeywords;
             on = std::this_thread::get_id();
         }
@@ -301,7 +301,7 @@ TEST(WindowThreadObserver, EventsReachTheWindowThreadAsCopies) {
     std::thread worker([&] {
         // The worker's own texts are gone before the window thread runs the events.
         Text keyword = "k1", reason = "cancelled";
-        forward.OnEvent(event::KeywordFailed{keyword, reason});
+        forward.OnEvent(event::KeywordFailed{keyword, ReadStoredFailure(reason)});
         PassSummary s;
         s.askedKeywords = {"k1", "k2"};
         forward.OnEvent(event::PassDone{s});

@@ -45,7 +45,7 @@ TEST(Words, ReadingBackIsLoggedAndWhatWasLeftUnreadIsAWarning) {
          "显卡: read back 2 pages, 12 new reports, 8 older than a day taken as seen", Tone::Plain},
         {{.keyword = "显卡", .pages = 10, .rows = 100, .cutShort = true}, Language::Chinese,
          "显卡: 超过 100 条新爆料, 更早的没有读取", Tone::Warning},
-        {{.keyword = "显卡", .pages = 3, .rows = 20, .cutShort = true, .failure = "HTTP 502"}, Language::English,
+        {{.keyword = "显卡", .pages = 3, .rows = 20, .cutShort = true, .failure = ReadStoredFailure("HTTP 502")}, Language::English,
          "显卡: 20 new reports, then a page failed; older ones were not read: HTTP 502", Tone::Warning},
     };
     for (const Case& c : cases) {

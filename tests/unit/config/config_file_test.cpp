@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/words.h"
+
 #include "support/feed_answer.h"
 #include "support/temp_dir.h"
 #include "textutil/codepage.h"
@@ -153,8 +155,8 @@ TEST_F(ConfigFileTest, AValueWithACharacterTheCodePageLacksRefusesTheFile) {
     EXPECT_EQ(read.refusal.line, 3);
     EXPECT_EQ(read.refusal.key, "关键词");
     EXPECT_EQ(read.values, (std::vector<Opt<Text>>{std::nullopt, std::nullopt})) << "nothing half read";
-    EXPECT_NE(FindText(RefusalForUser("config.ini", read.refusal), "config.ini 第3行 (关键词)"), -1)
-        << AnsiToUtf8(RefusalForUser("config.ini", read.refusal));
+    EXPECT_NE(FindText(words::ConfigRefused("config.ini", read.refusal), "config.ini 第3行 (关键词)"), -1)
+        << AnsiToUtf8(words::ConfigRefused("config.ini", read.refusal));
 
     read = ReadConfigValues(path, "Pelko", {"排除词"});
     EXPECT_EQ(read.state, ConfigState::Read);
@@ -177,12 +179,12 @@ TEST_F(ConfigFileTest, ARefusedFileIsNeverWrittenOver) {
     EXPECT_EQ(refusal.kind, Kind::Mixed);
     EXPECT_EQ(refusal.line, 3);
     EXPECT_EQ(Disk(), mixed);
-    for (const Text& said : {RefusalForUser("D:\\p\\config.ini", refusal), RefusalInEnglish("D:\\p\\config.ini", refusal)})
+    for (const Text& said : {words::ConfigRefused("D:\\p\\config.ini", refusal), words::ConfigRefused("D:\\p\\config.ini", refusal, Language::English)})
         EXPECT_NE(FindText(said, "D:\\p\\config.ini"), -1) << AnsiToUtf8(said);
-    EXPECT_NE(FindText(RefusalForUser("config.ini", refusal), "config.ini 第3行是 UTF-8 编码"), -1);
-    EXPECT_NE(FindText(RefusalInEnglish("config.ini", refusal), "config.ini line 3 is UTF-8"), -1);
+    EXPECT_NE(FindText(words::ConfigRefused("config.ini", refusal), "config.ini 第3行是 UTF-8 编码"), -1);
+    EXPECT_NE(FindText(words::ConfigRefused("config.ini", refusal, Language::English), "config.ini line 3 is UTF-8"), -1);
     // Where files are best in UTF-8, the words say how to convert one of code page 936.
-    for (const Text& said : {RefusalForUser("/v/config.ini", refusal), RefusalInEnglish("/v/config.ini", refusal)})
+    for (const Text& said : {words::ConfigRefused("/v/config.ini", refusal), words::ConfigRefused("/v/config.ini", refusal, Language::English)})
         EXPECT_EQ(FindText(said, "iconv -f GBK -t UTF-8 /v/config.ini") != -1, os::NewUserFilesInUtf8())
             << AnsiToUtf8(said);
 }

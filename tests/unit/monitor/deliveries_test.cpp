@@ -3,6 +3,8 @@
 // refusal holds a target, and that a try broken off by a stop is no try.
 #include <gtest/gtest.h>
 
+#include "app/words.h"
+
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -110,6 +112,7 @@ struct Rig {
         limits.stop = stop;
         limits.transport = &transport;
         PushSettings reached = push;
+        reached.words = words::OwnMessages();
         reached.services = StandInBases();
         return deliveries.DeliverDue(kind, reached, limits);
     }
@@ -214,7 +217,7 @@ TEST_F(DeliveriesTest, EachRefusalHoldsItsTargetForItsOwnTime) {
 // target that works and to the observer, a restart included, and once more
 // when it takes a message again.
 TEST_F(DeliveriesTest, AChannelFailingForAnHourIsToldOnceAndWhenItWorksAgain) {
-    const PushSettings push{.dingTalkToken = "TOKEN", .serverChanKey = "K"};
+    const PushSettings push{.dingTalkToken = "TOKEN", .serverChanKey = "K", .words = words::OwnMessages()};
     bool dingWorks = false;
     std::vector<std::string> toServerChan;
     services.answer = [&](const TransportRequest& r) {
@@ -241,7 +244,7 @@ TEST_F(DeliveriesTest, AChannelFailingForAnHourIsToldOnceAndWhenItWorksAgain) {
         const event::ChannelFailing told = failing(rig)[0];
         EXPECT_FALSE(told.working);
         EXPECT_EQ(told.sinceMs, kStart);
-        EXPECT_EQ(ChannelText(told), "钉钉已一小时拒收: 令牌不存在: 检查钉钉推送里的access_token");
+        EXPECT_EQ(words::ChannelText(told), "钉钉已一小时拒收: 令牌不存在: 检查钉钉推送里的access_token");
         ASSERT_EQ(toServerChan.size(), 1u) << "said through the target that works";
         EXPECT_NE(toServerChan[0].find(UrlEncode("钉钉已一小时拒收", {}, true)), std::string::npos)
             << toServerChan[0];
@@ -299,12 +302,12 @@ std::vector<TestPushAnswer> SendTests(Rig& rig, const testing::TempDirectory& di
 TEST_F(DeliveriesTest, EveryKindOfTestAnswerLeftInTheMailboxIsTaken) {
     const PushTarget line{KindOf("wecom"), "LP"};
     const std::vector<PaceNote> sent = {
-        {TargetKind::DingTalk, "P1", kStart, {PushAnswer::Kind::Accepted, ""}, kDingTalkBox},
-        {TargetKind::DingTalk, "P1", kStart + 1, {PushAnswer::Kind::RefusedMessage, "460101 too long"}, kDingTalkBox},
-        {KindOf("wecom"), "P2", kStart + 2, {PushAnswer::Kind::ChannelRefused, "93000 bad\tkey"}, line},
-        {KindOf("wecom"), "P2", kStart + 3, {PushAnswer::Kind::Throttled, "45009 freq", kMinute}, line},
-        {TargetKind::ServerChan, "P3", kStart + 4, {PushAnswer::Kind::DayQuota, "40001 quota"}, kServerChanBox},
-        {KindOf("telegram"), "P4", kStart + 5, {PushAnswer::Kind::Accepted, ""}, PushTarget{KindOf("telegram"), "LT"}},
+        {TargetKind::DingTalk, "P1", kStart, {PushAnswer::Kind::Accepted, ReadStoredFailure("")}, kDingTalkBox},
+        {TargetKind::DingTalk, "P1", kStart + 1, {PushAnswer::Kind::RefusedMessage, ReadStoredFailure("460101 too long")}, kDingTalkBox},
+        {KindOf("wecom"), "P2", kStart + 2, {PushAnswer::Kind::ChannelRefused, ReadStoredFailure("93000 bad\tkey")}, line},
+        {KindOf("wecom"), "P2", kStart + 3, {PushAnswer::Kind::Throttled, ReadStoredFailure("45009 freq"), kMinute}, line},
+        {TargetKind::ServerChan, "P3", kStart + 4, {PushAnswer::Kind::DayQuota, ReadStoredFailure("40001 quota")}, kServerChanBox},
+        {KindOf("telegram"), "P4", kStart + 5, {PushAnswer::Kind::Accepted, ReadStoredFailure("")}, PushTarget{KindOf("telegram"), "LT"}},
     };
     const Text outbox = OutboxPath(dir.folder());
     ASSERT_TRUE(PostPaceNotes(outbox, sent));
@@ -330,7 +333,7 @@ TEST_F(DeliveriesTest, EveryKindOfTestAnswerLeftInTheMailboxIsTaken) {
         EXPECT_EQ(taken[i].sentMs, sent[i].sentMs);
         EXPECT_EQ(taken[i].answer.kind, sent[i].answer.kind);
         EXPECT_EQ(taken[i].answer.holdMs, sent[i].answer.holdMs);
-        EXPECT_EQ(taken[i].answer.reason, i == 2 ? Text("93000 bad key") : sent[i].answer.reason);
+        EXPECT_EQ(taken[i].answer.reason.detail, i == 2 ? Text("93000 bad key") : sent[i].answer.reason.detail);
         ASSERT_TRUE(taken[i].target);
         EXPECT_EQ(*taken[i].target, *sent[i].target);
         EXPECT_EQ(taken[i].target->print, sent[i].target->print);
@@ -343,7 +346,7 @@ TEST_F(DeliveriesTest, EveryKindOfTestAnswerLeftInTheMailboxIsTaken) {
 // twenty a minute, so no robot is asked a 21st time (DingTalk's answer to
 // that blocks it for ten minutes) and all twenty reports arrive, as digests.
 TEST_F(DeliveriesTest, TestMessagesBesideARunCountInItsPaces) {
-    const PushSettings push{.dingTalkToken = "T", .more = "wecom:W\ntelegram:1:K/5"};
+    const PushSettings push{.dingTalkToken = "T", .more = "wecom:W\ntelegram:1:K/5", .words = words::OwnMessages()};
     std::map<Text, std::vector<int64_t>> sentAt;
     int refused = 0;
     // Each robot keeps its own twenty a minute, as the services do.
@@ -369,7 +372,7 @@ TEST_F(DeliveriesTest, TestMessagesBesideARunCountInItsPaces) {
         rig.Round(push);  // the run is under way
         for (int i = 0; i < 15; ++i, fakeNow += 1000)
             for (const TestPushAnswer& a : SendTests(rig, dir, sender, push, services))
-                ASSERT_TRUE(a.accepted) << a.who << ": " << a.reason;
+                ASSERT_TRUE(a.accepted) << a.who << ": " << a.reason.detail;
         rig.Queue(push, 1, 20);
         rig.deliveries.BeginPass();
         EXPECT_EQ(rig.Round(push), 60);
@@ -385,7 +388,7 @@ TEST_F(DeliveriesTest, TestMessagesBesideARunCountInItsPaces) {
 // longer holds, so nothing says at the 61st that it refused for an hour.
 // Once it was said, a test taken ends it too, and says that it works again.
 TEST_F(DeliveriesTest, ATestMessageTakenEndsAFailingRecord) {
-    const PushSettings push{.dingTalkToken = "T", .more = "wecom:W"};
+    const PushSettings push{.dingTalkToken = "T", .more = "wecom:W", .words = words::OwnMessages()};
     int64_t wecomWorksFrom = 0;
     std::vector<std::string> toDingTalk;
     services.answer = [&](const TransportRequest& r) -> std::pair<std::string, std::string> {
@@ -454,13 +457,13 @@ TEST_F(DeliveriesTest, ATestMessageTakenEndsAFailingRecord) {
 // over in the file; one said stays, for the next run's first message taken
 // to say that it works again.
 TEST_F(DeliveriesTest, ATestTakenWithoutARunEndsAFailureNotYetSaid) {
-    const PushSettings push{.dingTalkToken = "T", .services = StandInBases()};
+    const PushSettings push{.dingTalkToken = "T", .services = StandInBases(), .words = words::OwnMessages()};
     for (bool told : {false, true}) {
         SCOPED_TRACE(told ? "said" : "not said yet");
         {
             Outbox outbox;
             outbox.OpenForPace(OutboxPath(dir.folder()));
-            outbox.Failure(kDingTalkBox) = {WallClockMs() - 40 * kMinute, "300001 token is not exist", told};
+            outbox.Failure(kDingTalkBox) = {WallClockMs() - 40 * kMinute, ReadStoredFailure("300001 token is not exist"), told};
             outbox.SaveFailure(kDingTalkBox);
             ASSERT_TRUE(outbox.Save());
         }
@@ -495,11 +498,11 @@ TEST_F(DeliveriesTest, AReportGivenUpOrKeptBackIsSentAgainThroughTheOutbox) {
     EXPECT_EQ(ResendTargets(given, set), std::vector<PushTarget>{kDingTalkBox}) << "only what was given up";
     EXPECT_EQ(ResendTargets(kept, set), set) << "a report kept back: every target set";
 
-    const PushSettings push{.dingTalkToken = "T", .serverChanKey = "K"};
+    const PushSettings push{.dingTalkToken = "T", .serverChanKey = "K", .words = words::OwnMessages()};
     {
         History history(HistoryPath(dir.folder()));
         history.Apply(event::NewReport{Report(1), {kDingTalkBox, kServerChanBox}, "k"}, fakeNow);
-        history.Apply(event::GaveUp{{kDingTalkBox, Report(1), "x"}}, fakeNow);
+        history.Apply(event::GaveUp{{kDingTalkBox, Report(1), ReadStoredFailure("x")}}, fakeNow);
         history.Apply(event::Delivered{{kServerChanBox, Report(1)}}, fakeNow);
         ASSERT_TRUE(history.Save());
     }
@@ -524,7 +527,7 @@ TEST_F(DeliveriesTest, AReportGivenUpOrKeptBackIsSentAgainThroughTheOutbox) {
 // A stop that breaks off a request leaves the delivery as it was: no try,
 // no back-off, no send in the pace; the next round takes it at once.
 TEST_F(DeliveriesTest, AStopDuringADeliveryIsNoTry) {
-    const PushSettings push{.dingTalkToken = "T"};
+    const PushSettings push{.dingTalkToken = "T", .words = words::OwnMessages()};
     {
         Rig rig(dir, services);
         rig.Queue(push, 1, 1);
@@ -549,12 +552,12 @@ TEST_F(DeliveriesTest, AStopDuringADeliveryIsNoTry) {
 // A reason an older version kept whole (a service's echo of the key) is
 // masked once the run knows its targets, in the file too.
 TEST_F(DeliveriesTest, AKeyAnOlderVersionKeptInAReasonIsMasked) {
-    const PushSettings push{.dingTalkToken = "SECRETTOKEN1"};
+    const PushSettings push{.dingTalkToken = "SECRETTOKEN1", .words = words::OwnMessages()};
     {
         Rig rig(dir, services);
         rig.Queue(push, 1, 1);
         OutboxEntry e = rig.outbox.entries().at(0);
-        e.reason = "300001 token SECRETTOKEN1 is not exist";
+        e.reason = ReadStoredFailure("300001 token SECRETTOKEN1 is not exist");
         rig.outbox.Update(e);
         ASSERT_TRUE(rig.outbox.Save());
     }
@@ -567,7 +570,7 @@ TEST_F(DeliveriesTest, AKeyAnOlderVersionKeptInAReasonIsMasked) {
     Deliveries deliveries(outbox, events, FakeNow);
     deliveries.DeliverDue(RoundKind::Wait, push, {.transport = &services});
     EXPECT_EQ(testing::Settled(dir.path() / u8"待推送.ini").find("SECRETTOKEN1"), std::string::npos) << testing::Settled(dir.path() / u8"待推送.ini");
-    EXPECT_NE(outbox.entries().at(0).reason.find("SECR"), Text::npos) << outbox.entries().at(0).reason;
+    EXPECT_NE(outbox.entries().at(0).reason.detail.find("SECR"), Text::npos) << outbox.entries().at(0).reason.detail;
 }
 
 // The pause of a run: a delivery whose hold ends inside it goes then; the
@@ -650,7 +653,7 @@ private:
 // the end of the quiet hours the report came in.
 TEST_F(DeliveriesTest, QuietHoursHoldPhonesAcrossMidnightAndARestartThenDigest) {
     const ScopedTimeZone china("CST-8");
-    PushSettings push{.dingTalkToken = "T", .serverChanKey = "SCK"};
+    PushSettings push{.dingTalkToken = "T", .serverChanKey = "SCK", .words = words::OwnMessages()};
     ASSERT_TRUE(ReadQuietHours("23:00-07:30", push.quiet));
     const int64_t night = kStart + 330 * kMinute;  // 23:30
     const int64_t morning = kStart + 810 * kMinute;  // 07:30 the next day
@@ -720,7 +723,7 @@ TEST_F(DeliveriesTest, QuietHoursHoldPhonesAcrossMidnightAndARestartThenDigest) 
 // before keeps its own time.
 TEST_F(DeliveriesTest, WhatWaitedForTheQuietHoursLeavesInThePauseAtTheirEnd) {
     const ScopedTimeZone china("CST-8");
-    PushSettings push{.serverChanKey = "SCK", .more = "wecom:W|免打扰=是"};
+    PushSettings push{.serverChanKey = "SCK", .more = "wecom:W|免打扰=是", .words = words::OwnMessages()};
     ASSERT_TRUE(ReadQuietHours("23:00-07:30", push.quiet));
     const int64_t night = kStart + 330 * kMinute;    // 23:30
     const int64_t morning = kStart + 810 * kMinute;  // 07:30 the next day
@@ -759,7 +762,7 @@ TEST_F(DeliveriesTest, WhatWaitedForTheQuietHoursLeavesInThePauseAtTheirEnd) {
 // word that it works again before then cancels it.
 TEST_F(DeliveriesTest, WordOfAFailingTargetWaitsOutTheQuietHours) {
     const ScopedTimeZone china("CST-8");
-    PushSettings push{.dingTalkToken = "TOKEN", .serverChanKey = "SCK"};
+    PushSettings push{.dingTalkToken = "TOKEN", .serverChanKey = "SCK", .words = words::OwnMessages()};
     ASSERT_TRUE(ReadQuietHours("23:00-07:30", push.quiet));
     const int64_t night = kStart + 300 * kMinute;    // 23:00
     const int64_t morning = kStart + 810 * kMinute;  // 07:30 the next day

@@ -20,7 +20,7 @@ DeliveryEvent For(PushTarget target, const FeedItem& item, const Text& reason = 
     DeliveryEvent d;
     d.target = target;
     d.item = item;
-    d.reason = reason;
+    d.reason = ReadStoredFailure(reason);
     return d;
 }
 
@@ -47,7 +47,7 @@ TEST_F(HistoryTest, EventsMoveEachTargetsState) {
     EXPECT_EQ(ea.keyword, "k");
     EXPECT_EQ(ea.state[0], DeliveryState::Accepted);
     EXPECT_EQ(ea.state[1], DeliveryState::Waiting);
-    EXPECT_EQ(ea.reason[1], "HTTP 502");
+    EXPECT_EQ(ea.reason[1].detail, "HTTP 502");
     h.Apply(event::GaveUp{For(kServerChanBox, a, "HTTP 502")}, 0);
     EXPECT_EQ(h.entries()[1].state[1], DeliveryState::GaveUp);
     const HistoryEntry& eb = h.entries()[0];
@@ -89,7 +89,7 @@ TEST_F(HistoryTest, TheFileKeepsEveryFieldAndOnlyTheNewest) {
         EXPECT_EQ(e.item.article_referrals, text + "r");
         EXPECT_EQ(e.item.article_id, ToText(static_cast<int>(i) + 3));
         EXPECT_EQ(e.keyword, text);
-        EXPECT_EQ(e.reason[0], text);
+        EXPECT_EQ(e.reason[0].detail, text);
         EXPECT_EQ(e.foundMs, (static_cast<int64_t>(i) + 3) * 1000);
     }
 
@@ -131,7 +131,7 @@ TEST_F(HistoryTest, EachLineOfMoreTargetsKeepsItsOwnState) {
     EXPECT_EQ(e.more[0].target.label, "企业微信 abcd…");
     EXPECT_EQ(e.more[0].state, DeliveryState::Accepted);
     EXPECT_EQ(e.more[1].state, DeliveryState::Waiting);
-    EXPECT_EQ(e.more[1].reason, "HTTP 429 limit\treached");
+    EXPECT_EQ(e.more[1].reason.detail, "HTTP 429 limit\treached");
 
     // An unknown service or state in the file: that target is left out, the report kept.
     const std::string disk = dir.Read(u8"爆料记录.txt");

@@ -2,6 +2,8 @@
 // the platform's own transport: each has a stop of its own.
 #include <gtest/gtest.h>
 
+#include "app/words.h"
+
 #include "config/chrono.h"
 
 #include "http/transport.h"
@@ -39,7 +41,7 @@ protected:
     testing::TempDirectory dir;
     std::optional<LoopbackServer> server;
     EventLog events;
-    PushSettings robot{.dingTalkToken = "TOKEN"};
+    PushSettings robot{.dingTalkToken = "TOKEN", .words = words::OwnMessages()};
     const TransportLimits patient{.idle = std::chrono::seconds(60), .total = std::chrono::seconds(120)};
 };
 
@@ -54,7 +56,7 @@ TEST_F(MonitorTest, ATestPushAfterAStopIsSent) {
     ASSERT_TRUE(monitor.TestPush(robot, patient));
     ASSERT_TRUE(events.WaitFor<event::TestPushDone>(1));
     const TestPushAnswer answer = OnlyAnswer();
-    EXPECT_TRUE(answer.accepted) << answer.reason;
+    EXPECT_TRUE(answer.accepted) << answer.reason.detail;
     EXPECT_EQ(server->requests().size(), 1u);
 }
 
@@ -70,7 +72,7 @@ TEST_F(MonitorTest, AStopOfTheRunLeavesATestPushInFlightAlone) {
     while (server->requests().empty()) std::this_thread::sleep_for(10ms);
     monitor.Stop();
     ASSERT_TRUE(events.WaitFor<event::TestPushDone>(1));
-    EXPECT_TRUE(OnlyAnswer().accepted) << OnlyAnswer().reason;
+    EXPECT_TRUE(OnlyAnswer().accepted) << OnlyAnswer().reason.detail;
 }
 
 // A test push's message counts in its target's pace like any other: noted
@@ -112,7 +114,8 @@ TEST_F(MonitorTest, ATestPushCountsInTheTargetsPace) {
     ASSERT_TRUE(events.WaitFor<event::TestPushDone>(3));
     const TestPushAnswer held = events.Of<event::TestPushDone>().at(2).answers.at(0);
     EXPECT_FALSE(held.accepted);
-    EXPECT_NE(held.reason.find("held until"), Text::npos) << held.reason;
+    EXPECT_EQ(held.reason.cause, Failure::Cause::Paced) << held.reason.detail;
+    EXPECT_GT(held.heldUntilMs, 0);
     EXPECT_EQ(server->requests().size(), before);
     EXPECT_EQ(sends(), 20u);
 }

@@ -140,7 +140,7 @@ TEST_F(OutboxLoad, DamagedFilesLoseNothing) {
             EXPECT_EQ(e.item.article_title, "T" + ToText(e.seq));
             EXPECT_EQ(e.queuedMs, kQueued);
             EXPECT_EQ(e.tries, 1);
-            EXPECT_EQ(e.reason, "HTTP 502");
+            EXPECT_EQ(e.reason.detail, "HTTP 502");
         }
         // Marked in the store in file order; nothing kept aside is, so no
         // key is made up from what a cut-short entry lacks.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/words.h"
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -65,7 +67,7 @@ protected:
 
     testing::TempDirectory dir;
     FakeTransport transport;
-    PushSettings push;
+    PushSettings push{.words = words::OwnMessages()};
     EventLog events;
     std::optional<MonitorRun> run;
     std::map<Text, std::string> answers;

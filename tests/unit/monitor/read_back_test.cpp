@@ -332,7 +332,7 @@ TEST(ReadBackTest, ReadingBackEndsAtItsBoundAFailureOrReportsADayOld) {
         const auto told = site.events.Of<event::ReadBack>();
         ASSERT_EQ(told.size(), 1u);
         EXPECT_TRUE(told[0].cutShort);
-        EXPECT_EQ(told[0].failure, "HTTP 502");
+        EXPECT_EQ(told[0].failure.detail, "HTTP 502");
     }
     {
         SCOPED_TRACE("a day old");

@@ -319,8 +319,8 @@ TEST(PushTargets, AReportWithoutALinkIsAMessageEachServiceTakes) {
 // plain messages of each service that say what they are: no card with an
 // empty picture and buttons without links, no price or shop lines.
 TEST(PushTargets, TheProgramsOwnMessagesArePlainInEachService) {
-    const event::ChannelFailing failing{kServerChanBox, "40001 over the day's limit", 1700000000000, false};
-    for (const OwnMessage& message : {TestPushMessage(1700000000000), ChannelMessage(failing, 1700000000000)}) {
+    const event::ChannelFailing failing{kServerChanBox, ReadStoredFailure("40001 over the day's limit"), 1700000000000, false};
+    for (const OwnMessage& message : {words::TestPushMessage(1700000000000), words::ChannelMessage(failing, 1700000000000)}) {
         for (const char* line : kOneLineOfEachKind) {
             const TargetAddress to = AddressFor(line);
             const PushRequest request = KindInfo(to.target.kind).plain(to, message, 1700000000000);
@@ -336,8 +336,8 @@ TEST(PushTargets, TheProgramsOwnMessagesArePlainInEachService) {
             }
         }
     }
-    EXPECT_NE(TestPushMessage(0).title.find("测试推送"), Text::npos);
-    EXPECT_NE(ChannelMessage(failing, 0).title.find("推送失败"), Text::npos);
+    EXPECT_NE(words::TestPushMessage(0).title.find("测试推送"), Text::npos);
+    EXPECT_NE(words::ChannelMessage(failing, 0).title.find("推送失败"), Text::npos);
 }
 
 // Feishu signs with "<seconds>\n<secret>" as the key over nothing; the
@@ -437,23 +437,23 @@ TEST(PushTargets, AnswersAreSortedIntoAcceptedChannelMessageAndHolds) {
         {KindOf("webhook"), "HTTP/1.1 503 Service Unavailable\r\n\r\n", "", Kind::ChannelRefused, 0},
     };
     for (const auto& c : cases) {
-        const PushAnswer a = KindInfo(c.kind).answer(c.headers, Bytes(c.body), "");
+        const PushAnswer a = KindInfo(c.kind).answer(c.headers, Bytes(c.body), {});
         EXPECT_EQ(a.kind, c.expected) << KindInfo(c.kind).key << " " << c.headers << c.body;
         if (c.expected == Kind::Throttled) {
             EXPECT_EQ(a.holdMs, c.holdMs) << c.body;
         }
         if (c.expected != Kind::Accepted) {
-            EXPECT_FALSE(a.reason.empty()) << c.body;
+            EXPECT_FALSE(a.reason.detail.empty()) << c.body;
         }
         // What cannot be sent at all is no acceptance either.
-        EXPECT_EQ(KindInfo(c.kind).answer("", Bytes(), "Couldn't connect").kind, Kind::ChannelRefused);
+        EXPECT_EQ(KindInfo(c.kind).answer("", Bytes(), ReadStoredFailure("Couldn't connect")).kind, Kind::ChannelRefused);
     }
     // The refusals a person can act on say what to do.
-    EXPECT_NE(RefusalAdvice(KindOf("feishu"), "19021 sign match fail"), "");
-    EXPECT_NE(RefusalAdvice(KindOf("pushplus"), "900 用户账号使用受限"), "");
-    EXPECT_NE(RefusalAdvice(KindOf("gotify"), "HTTP 401"), "");
-    EXPECT_NE(RefusalAdvice(KindOf("pushdeer"), "80403 pushkey invalid"), "");
-    EXPECT_NE(RefusalAdvice(KindOf("webhook"), "HTTP 404 no such hook"), "");
+    EXPECT_NE(RefusalAdvice(KindOf("feishu"), ReadStoredFailure("19021 sign match fail")), "");
+    EXPECT_NE(RefusalAdvice(KindOf("pushplus"), ReadStoredFailure("900 用户账号使用受限")), "");
+    EXPECT_NE(RefusalAdvice(KindOf("gotify"), ReadStoredFailure("HTTP 401")), "");
+    EXPECT_NE(RefusalAdvice(KindOf("pushdeer"), ReadStoredFailure("80403 pushkey invalid")), "");
+    EXPECT_NE(RefusalAdvice(KindOf("webhook"), ReadStoredFailure("HTTP 404 no such hook")), "");
 }
 
 }  // namespace

@@ -232,9 +232,9 @@ TEST(PushAnswers, AreAcceptedOnlyWithStatus200AndCodeZero) {
     constexpr int64_t kTooFastHoldMs = 10LL * 60 * 1000, kCallLimitHoldMs = 24LL * 3600 * 1000;
     for (const Case& c : cases) {
         const Bytes body(c.dingTalk ? c.body : AnsiToUtf8(c.body));
-        PushAnswer a = KindInfo(c.dingTalk ? TargetKind::DingTalk : TargetKind::ServerChan).answer(c.headers, body, c.failure);
+        PushAnswer a = KindInfo(c.dingTalk ? TargetKind::DingTalk : TargetKind::ServerChan).answer(c.headers, body, ReadStoredFailure(c.failure));
         EXPECT_EQ(a.kind, c.kind) << c.body;
-        EXPECT_EQ(a.reason, c.reason) << c.body;
+        EXPECT_EQ(a.reason.detail, c.reason) << c.body;
         if (a.kind == Kind::Throttled) {
             EXPECT_EQ(a.holdMs, c.dingTalk ? kTooFastHoldMs : kCallLimitHoldMs) << c.body;
         }
@@ -264,7 +264,7 @@ TEST(PushAnswers, KnownRefusalsSayWhatToDo) {
         {TargetKind::DingTalk, "Couldn't connect to server", ""},
     };
     for (const Case& c : cases) {
-        const Text advice = RefusalAdvice(c.kind, c.reason);
+        const Text advice = RefusalAdvice(c.kind, ReadStoredFailure(c.reason));
         if (c.advice.empty()) EXPECT_EQ(advice, "") << AnsiToUtf8(c.reason);
         else EXPECT_NE(FindText(advice, c.advice), -1) << AnsiToUtf8(c.reason) << " -> " << AnsiToUtf8(advice);
     }
