@@ -8,6 +8,10 @@
 #   shops): the run marks new rows, so its closing fold rewrites the store;
 # - the peak resident size of the window (VmHWM) once it has been opened
 #   under Xvfb, has run one pass and waits for the next;
+# - the same when that pass ran over TLS: the list API and the push target
+#   are a loopback HTTPS server with a certificate of its own, trusted
+#   through PELKO_CA_FILE, so that what the TLS library holds is counted
+#   (a build that does not honour PELKO_CA_FILE has no such figure);
 # - the time of a whole `--once` pass with 50 new rows against a store of
 #   200,000 entries, as a ratio to the same pass against an empty store
 #   (bench/store_scaling.py).
@@ -29,9 +33,28 @@ median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int(
 mb() { awk -v kb="$1" 'BEGIN { printf "%.1f MB", kb / 1024 }'; }
 
 start_slow_services 0 ok
-# A push target is set: a headless run without one refuses to start.
-write_config '[Services]' "FeedBase=http://127.0.0.1:$PORT" "DingTalkBase=http://127.0.0.1:$PORT" \
-  '[Pelko]' '关键词=k0#k1#k2' '扫描数量=1' '间隔时间=60' '分割符号=#' '推送=TOKEN' 'Server酱='
+# The list API and the push target at $1.  A push target is set: a headless
+# run without one refuses to start.
+config_for() {
+  write_config '[Services]' "FeedBase=$1" "DingTalkBase=$1" \
+    '[Pelko]' '关键词=k0#k1#k2' '扫描数量=1' '间隔时间=60' '分割符号=#' '推送=TOKEN' 'Server酱='
+}
+config_for "http://127.0.0.1:$PORT"
+
+# The same services over HTTPS, with a certificate made for the run.
+command -v openssl >/dev/null || fail "missing openssl (the command) for the HTTPS services' certificate"
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
+  -addext "subjectAltName=IP:127.0.0.1,DNS:127.0.0.1" -keyout "$WORK/tls-key.pem" -out "$WORK/tls-cert.pem" \
+  >"$WORK/openssl.log" 2>&1 || fail "openssl could not make a certificate: $(cat "$WORK/openssl.log")"
+TLS_LOG="$WORK/tls-services.log"
+: >"$TLS_LOG"
+python3 "$HERE/slow_services.py" "$WORK/tls-port" "$TLS_LOG" 0 ok "$WORK/tls-cert.pem" "$WORK/tls-key.pem" \
+  2>"$WORK/tls-services.err" &
+TLS_PID=$!
+stop_tls_services() { kill "$TLS_PID" 2>/dev/null; wait "$TLS_PID" 2>/dev/null || true; }
+on_exit stop_tls_services
+wait_for '[ -s "$WORK/tls-port" ]' 10 || fail "the HTTPS services did not start: $(cat "$WORK/tls-services.err")"
+TLS_PORT=$(cat "$WORK/tls-port")
 [ -x /usr/bin/time ] || fail "missing /usr/bin/time (Debian package time)"
 start_x
 
@@ -94,6 +117,15 @@ window_median() {
   median "${samples[@]}"
 }
 
+# The same, with the pass over TLS (in a subshell: the settings of the
+# plain services come back after it).
+window_tls_median() (
+  config_for "https://127.0.0.1:$TLS_PORT"
+  SERVICE_LOG=$TLS_LOG
+  export PELKO_CA_FILE="$WORK/tls-cert.pem"
+  window_median "$1"
+)
+
 # The ratio of a pass with 50 new rows against 200,000 entries to the same
 # pass against none, for the program in build folder $1.
 store_ratio() {
@@ -119,11 +151,16 @@ measure() {
   [ -x "$build/headless/pelko-monitor" ] && into[windowless]=$(mb "$(headless_median "$build/headless/pelko-monitor")")
   into[large]=$(mb "$(headless_median "$2" "$WORK/store-200k.ini")")
   into[window]=$(mb "$(window_median "$2")")
+  into[window_tls]="-"
+  if grep -q PELKO_CA_FILE "$2"; then
+    into[window_tls]=$(mb "$(window_tls_median "$2")")
+    config_for "http://127.0.0.1:$PORT"
+  fi
   into[store]="$(store_ratio "$build")x"
 }
 echo "store, this build:" >&2
 measure now "$NEW_PROGRAM"
-old[headless]="-" old[windowless]="-" old[large]="-" old[window]="-" old[store]="-"
+old[headless]="-" old[windowless]="-" old[large]="-" old[window]="-" old[window_tls]="-" old[store]="-"
 if [ -n "$OLD_PROGRAM" ]; then
   echo "store, the build of $OLD_COMMIT:" >&2
   measure old "$OLD_PROGRAM"
@@ -146,4 +183,5 @@ figures "--headless --once, program with the window" "<= 12 MB" headless
 figures "--headless --once, windowless build" "<= 12 MB" windowless
 figures "--headless --once, store of 200,000 entries" "<= 14 MB" large
 figures "window after one pass (VmHWM)" "<= 13.5 MB" window
+figures "window after one pass over TLS (VmHWM)" "<= 13.5 MB" window_tls
 figures "pass, 50 new rows, 200,000 entries against none" "<= 1.5x" store

@@ -74,7 +74,8 @@ foreach(package IN LISTS PELKO_PACKAGES)
   " COMPONENT ${package} ${only})
   install(FILES ${PELKO_PACKAGE_FILES}/pelko-monitor.service
           DESTINATION ${PELKO_SYSTEMD_UNIT_DIR} COMPONENT ${package} ${only})
-  # libcurl is built in on purpose (scripts/lean-curl): lintian is told why.
+  # libcurl and its TLS library are built in on purpose (scripts/lean-curl):
+  # lintian is told why.
   if(NOT PELKO_SYSTEM_CURL)
     set(name ${PELKO_PACKAGE_NAME_${package}})
     file(WRITE ${PELKO_PACKAGE_FILES}/lintian-overrides-${package}
@@ -83,7 +84,11 @@ foreach(package IN LISTS PELKO_PACKAGES)
       "# the program never calls (LDAP, Kerberos, SSH, RTMP, a second TLS library),\n"
       "# about 4 MB of memory in every process.  Each Debian curl update is built\n"
       "# in again with the next package.\n"
-      "${name}: embedded-library curl [usr/bin/pelko-monitor]\n")
+      "${name}: embedded-library curl [usr/bin/pelko-monitor]\n"
+      "# Its TLS is Debian's static mbedTLS, linked in for the same reason: a\n"
+      "# process that starts the shared TLS library holds about 3 MB of it.  Each\n"
+      "# Debian mbedTLS update is built in again with the next package.\n"
+      "${name}: embedded-library mbedtls [usr/bin/pelko-monitor]\n")
     install(FILES ${PELKO_PACKAGE_FILES}/lintian-overrides-${package}
             DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${name}
             COMPONENT ${package} ${only})

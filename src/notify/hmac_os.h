@@ -1,4 +1,4 @@
-// Keyed hashing from the platform's own library: libcrypto on POSIX, BCrypt
+// Keyed hashing from the platform's own library: mbedTLS on POSIX, BCrypt
 // on Windows.
 #pragma once
 

@@ -155,18 +155,21 @@ TEST_P(InstalledPackage, HoldsTheProgramItsServiceItsDocumentsAndTheirDependenci
     // Filled from the libraries the program links, not written by hand; the
     // windowless program needs no GUI library.  The C++ runtime and FLTK are
     // linked into the program, so neither is loaded nor needed at run time;
-    // so is the lean libcurl, which leaves only its TLS, HTTP/2 and zlib.
+    // so are the lean libcurl and its TLS library, which leaves only HTTP/2
+    // and zlib.
     const std::string depends = Field("Depends");
     const std::string needed = Output("readelf -d " + Quoted(Installed("usr/bin/pelko-monitor")));
-    for (const char* library : {"libc6", "libssl3", "passwd"})
+    for (const char* library : {"libc6", "passwd"})
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
     if (PELKO_SYSTEM_CURL) {
         EXPECT_NE(depends.find("libcurl4"), std::string::npos) << depends;
     } else {
         for (const char* library : {"libnghttp2", "zlib1g"})
             EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
-        // Nothing of what the distribution's libcurl brings along.
-        for (const char* library : {"libcurl", "libldap", "libgnutls", "libssh2", "libgssapi", "librtmp"}) {
+        // Nothing of what the distribution's libcurl brings along, and no TLS
+        // library loaded: the program's own is linked in.
+        for (const char* library : {"libcurl", "libldap", "libgnutls", "libssh2", "libgssapi", "librtmp", "libssl",
+                                    "libcrypto", "libmbed"}) {
             EXPECT_EQ(depends.find(library), std::string::npos) << library << " in " << depends;
             EXPECT_EQ(needed.find(library), std::string::npos) << library << " in " << needed;
         }

@@ -1,11 +1,13 @@
 # Loopback stand-ins for the list API and DingTalk that take their time:
-#   slow_services.py PORT-FILE LOG LIST-SECONDS DINGTALK
+#   slow_services.py PORT-FILE LOG LIST-SECONDS DINGTALK [CERT KEY]
 # Every list answer comes LIST-SECONDS after the request and carries one row
 # named after the keyword (shop "shop", id = the keyword).  DINGTALK "ok"
 # accepts every push at once; "hold" keeps each push unanswered until the
 # file LOG.accept exists.  LOG gets one line per event, stamped with the
 # monotonic clock: "start <path>", "answered", "closed" (the client went).
-import http.server, os, select, socket, sys, time, urllib.parse
+# With CERT and KEY (PEM files) it speaks HTTPS with that certificate; a held
+# answer then cannot see the client go, so LIST-SECONDS is 0 and DINGTALK "ok".
+import http.server, os, select, socket, ssl, sys, time, urllib.parse
 
 port_file, log, list_seconds, dingtalk = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4]
 
@@ -72,6 +74,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
+if len(sys.argv) > 6:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[5], sys.argv[6])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 with open(port_file + ".tmp", "w") as f:
     f.write(str(server.server_port))
 os.rename(port_file + ".tmp", port_file)

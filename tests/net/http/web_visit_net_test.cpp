@@ -252,7 +252,9 @@ TEST_F(ProxyTest, WithoutProxyTheEnvironmentsIsNotUsed) {
     EXPECT_TRUE(proxy.requests().empty());
 }
 
-// A fresh self-signed certificate for 127.0.0.1 in a temporary folder.
+// A fresh self-signed certificate for 127.0.0.1 in a temporary folder.  The
+// address is named twice: as an address, and as a host name for a TLS library
+// that matches host names only.
 class SelfSigned {
 public:
     SelfSigned() {
@@ -260,7 +262,7 @@ public:
         dir = std::filesystem::temp_directory_path() / ("pelko-tls-" + std::to_string(rd()));
         std::filesystem::create_directories(dir);
         const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                                    "-addext subjectAltName=IP:127.0.0.1 -keyout " + key() + " -out " + cert() +
+                                    "-addext subjectAltName=IP:127.0.0.1,DNS:127.0.0.1 -keyout " + key() + " -out " + cert() +
                                     " >/dev/null 2>&1";
         ok = std::system(command.c_str()) == 0;
     }
