@@ -89,7 +89,7 @@ std::vector<TargetAddress> TargetsOf(const PushSettings& s) {
     auto box = [&](TargetKind kind, const Text& text, const Text& secret, const Text& route) {
         if (TrimText(text).empty()) return;
         TargetAddress to = BoxAddress(kind, text, secret);
-        Said problem;
+        OptionProblem problem;
         if (ReadRoute(route, to.route, problem)) targets.push_back(std::move(to));
     };
     box(TargetKind::DingTalk, s.dingTalkToken, s.dingTalkSecret, s.dingTalkRoute);
