@@ -8,7 +8,8 @@ namespace {
 
 class AnswerTransport : public pelko::Transport {
 public:
-    pelko::TransportResponse Execute(const pelko::TransportRequest&, const pelko::TransportLimits&) override {
+    pelko::TransportResponse Execute(const pelko::TransportRequest&, const pelko::TransportLimits&,
+                                     const pelko::StopToken*) override {
         pelko::TransportResponse response;
         response.sent = true;
         response.rawHeaders = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n";
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     items[0].article_id = "kept";
     // As a pass asks a keyword: prepared, exchanged, read.
     const pelko::PreparedVisit visit =
-        pelko::PrepareFeedQuery(pelko::Services().feed, "鼠标", "20", {.transport = &transport});
+        pelko::PrepareFeedQuery(pelko::Services().feed, "鼠标", "20", {}, {.transport = &transport});
     const pelko::FeedResult result = pelko::ReadFeedAnswer(visit, pelko::ExchangeVisit(visit), "20", items);
     if (result.failed() || result.rows == 0) {
         // Nothing usable: the caller's list stays as it was.

@@ -271,7 +271,7 @@ Text TargetsProblem(const PushSettings& push, Language language, bool inFile) {
     for (const auto& [name, box, options] : {std::tuple{"钉钉推送", &push.dingTalkToken, &push.dingTalkRoute},
                                              {"Server酱", &push.serverChanKey, &push.serverChanRoute}}) {
         TargetRoute route;
-        Said problem;
+        OptionProblem problem;
         if (TrimText(*box).empty() || ReadRoute(*options, route, problem)) continue;
         text += (text.empty() ? "" : "\n") + words::BoxOptionsProblem(name, problem, language);
     }

@@ -191,7 +191,8 @@ Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems, Language
                     (inFile ? (count == 1 ? " target" : " targets") : (count == 1 ? " line" : " lines")) +
                     " that cannot be used:";
         for (const TargetLineProblem& p : problems) {
-            Text why = p.kindSays.english;
+            Text why =
+                p.why == TargetLineProblem::Why::Options ? OptionProblemText(p.options, language) : p.kindSays.english;
             if (p.why == TargetLineProblem::Why::Unknown)
                 why = "no push address known (see the push address table in the README)";
             else if (p.why == TargetLineProblem::Why::Twice)
@@ -202,7 +203,8 @@ Text TargetLinesProblem(const std::vector<TargetLineProblem>& problems, Language
     }
     Text text = "更多推送里有" + ToText(static_cast<int>(problems.size())) + (inFile ? "个目标" : "行") + "不能用, 不会推送:";
     for (const TargetLineProblem& p : problems) {
-        Text why = p.kindSays.chinese;
+        Text why =
+            p.why == TargetLineProblem::Why::Options ? OptionProblemText(p.options, language) : p.kindSays.chinese;
         if (p.why == TargetLineProblem::Why::Unknown) why = "不是认得的推送地址 (各种写法见 README 的推送地址表)";
         else if (p.why == TargetLineProblem::Why::Twice) why = inFile ? "与前面的一个是同一个推送目标" : "与前面的一行是同一个推送目标";
         text += "\n" + where(p) + ": " + why;
@@ -291,10 +293,33 @@ Text QuietHoursProblem(const Text& typed, Language language) {
 Text QuietHoursIgnored(const Text& problem, Language language) {
     return problem + InLanguage(language, " (这次不免打扰)", " (no quiet hours are kept)");
 }
-Text BoxOptionsProblem(const char* box, const Said& problem, Language language) {
+Text BoxOptionsProblem(const char* box, const OptionProblem& problem, Language language) {
     if (language == Language::English)
-        return Text(box) + ": the options after \"|\" cannot be used: " + problem.english;
-    return Text(box) + " \"|\" 后面的选项不能用, 不会推送: " + problem.chinese;
+        return Text(box) + ": the options after \"|\" cannot be used: " + OptionProblemText(problem, language);
+    return Text(box) + " \"|\" 后面的选项不能用, 不会推送: " + OptionProblemText(problem, language);
+}
+Text OptionProblemText(const OptionProblem& p, Language language) {
+    using What = OptionProblem::What;
+    const bool en = language == Language::English;
+    const bool keyword = p.of == OptionProblem::Of::Keyword;
+    const Text quoted = "\"" + p.text + "\"";
+    switch (p.what) {
+        case What::None: return {};
+        case What::NotNameValue: {
+            const Text example = keyword ? "最高价格=3000" : "关键词=奶粉,纸尿裤";
+            return en ? quoted + " is written name=value, as in " + example : quoted + " 应写成 名称=值, 如 " + example;
+        }
+        case What::NoNumber: return en ? "最高价格 " + quoted + " is no number" : "最高价格 " + quoted + " 不是数字";
+        case What::NoWord: return en ? p.text + "= names no word" : p.text + "= 后面没有词";
+        case What::NoKeyword: return en ? "关键词= names no keyword" : "关键词= 后面没有关键词";
+        case What::NotYesNo: return en ? "免打扰 is written 是 (yes) or 否 (no)" : "免打扰 应写成 是 或 否";
+        case What::Unknown:
+            if (keyword)
+                return en ? quoted + " is no option: 最高价格, 必含 or 排除词" : "不认得 " + quoted + ": 可写 最高价格、必含、排除词";
+            return en ? quoted + " is no option: 关键词, 最高价格 or 免打扰" : "不认得 " + quoted + ": 可写 关键词、最高价格、免打扰";
+        case What::NoKeywordBefore: return en ? "options without a keyword before them" : "选项前面没有关键词";
+    }
+    return {};
 }
 namespace {
 
@@ -312,8 +337,9 @@ Text KeywordDoubt1(const KeywordDoubt& d, const Text& separator, Language langua
                       : "关键词 " + k + " 里有 \"" + d.mark + "\", 而分割符号是 " + sep + ": 它按一个关键词查询; 要分成几个关键词, 请用 " +
                             sep + " 隔开";
         case KeywordDoubt::Kind::Option:
-            return en ? "keyword " + k + ": an option after \"|\" cannot be used and is not applied: " + d.problem.english
-                      : "关键词 " + k + " \"|\" 后面的选项不能用, 没有生效: " + d.problem.chinese;
+            return en ? "keyword " + k + ": an option after \"|\" cannot be used and is not applied: " +
+                            OptionProblemText(d.problem, language)
+                      : "关键词 " + k + " \"|\" 后面的选项不能用, 没有生效: " + OptionProblemText(d.problem, language);
         case KeywordDoubt::Kind::Twice:
             return en ? "keyword " + k + " is named more than once with options: only the first one's options apply"
                       : "关键词 " + k + " 写了不止一次且带选项: 只有第一次写的选项生效";

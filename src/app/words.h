@@ -96,7 +96,9 @@ Text UnwatchedKeywords(const TextArray& keywords, Language language = Language::
 Text QuietHoursProblem(const Text& typed, Language language = Language::Chinese);
 Text QuietHoursIgnored(const Text& problem, Language language);
 // A push box whose options after its bar cannot be read.
-Text BoxOptionsProblem(const char* box, const Said& problem, Language language = Language::Chinese);
+Text BoxOptionsProblem(const char* box, const OptionProblem& problem, Language language = Language::Chinese);
+// What is wrong with one option after a bar, without where it stands.
+Text OptionProblemText(const OptionProblem& problem, Language language = Language::Chinese);
 // What in the keyword box is likely not meant, a line each; `separator` as
 // typed.  KeywordOptionsProblem: the options that cannot be read alone.
 Text KeywordDoubts(const std::vector<KeywordDoubt>& doubts, const Text& separator,

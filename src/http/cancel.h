@@ -1,6 +1,6 @@
 // Breaking off web requests from another thread: a stop click, a closing
 // window or a stop signal must not wait for a slow or silent server.  Every
-// request runs under the stop token its caller gives it (TransportLimits);
+// request runs under the stop token its caller gives it (VisitRoute);
 // stopping the token breaks off the requests in flight under it at once and
 // fails every later one ("cancelled"), and ends the waits on it.  Tokens are
 // owned by whoever runs the work: one per monitoring run, one per test push.

@@ -212,7 +212,7 @@ bool Redirected(TransportRequest& request, int status, const Text& location) {
 }
 
 TransportResponse ExecuteFollowingRedirects(Transport& transport, const TransportRequest& request,
-                                            const TransportLimits& limits) {
+                                            const TransportLimits& limits, const StopToken* stop) {
     const auto started = Clock::now();
     TransportRequest current = request;
     for (int hop = 0;; ++hop) {
@@ -220,7 +220,7 @@ TransportResponse ExecuteFollowingRedirects(Transport& transport, const Transpor
         TransportLimits left = limits;
         left.total = limits.total - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
         if (left.total.count() <= 0) return {};
-        TransportResponse response = transport.Execute(current, left);
+        TransportResponse response = transport.Execute(current, left, stop);
         if (!response.sent || request.noAutoRedirect) return response;
         const int status = StatusOf(response.rawHeaders);
         if (!IsRedirect(status)) return response;

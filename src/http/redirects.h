@@ -36,6 +36,6 @@ bool Redirected(TransportRequest& request, int status, const Text& location);
 // Content-Type); a request that must stay on its origin gets the redirect
 // to another one back as its answer.
 TransportResponse ExecuteFollowingRedirects(Transport& transport, const TransportRequest& request,
-                                            const TransportLimits& limits);
+                                            const TransportLimits& limits, const StopToken* stop = nullptr);
 
 }  // namespace pelko

@@ -7,6 +7,7 @@
 
 #include "config/limits.h"
 #include "http/failure.h"
+#include "http/route.h"
 #include "textutil/text.h"
 
 namespace pelko {
@@ -51,8 +52,9 @@ public:
     // One exchange: a redirect answer comes back as it is (the loop in
     // http/redirects.h follows it).  Failures are reported by `sent`; what
     // the language itself may throw (out of memory) is caught once, where a
-    // web request begins (WebVisit).
-    virtual TransportResponse Execute(const TransportRequest& request, const TransportLimits& limits) = 0;
+    // web request begins (WebVisit).  Stopping `stop` breaks it off.
+    virtual TransportResponse Execute(const TransportRequest& request, const TransportLimits& limits,
+                                      const StopToken* stop) = 0;
     // How many requests to one host a caller may have in flight at once
     // when the host is to see at most `connections` connections.  One
     // request per connection, unless the transport keeps the connections

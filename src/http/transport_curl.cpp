@@ -499,7 +499,8 @@ public:
         return connections >= static_cast<std::size_t>(kConnectionsPerHost) ? kRequestsAtOnce : connections;
     }
 
-    TransportResponse Execute(const TransportRequest& request, const TransportLimits& limits) override {
+    TransportResponse Execute(const TransportRequest& request, const TransportLimits& limits,
+                              const StopToken* stop) override {
         TransportResponse response;
         // Released on every way out, an exception's too.
         std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
@@ -516,7 +517,7 @@ public:
 
         x.lastActivity = Clock::now();
         bool cancelled = false;
-        CURLcode result = Connections().Perform(curl, limits.stop, cancelled);
+        CURLcode result = Connections().Perform(curl, stop, cancelled);
         if (x.thrown) std::rethrow_exception(x.thrown);
 
         response.failure = WhyNotSent(x, limits, cancelled, result);

@@ -265,11 +265,12 @@ Failure SendFailure(DWORD error) {
 // limit, stays off; the loop above follows them.
 class WinInetTransport : public Transport {
 public:
-    TransportResponse Execute(const TransportRequest& request, const TransportLimits& limits) override {
+    TransportResponse Execute(const TransportRequest& request, const TransportLimits& limits,
+                              const StopToken* stop) override {
         const WinInet& api = Api();
         if (!api.ok) return {};
         auto x = std::make_shared<Exchange>(api);
-        CancelScope scope(limits.stop, [x] { x->BreakOff(); });
+        CancelScope scope(stop, [x] { x->BreakOff(); });
         if (scope.Cancelled()) {
             TransportResponse r;
             r.failure = FailureOf(Failure::Cause::Cancelled, "cancelled");

@@ -10,7 +10,7 @@ namespace {
 std::size_t RequestsAtOnce(const std::vector<PreparedVisit>& visits, std::size_t connections) {
     connections = std::max<std::size_t>(connections, 1);
     for (const PreparedVisit& visit : visits)
-        if (const Transport* t = visit.limits.transport) return std::max<std::size_t>(t->RequestsAtOnce(connections), 1);
+        if (const Transport* t = visit.route.transport) return std::max<std::size_t>(t->RequestsAtOnce(connections), 1);
     return connections;
 }
 

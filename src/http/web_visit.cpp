@@ -19,6 +19,7 @@ PreparedVisit PrepareVisit(const Text& url, const WebVisitParams& params) {
     try {
         visit.request = ComposeRequest(url, params);
         visit.limits = params.limits ? *params.limits : TransportLimits{};
+        visit.route = params.route ? *params.route : VisitRoute{};
         visit.composed = true;
     } catch (...) {
     }
@@ -29,12 +30,13 @@ VisitAnswer ExchangeVisit(const PreparedVisit& visit) {
     VisitAnswer answer;
     answer.broken = !visit.composed;
     if (answer.broken) return answer;
-    if (!visit.limits.transport) {
+    if (!visit.route.transport) {
         answer.response.failure = FailureOf(Failure::Cause::Other, "no transport");
         return answer;
     }
     try {
-        answer.response = ExecuteFollowingRedirects(*visit.limits.transport, visit.request, visit.limits);
+        answer.response =
+            ExecuteFollowingRedirects(*visit.route.transport, visit.request, visit.limits, visit.route.stop);
     } catch (...) {
         answer.response = {};
         answer.broken = true;

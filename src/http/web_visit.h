@@ -28,8 +28,10 @@ struct WebVisitParams {
     // true: a redirect to another scheme, host or port is not followed but
     // returned as the answer (a request whose address or body holds a secret).
     Opt<bool> stayOnOrigin{};
-    // The time limits and the stop token; none: the built-in limits, no stop.
+    // The time limits; none: the built-in ones.
     const TransportLimits* limits = nullptr;
+    // The transport and the stop token; none: no request is made.
+    const VisitRoute* route = nullptr;
 };
 
 Bytes WebVisit(const Text& url, const WebVisitParams& params = {});
@@ -40,7 +42,8 @@ Bytes WebVisit(const Text& url, const WebVisitParams& params = {});
 // transport and the composed request, and may run on any thread.
 struct PreparedVisit {
     TransportRequest request;
-    TransportLimits limits;  // as they stood when it was prepared, with the transport
+    TransportLimits limits;  // as they stood when it was prepared
+    VisitRoute route;
     bool composed = false;
 };
 struct VisitAnswer {

@@ -89,7 +89,7 @@ std::vector<TargetAddress> TargetsOf(const PushSettings& s) {
     auto box = [&](TargetKind kind, const Text& text, const Text& secret, const Text& route) {
         if (TrimText(text).empty()) return;
         TargetAddress to = BoxAddress(kind, text, secret);
-        Said problem;
+        OptionProblem problem;
         if (ReadRoute(route, to.route, problem)) targets.push_back(std::move(to));
     };
     box(TargetKind::DingTalk, s.dingTalkToken, s.dingTalkSecret, s.dingTalkRoute);
@@ -295,7 +295,8 @@ void Deliveries::TakeTestSends(const std::vector<PaceNote>& notes, bool closing)
 
 void Deliveries::CloseNotes() { TakeNotes(true); }
 
-int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits) {
+int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits,
+                               const VisitRoute& route) {
     const std::vector<TargetAddress> targets = TargetsOf(settings);
     everyTarget_ = targets;
     // What the user asked to send again goes now, in the pause too.
@@ -306,11 +307,11 @@ int Deliveries::DeliverDue(RoundKind kind, const PushSettings& settings, const T
     GiveUpExpired(clock_(), targets);
     int accepted = 0;
     for (const TargetAddress& to : targets) {
-        if (limits.stop && limits.stop->Stopped()) break;
-        accepted += DeliverChannel(to, kind, limits);
+        if (route.stop && route.stop->Stopped()) break;
+        accepted += DeliverChannel(to, kind, limits, route);
     }
-    SendOwed(targets, settings.words, limits);
-    TellChannels(targets, settings.words, limits);
+    SendOwed(targets, settings.words, limits, route);
+    TellChannels(targets, settings.words, limits, route);
     return accepted;
 }
 
@@ -331,7 +332,8 @@ void Deliveries::NoteChannel(const PushTarget& target, const PushAnswer& answer,
 }
 
 void Deliveries::TellChannels(const std::vector<TargetAddress>& targets, const OwnWords& words,
-                              const TransportLimits& limits) {
+                              const TransportLimits& limits,
+                               const VisitRoute& route) {
     std::vector<event::ChannelFailing> news = std::exchange(channelNews_, {});
     const int64_t now = clock_();
     for (const TargetAddress& to : targets) {
@@ -362,23 +364,24 @@ void Deliveries::TellChannels(const std::vector<TargetAddress>& targets, const O
             else outbox_.Owe({.to = to.target, .news = n, .madeMs = now});
         }
         const TestPushPace pace = OwnPace(outbox_);
-        if (words.channel) SendOnce(working, words.channel(n, now), now, limits, &pace, targets);
+        if (words.channel) SendOnce(working, words.channel(n, now), now, limits, route, &pace, targets);
         outbox_.Save();
     }
 }
 
 void Deliveries::SendOwed(const std::vector<TargetAddress>& targets, const OwnWords& words,
-                          const TransportLimits& limits) {
+                          const TransportLimits& limits,
+                               const VisitRoute& route) {
     bool changed = false;
     for (const OwedNotice& o : std::vector<OwedNotice>(outbox_.owed())) {
-        if (limits.stop && limits.stop->Stopped()) break;
+        if (route.stop && route.stop->Stopped()) break;
         const int64_t now = clock_();
         const TargetAddress* to = AddressOf(targets, o.to);
         // A line no longer set gets it should it come back within the day.
         if (!to && now - o.madeMs < kGiveUpAfterMs) continue;
         if (to && Quiet(*to, now)) continue;
         const TestPushPace pace = OwnPace(outbox_);
-        if (to && words.channel) SendOnce({*to}, words.channel(o.news, o.madeMs), now, limits, &pace, targets);
+        if (to && words.channel) SendOnce({*to}, words.channel(o.news, o.madeMs), now, limits, route, &pace, targets);
         outbox_.Paid(o.id);
         changed = true;
     }
@@ -433,7 +436,8 @@ void Deliveries::AdoptMendedLines(const std::vector<TargetAddress>& targets) {
     for (const event::Retargeted& m : moved) observer_.OnEvent(m);
 }
 
-int Deliveries::DeliverChannel(const TargetAddress& to, RoundKind kind, const TransportLimits& limits) {
+int Deliveries::DeliverChannel(const TargetAddress& to, RoundKind kind, const TransportLimits& limits,
+                               const VisitRoute& route) {
     if (kind == RoundKind::Pass && failedThisPass_.count(to.target)) return 0;
     const int64_t now = clock_();
     if (Quiet(to, now)) return 0;
@@ -452,9 +456,9 @@ int Deliveries::DeliverChannel(const TargetAddress& to, RoundKind kind, const Tr
     }
     int accepted = 0;
     for (const std::vector<int64_t>& group : Plan(to, due, pace, now)) {
-        if (limits.stop && limits.stop->Stopped()) break;
+        if (route.stop && route.stop->Stopped()) break;
         if (PacedOut(to, print, pace, clock_())) break;
-        const Sent sent = SendGroup(to, group, kind, print, pace, limits);
+        const Sent sent = SendGroup(to, group, kind, print, pace, limits, route);
         accepted += sent.accepted;
         observer_.OnEvent(event::OutboxChanged{Waiting()});
         if (sent.channelRefused) break;
@@ -500,15 +504,16 @@ std::vector<std::vector<int64_t>> Deliveries::Plan(const TargetAddress& to, cons
 }
 
 Deliveries::Sent Deliveries::SendGroup(const TargetAddress& to, const std::vector<int64_t>& group, RoundKind kind,
-                                       const Text& print, PaceRecord& pace, const TransportLimits& limits) {
+                                       const Text& print, PaceRecord& pace, const TransportLimits& limits,
+                               const VisitRoute& route) {
     std::vector<FeedItem> items;
     for (int64_t seq : group) items.push_back(outbox_.Find(seq)->item);
     int64_t now = clock_();
-    const PushAnswer answer = SendToTarget(to, items, now, limits, everyTarget_);
+    const PushAnswer answer = SendToTarget(to, items, now, limits, route, everyTarget_);
     Sent sent;
     // Broken off by a stop: no try was made, so no try, back-off or pace
     // record is counted; the deliveries go again as soon as monitoring does.
-    if (answer.kind != PushAnswer::Kind::Accepted && limits.stop && limits.stop->Stopped()) {
+    if (answer.kind != PushAnswer::Kind::Accepted && route.stop && route.stop->Stopped()) {
         sent.channelRefused = true;
         return sent;
     }

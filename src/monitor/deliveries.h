@@ -42,6 +42,7 @@
 
 #include "config/chrono.h"
 #include "config/limits.h"
+#include "http/route.h"
 #include "config/services.h"
 #include "monitor/observer.h"
 #include "monitor/outbox.h"
@@ -159,8 +160,9 @@ public:
     // Starts a pass: services that failed in the last one may be asked again.
     void BeginPass();
     // Delivers what is due, service by service in report order; stops early
-    // once `limits.stop` is stopped.  Returns the number accepted.
-    int DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits);
+    // once `route.stop` is stopped.  Returns the number accepted.
+    int DeliverDue(RoundKind kind, const PushSettings& settings, const TransportLimits& limits,
+                   const VisitRoute& route);
     // Test pushes made beside the run: taken into the paces at every round.
     PaceNotes& notes() { return notes_; }
     // Reports to send again, from the list: queued at every round.
@@ -185,9 +187,11 @@ private:
     // What an answer says of its target's channel.
     void NoteChannel(const PushTarget& target, const PushAnswer& answer, int64_t nowMs);
     // Says what NoteChannel found and the targets failing for an hour.
-    void TellChannels(const std::vector<TargetAddress>& targets, const OwnWords& words, const TransportLimits& limits);
+    void TellChannels(const std::vector<TargetAddress>& targets, const OwnWords& words, const TransportLimits& limits,
+                      const VisitRoute& route);
     // Sends what the quiet hours held of TellChannels' word.
-    void SendOwed(const std::vector<TargetAddress>& targets, const OwnWords& words, const TransportLimits& limits);
+    void SendOwed(const std::vector<TargetAddress>& targets, const OwnWords& words, const TransportLimits& limits,
+                  const VisitRoute& route);
     std::vector<event::ChannelFailing> channelNews_;
     bool maskedKept_ = false;
     // When what waits for `to` is given up.
@@ -196,11 +200,12 @@ private:
     bool Quiet(const TargetAddress& to, int64_t nowMs);
     QuietHours quiet_;
     std::map<PushTarget, int64_t> toldQuiet_;  // the end of the quiet hours each target was told
-    int DeliverChannel(const TargetAddress& to, RoundKind kind, const TransportLimits& limits);
+    int DeliverChannel(const TargetAddress& to, RoundKind kind, const TransportLimits& limits,
+                       const VisitRoute& route);
     std::vector<std::vector<int64_t>> Plan(const TargetAddress& to, const std::vector<int64_t>& due,
                                            const PaceRecord& pace, int64_t nowMs);
     Sent SendGroup(const TargetAddress& to, const std::vector<int64_t>& group, RoundKind kind, const Text& print,
-                   PaceRecord& pace, const TransportLimits& limits);
+                   PaceRecord& pace, const TransportLimits& limits, const VisitRoute& route);
     bool PacedOut(const TargetAddress& to, const Text& print, PaceRecord& pace, int64_t nowMs);
     // Saves the outbox and tells the observer how many deliveries wait.
     void SaveAndTell();

@@ -55,9 +55,12 @@ int64_t PublishedMs(const Text& text) {
 }  // namespace
 
 PreparedVisit PrepareFeedQuery(const Text& base, const Text& keyword, const Text& scanCount,
-                               const TransportLimits& limits, int offset) {
+                               const TransportLimits& limits, const VisitRoute& route, int offset) {
     return PrepareVisit(FeedUrl(base, keyword, scanCount, offset),
-                        {.method = HttpMethod::Get, .extraHeaders = Text(kFeedUserAgentLine), .limits = &limits});
+                        {.method = HttpMethod::Get,
+                         .extraHeaders = Text(kFeedUserAgentLine),
+                         .limits = &limits,
+                         .route = &route});
 }
 
 FeedResult ReadFeedAnswer(const PreparedVisit& visit, VisitAnswer exchanged, const Text& scanCount,

@@ -38,7 +38,8 @@ extern const char kFeedUserAgentLine[];
 // publication time in Unix milliseconds, 0 where the row gives none that
 // reads as seconds or milliseconds.
 PreparedVisit PrepareFeedQuery(const Text& base, const Text& keyword, const Text& scanCount,
-                               const TransportLimits& limits = {}, int offset = 0);
+                               const TransportLimits& limits = {}, const VisitRoute& route = {},
+                               int offset = 0);
 FeedResult ReadFeedAnswer(const PreparedVisit& visit, VisitAnswer exchanged, const Text& scanCount,
                           FeedItemList& items, std::vector<int64_t>* publishedMs = nullptr);
 

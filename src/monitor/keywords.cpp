@@ -118,7 +118,8 @@ TextArray SplitKeywords(const Text& keywordText, const Text& separator) {
     return keywords;
 }
 
-KeywordFilter ReadKeywordOptions(const Text& options, std::vector<Said>& problems) {
+KeywordFilter ReadKeywordOptions(const Text& options, std::vector<OptionProblem>& problems) {
+    using What = OptionProblem::What;
     KeywordFilter filter;
     for (const Text& option : CutAt(options, Bars())) {
         if (TrimText(option).empty()) continue;
@@ -126,23 +127,21 @@ KeywordFilter ReadKeywordOptions(const Text& options, std::vector<Said>& problem
         const Text name = TrimText(parts[0]);
         const Text value = parts.size() == 2 ? TrimText(parts[1]) : Text();
         if (parts.size() != 2 || name.empty()) {
-            problems.push_back({"\"" + option + "\" 应写成 名称=值, 如 最高价格=3000",
-                                "\"" + option + "\" is written name=value, as in 最高价格=3000"});
+            problems.push_back({What::NotNameValue, OptionProblem::Of::Keyword, option});
         } else if (name == "最高价格") {
             bool ok = true;
             const Opt<double> price = ReadHighestPrice(value, ok);
             if (ok && price) filter.highestPrice = price;
             else
-                problems.push_back({"最高价格 \"" + value + "\" 不是数字", "最高价格 \"" + value + "\" is no number"});
+                problems.push_back({What::NoNumber, OptionProblem::Of::Keyword, value});
         } else if (name == "必含" || name == "排除词") {
             TextArray& words = name == "必含" ? filter.mustHold : filter.leaveOut;
             const TextArray got = ListOf(value);
             if (got.empty())
-                problems.push_back({name + "= 后面没有词", name + "= names no word"});
+                problems.push_back({What::NoWord, OptionProblem::Of::Keyword, name});
             words.insert(words.end(), got.begin(), got.end());
         } else {
-            problems.push_back({"不认得 \"" + name + "\": 可写 最高价格、必含、排除词",
-                                "\"" + name + "\" is no option: 最高价格, 必含 or 排除词"});
+            problems.push_back({What::Unknown, OptionProblem::Of::Keyword, name});
         }
     }
     return filter;
@@ -158,7 +157,7 @@ KeywordList ReadKeywords(const Text& keywordText, const Text& separator) {
         if (keyword.empty()) {
             // Options with nothing before them: no keyword to ask for.
             list.doubts.push_back({KeywordDoubt::Kind::Option, piece, {},
-                                   {"选项前面没有关键词", "options without a keyword before them"}});
+                                   {OptionProblem::What::NoKeywordBefore}});
             continue;
         }
         if (HasBlankAtAnEnd(keyword)) list.doubts.push_back({KeywordDoubt::Kind::Blank, keyword, {}, {}});
@@ -178,9 +177,9 @@ KeywordList ReadKeywords(const Text& keywordText, const Text& separator) {
         list.keywords.push_back(keyword);
         withOptions[keyword] = hasOptions;
         if (!hasOptions) continue;
-        std::vector<Said> problems;
+        std::vector<OptionProblem> problems;
         list.filters[keyword] = ReadKeywordOptions(options, problems);
-        for (Said& p : problems) list.doubts.push_back({KeywordDoubt::Kind::Option, keyword, {}, std::move(p)});
+        for (OptionProblem& p : problems) list.doubts.push_back({KeywordDoubt::Kind::Option, keyword, {}, std::move(p)});
     }
     return list;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "monitor/filters.h"
+#include "monitor/option_problem.h"
 #include "textutil/language.h"
 #include "textutil/text.h"
 
@@ -40,7 +41,7 @@ struct KeywordDoubt {
     Kind kind;
     Text keyword;  // as asked (without its options)
     Text mark;
-    Said problem;
+    OptionProblem problem;
 };
 
 struct KeywordList {
@@ -52,6 +53,6 @@ KeywordList ReadKeywords(const Text& keywordText, const Text& separator);
 
 // The options after a keyword's bar ("最高价格=3000|必含=4090"); each one
 // that reads is taken, each one that does not is told in `problems`.
-KeywordFilter ReadKeywordOptions(const Text& options, std::vector<Said>& problems);
+KeywordFilter ReadKeywordOptions(const Text& options, std::vector<OptionProblem>& problems);
 
 }  // namespace pelko

@@ -60,10 +60,10 @@ event::Refused BusyFolder(const Text& folder) {
 
 // The first page's query of each keyword.
 std::vector<PreparedVisit> FeedQueries(const MonitorSettings& s, const TextArray& keywords,
-                                       const TransportLimits& limits) {
+                                       const TransportLimits& limits, const VisitRoute& route) {
     std::vector<PreparedVisit> queries;
     for (const Text& keyword : keywords)
-        queries.push_back(PrepareFeedQuery(s.push.services.feed, keyword, s.scanCount, limits));
+        queries.push_back(PrepareFeedQuery(s.push.services.feed, keyword, s.scanCount, limits, route));
     return queries;
 }
 
@@ -127,13 +127,13 @@ PassSummary MonitorRun::RunMonitorPass() {
     PassSummary summary;
     StartPass();
     // What waits from before goes first: deliveries leave in report order.
-    summary.accepted += deliveries_.DeliverDue(RoundKind::Pass, settings_.push, limits_);
+    summary.accepted += deliveries_.DeliverDue(RoundKind::Pass, settings_.push, limits_, route_);
     // The keywords are asked a few at a time, but their answers are read,
     // and their reports pushed and marked, in keyword order, as if they had
     // been asked one after the other.
     const int64_t passStart = WallClockMs();
     const TextArray asked = KeywordsToAsk(passStart, summary);
-    VisitPool pool(FeedQueries(settings_, asked, limits_), kQueriesAtOnce);
+    VisitPool pool(FeedQueries(settings_, asked, limits_, route_), kQueriesAtOnce);
     FeedItemList items;
     FeedItemList foundInPass;
     // Seen before this pass began: found by an earlier keyword of the pass
@@ -169,8 +169,6 @@ PassSummary MonitorRun::RunMonitorPass() {
 void MonitorRun::StartPass() {
     // Taken for every pass, so that a reload's limits hold from the next one.
     limits_ = settings_.limits;
-    limits_.stop = &stop_;
-    limits_.transport = &transport_;
     observer_.OnEvent(event::PassStarted{settings_.keywords});
     if (settings_.push.any()) {
         toldNoTarget_ = false;
@@ -284,7 +282,7 @@ void MonitorRun::FinishPass(PassSummary& summary) {
     // a burst spread over many keywords goes as digests, not as singles
     // for the first keywords while the rest wait out the pace.
     SaveOutboxThenMarks();
-    if (!stop_.Stopped()) summary.accepted += deliveries_.DeliverDue(RoundKind::Pass, settings_.push, limits_);
+    if (!stop_.Stopped()) summary.accepted += deliveries_.DeliverDue(RoundKind::Pass, settings_.push, limits_, route_);
     SaveOutboxThenMarks();
     // What is delivered from now on comes late.
     outbox_.Age();
@@ -310,7 +308,8 @@ MonitorRun::BackEnd MonitorRun::ReadBack(const Text& keyword, FeedItemList& item
             return BackEnd::Done;
         }
         if (stop_.Stopped()) return BackEnd::Stopped;
-        const PreparedVisit visit = PrepareFeedQuery(s.push.services.feed, keyword, s.scanCount, limits_, offset);
+        const PreparedVisit visit =
+            PrepareFeedQuery(s.push.services.feed, keyword, s.scanCount, limits_, route_, offset);
         FeedItemList page;
         std::vector<int64_t> published;
         const FeedResult result = ReadFeedAnswer(visit, ExchangeVisit(visit), s.scanCount, page, &published);
@@ -390,7 +389,7 @@ void MonitorRun::Pause() {
         if (stop_.WaitFor(pieceMs)) return;
         Reload();
         if (left() <= 0) return;
-        deliveries_.DeliverDue(RoundKind::Wait, settings_.push, limits_);
+        deliveries_.DeliverDue(RoundKind::Wait, settings_.push, limits_, route_);
         // A write that failed in there is told as one in a pass is.
         SaveOutboxThenMarks();
     }
@@ -526,8 +525,7 @@ bool Monitor::TestPush(PushSettings push, TransportLimits limits) {
     TestWorker* w = worker.get();
     observer_.OnEvent(event::TestPushStarted{});
     w->thread = std::thread([this, w, push = std::move(push), limits]() mutable {
-        limits.stop = &w->stop;
-        limits.transport = &transport_;
+        const VisitRoute route{&transport_, &w->stop};
         const TestPushPace pace{.read =
                                     [this](TargetKind kind, const Text& print) {
                                         // The run saves each pace as it changes: the file is current.
@@ -536,7 +534,7 @@ bool Monitor::TestPush(PushSettings push, TransportLimits limits) {
                                         return onFile.Pace(kind, print);
                                     },
                                 .note = [this](PaceNote note) { NoteTestSend(std::move(note)); }};
-        std::vector<TestPushAnswer> answers = SendTestPush(push, WallClockMs(), limits, &pace);
+        std::vector<TestPushAnswer> answers = SendTestPush(push, WallClockMs(), limits, route, &pace);
         w->done = true;
         observer_.OnEvent(event::TestPushDone{std::move(answers)});
     });

@@ -38,7 +38,7 @@ struct MonitorSettings {
     PushSettings push;
     ReportFilters filters;
     // The time limits of each request; a pass takes them as they are when
-    // it starts (the run adds its own stop and transport).
+    // it starts (the run's own stop and transport go beside them).
     TransportLimits limits;
 };
 
@@ -135,6 +135,7 @@ private:
     StopToken stop_;
     Transport& transport_;
     TransportLimits limits_;
+    VisitRoute route_{&transport_, &stop_};
     Outbox outbox_;
     Deliveries deliveries_{outbox_, observer_};
     bool toldNoTarget_ = false;

@@ -20,18 +20,18 @@ TestPushAnswer AnswerOf(const TargetAddress& to, const PushAnswer& answer, int64
 }  // namespace
 
 std::vector<TestPushAnswer> SendTestPush(const PushSettings& settings, int64_t nowMs, const TransportLimits& limits,
-                                         const TestPushPace* pace) {
+                                         const VisitRoute& route, const TestPushPace* pace) {
     if (!settings.words.testPush) return {};
     const std::vector<TargetAddress> targets = TargetsOf(settings);
-    return SendOnce(targets, settings.words.testPush(nowMs), nowMs, limits, pace, targets);
+    return SendOnce(targets, settings.words.testPush(nowMs), nowMs, limits, route, pace, targets);
 }
 
 std::vector<TestPushAnswer> SendOnce(const std::vector<TargetAddress>& targets, const OwnMessage& message, int64_t nowMs,
-                                     const TransportLimits& limits, const TestPushPace* pace,
+                                     const TransportLimits& limits, const VisitRoute& route, const TestPushPace* pace,
                                      const std::vector<TargetAddress>& everyTarget) {
     std::vector<TestPushAnswer> answers;
     for (const TargetAddress& to : targets) {
-        if (limits.stop && limits.stop->Stopped()) break;
+        if (route.stop && route.stop->Stopped()) break;
         const TargetKind kind = to.target.kind;
         const Text print = KeyPrint(to.token);
         int64_t untilMs = 0;
@@ -41,9 +41,9 @@ std::vector<TestPushAnswer> SendOnce(const std::vector<TargetAddress>& targets, 
             answers.push_back(AnswerOf(to, {PushAnswer::Kind::Throttled, why}, untilMs));
             continue;
         }
-        const PushAnswer answer = SendToTarget(to, message, nowMs, limits, everyTarget);
+        const PushAnswer answer = SendToTarget(to, message, nowMs, limits, route, everyTarget);
         // Broken off by a stop: no message went.
-        const bool broken = answer.kind != PushAnswer::Kind::Accepted && limits.stop && limits.stop->Stopped();
+        const bool broken = answer.kind != PushAnswer::Kind::Accepted && route.stop && route.stop->Stopped();
         if (pace && pace->note && !broken) pace->note(PaceNote{kind, print, nowMs, answer, to.target});
         answers.push_back(AnswerOf(to, answer));
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/limits.h"
+#include "http/route.h"
 #include "monitor/deliveries.h"
 #include "monitor/observer.h"
 
@@ -26,11 +27,12 @@ struct TestPushPace {
 // set gives no answers.
 // Without `pace`, every target is sent to and nothing is noted.
 std::vector<TestPushAnswer> SendTestPush(const PushSettings& settings, int64_t nowMs,
-                                         const TransportLimits& limits = {}, const TestPushPace* pace = nullptr);
+                                         const TransportLimits& limits = {}, const VisitRoute& route = {},
+                                         const TestPushPace* pace = nullptr);
 // Sends one message of the program's own to each of `targets`, never kept
 // to be sent again; an answer is masked for all of `everyTarget`.
 std::vector<TestPushAnswer> SendOnce(const std::vector<TargetAddress>& targets, const OwnMessage& message, int64_t nowMs,
-                                     const TransportLimits& limits, const TestPushPace* pace,
+                                     const TransportLimits& limits, const VisitRoute& route, const TestPushPace* pace,
                                      const std::vector<TargetAddress>& everyTarget);
 
 }  // namespace pelko

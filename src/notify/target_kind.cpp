@@ -181,7 +181,7 @@ TargetAddress Reached(TargetAddress to, const Services& services) {
 namespace {
 
 PushAnswer Send(const TargetAddress& to, const PushRequest& request, const TransportLimits& limits,
-                std::span<const TargetAddress> others) {
+                const VisitRoute& route, std::span<const TargetAddress> others) {
     const TargetKindInfo& kind = KindInfo(to.target.kind);
     Text headers;
     Failure failure;
@@ -191,7 +191,8 @@ PushAnswer Send(const TargetAddress& to, const PushRequest& request, const Trans
                                               .returnedHeaders = &headers,
                                               .failure = &failure,
                                               .stayOnOrigin = true,
-                                              .limits = &limits});
+                                              .limits = &limits,
+                                              .route = &route});
     const int status = StatusCodeOf(headers);
     PushAnswer answer = IsRedirect(status) ? target_parts::Refused(PushAnswer::Kind::ChannelRefused,
                                                                    RedirectNotFollowed(status, request.url, headers))
@@ -203,15 +204,17 @@ PushAnswer Send(const TargetAddress& to, const PushRequest& request, const Trans
 }  // namespace
 
 PushAnswer SendToTarget(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs,
-                        const TransportLimits& limits, std::span<const TargetAddress> others) {
+                        const TransportLimits& limits, const VisitRoute& route,
+                        std::span<const TargetAddress> others) {
     const TargetKindInfo& kind = KindInfo(to.target.kind);
     return Send(to, reports.size() == 1 ? kind.single(to, reports[0], nowMs) : kind.digest(to, reports, nowMs), limits,
-                others);
+                route, others);
 }
 
 PushAnswer SendToTarget(const TargetAddress& to, const OwnMessage& message, int64_t nowMs,
-                        const TransportLimits& limits, std::span<const TargetAddress> others) {
-    return Send(to, KindInfo(to.target.kind).plain(to, message, nowMs), limits, others);
+                        const TransportLimits& limits, const VisitRoute& route,
+                        std::span<const TargetAddress> others) {
+    return Send(to, KindInfo(to.target.kind).plain(to, message, nowMs), limits, route, others);
 }
 
 size_t DigestCount(const TargetAddress& to, const std::vector<FeedItem>& reports) {

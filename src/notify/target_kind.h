@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "config/limits.h"
+#include "http/route.h"
 #include "config/services.h"
 #include "monitor/feed_item.h"
 #include "notify/push.h"
@@ -125,11 +126,13 @@ TargetAddress Reached(TargetAddress to, const Services& services);
 // reason is masked for the credentials of `to` and of every one of `others`:
 // a service may echo a key, its own or, misconfigured, another's.
 PushAnswer SendToTarget(const TargetAddress& to, const std::vector<FeedItem>& reports, int64_t nowMs,
-                        const TransportLimits& limits = {}, std::span<const TargetAddress> others = {});
+                        const TransportLimits& limits = {}, const VisitRoute& route = {},
+                        std::span<const TargetAddress> others = {});
 
 // One message of the program's own to one target, sent and judged as a report's.
 PushAnswer SendToTarget(const TargetAddress& to, const OwnMessage& message, int64_t nowMs,
-                        const TransportLimits& limits = {}, std::span<const TargetAddress> others = {});
+                        const TransportLimits& limits = {}, const VisitRoute& route = {},
+                        std::span<const TargetAddress> others = {});
 
 // `text` with every credential of the targets (token, signing secret), in
 // the forms a service may echo it (as typed, percent-encoded, in UTF-8),

@@ -85,9 +85,12 @@ TargetLines ReadTargetLines(const Text& text) {
             read.problems.push_back({number, Shown(line), TargetLineProblem::Why::Unknown, {}});
             continue;
         }
-        if (problem.empty()) ReadRoute(options, address.route, problem);
         if (!problem.empty()) {
             read.problems.push_back({number, Shown(line), TargetLineProblem::Why::Kind, problem});
+            continue;
+        }
+        if (OptionProblem unread; !ReadRoute(options, address.route, unread)) {
+            read.problems.push_back({number, Shown(line), TargetLineProblem::Why::Options, {}, std::move(unread)});
             continue;
         }
         address.target.kind = taken->kind;

@@ -17,11 +17,13 @@ struct TargetLineProblem {
         Unknown,  // no kind reads it
         Twice,    // the same target as a line before it
         Kind,     // its kind reads it and says what is wrong: `kindSays`
+        Options,  // its options after the bar cannot be read: `options`
     };
     int number = 0;
     Text shown;
     Why why = Why::Unknown;
     Said kindSays;
+    OptionProblem options;
 };
 
 struct TargetLines {

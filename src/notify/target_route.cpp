@@ -55,7 +55,9 @@ void SplitRoute(const Text& line, Text& address, Text& options) {
     options = bar == Text::npos ? Text() : line.substr(bar + width);
 }
 
-bool ReadRoute(const Text& options, TargetRoute& out, Said& problem) {
+bool ReadRoute(const Text& options, TargetRoute& out, OptionProblem& problem) {
+    using What = OptionProblem::What;
+    constexpr OptionProblem::Of kOf = OptionProblem::Of::Target;
     TargetRoute route;
     if (TrimText(options).empty()) {
         out = route;
@@ -66,34 +68,32 @@ bool ReadRoute(const Text& options, TargetRoute& out, Said& problem) {
         const Text name = TrimText(parts[0]);
         const Text value = parts.size() == 2 ? TrimText(parts[1]) : Text();
         if (parts.size() != 2 || name.empty()) {
-            problem = {"\"" + option + "\" 应写成 名称=值, 如 关键词=奶粉,纸尿裤",
-                       "\"" + option + "\" is written name=value, as in 关键词=奶粉,纸尿裤"};
+            problem = {What::NotNameValue, kOf, option};
             return false;
         }
         if (name == "关键词") {
             for (const Text& keyword : SplitAt(value, {",", "，", "、"}))
                 if (!TrimText(keyword).empty()) route.keywords.push_back(TrimText(keyword));
             if (route.keywords.empty()) {
-                problem = {"关键词= 后面没有关键词", "关键词= names no keyword"};
+                problem = {What::NoKeyword, kOf, {}};
                 return false;
             }
         } else if (name == "最高价格") {
             double price = 0;
             if (!ReadPrice(value, price)) {
-                problem = {"最高价格 \"" + value + "\" 不是数字", "最高价格 \"" + value + "\" is no number"};
+                problem = {What::NoNumber, kOf, value};
                 return false;
             }
             route.highestPrice = price;
         } else if (name == "免打扰") {
             bool quiet = false;
             if (!ReadYesNo(value, quiet)) {
-                problem = {"免打扰 应写成 是 或 否", "免打扰 is written 是 (yes) or 否 (no)"};
+                problem = {What::NotYesNo, kOf, {}};
                 return false;
             }
             route.quiet = quiet;
         } else {
-            problem = {"不认得 \"" + name + "\": 可写 关键词、最高价格、免打扰",
-                       "\"" + name + "\" is no option: 关键词, 最高价格 or 免打扰"};
+            problem = {What::Unknown, kOf, name};
             return false;
         }
     }

@@ -6,6 +6,7 @@
 // No kind's address holds a bar ("#", "?" and "&" are theirs).
 #pragma once
 
+#include "monitor/option_problem.h"
 #include "textutil/language.h"
 #include "textutil/text.h"
 
@@ -21,9 +22,9 @@ struct TargetRoute {
 // before it and the options after it (empty when there is no bar).
 void SplitRoute(const Text& line, Text& address, Text& options);
 
-// The options after an address; false with `problem` in words for the user
+// The options after an address; false with `problem` told
 // when one of them cannot be taken (the others are not taken either).
-bool ReadRoute(const Text& options, TargetRoute& out, Said& problem);
+bool ReadRoute(const Text& options, TargetRoute& out, OptionProblem& problem);
 
 // Whether `route` takes reports of `keyword` (compared as typed, ASCII
 // letters without case).

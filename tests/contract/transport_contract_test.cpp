@@ -202,7 +202,7 @@ TEST_F(TransportContract, TheRequestGoesOutAsComposed) {
 TEST_F(TransportContract, OneExchangeWhateverTheRequestAsks) {
     // Following is the loop's work: a transport alone returns the redirect.
     TransportRequest r = Request(server.port(), "GET", "/old");
-    TransportResponse a = platform->Execute(r, TransportLimits{});
+    TransportResponse a = platform->Execute(r, TransportLimits{}, nullptr);
     ASSERT_TRUE(a.sent);
     EXPECT_EQ(a.body, "moved");
     EXPECT_TRUE(StartsWith(a.rawHeaders, "HTTP/1.1 302 Found\r\n")) << a.rawHeaders;
@@ -212,16 +212,13 @@ TEST_F(TransportContract, OneExchangeWhateverTheRequestAsks) {
 TEST_F(TransportContract, AStopBreaksOffTheExchangesOfItsTokenOnly) {
     // A silent server and limits far beyond the test: only the stop can end it.
     StopToken token, other;
-    TransportLimits patient = With(60s, 120s);
-    patient.stop = &token;
-    TransportLimits otherRun = patient;
-    otherRun.stop = &other;
+    const TransportLimits patient = With(60s, 120s);
     const auto started = std::chrono::steady_clock::now();
     std::thread canceller([&] {
         std::this_thread::sleep_for(300ms);
         token.Stop();
     });
-    TransportResponse held = platform->Execute(Request(server.port(), "GET", "/silent"), patient);
+    TransportResponse held = platform->Execute(Request(server.port(), "GET", "/silent"), patient, &token);
     const auto took = std::chrono::steady_clock::now() - started;
     canceller.join();
     EXPECT_FALSE(held.sent);
@@ -230,13 +227,13 @@ TEST_F(TransportContract, AStopBreaksOffTheExchangesOfItsTokenOnly) {
 
     // A stopped token stays stopped: nothing more goes out under it.
     const size_t seen = server.requests().size();
-    TransportResponse refused = platform->Execute(Request(server.port(), "GET", "/size/5"), patient);
+    TransportResponse refused = platform->Execute(Request(server.port(), "GET", "/size/5"), patient, &token);
     EXPECT_FALSE(refused.sent);
     EXPECT_EQ(refused.failure.cause, Failure::Cause::Cancelled);
     EXPECT_EQ(server.requests().size(), seen);
 
     // Another token (a later run, a test push) is not touched by that stop.
-    TransportResponse after = platform->Execute(Request(server.port(), "GET", "/size/5"), otherRun);
+    TransportResponse after = platform->Execute(Request(server.port(), "GET", "/size/5"), patient, &other);
     EXPECT_TRUE(after.sent) << after.failure.detail;
     EXPECT_EQ(after.body, "xxxxx");
 }
@@ -251,7 +248,7 @@ TEST(TransportContractKept, AConnectionTheServerClosedIsOpenedAgain) {
     });
     const auto platform = MakePlatformTransport();
     for (const char* path : {"/1", "/2", "/3"}) {
-        TransportResponse a = platform->Execute(Request(server.port(), "GET", path), TransportLimits{});
+        TransportResponse a = platform->Execute(Request(server.port(), "GET", path), TransportLimits{}, nullptr);
         EXPECT_TRUE(a.sent) << path << ": " << a.failure.detail;
         EXPECT_EQ(a.body, path);
     }
@@ -260,7 +257,8 @@ TEST(TransportContractKept, AConnectionTheServerClosedIsOpenedAgain) {
 
 TEST(TransportContractFailure, RefusedConnectionIsNoAnswer) {
     const auto platform = MakePlatformTransport();
-    TransportResponse a = platform->Execute(Request(testing::sockets::ClosedPort(), "GET", "/"), TransportLimits{});
+    TransportResponse a =
+        platform->Execute(Request(testing::sockets::ClosedPort(), "GET", "/"), TransportLimits{}, nullptr);
     EXPECT_FALSE(a.sent);
     EXPECT_EQ(a.body, "");
     EXPECT_EQ(a.rawHeaders, "");

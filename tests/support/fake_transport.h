@@ -1,5 +1,5 @@
 // A transport that records each request and answers from a script; a test
-// hands it to the monitor, the run or the request (TransportLimits).
+// hands it to the monitor, the run or the request (VisitRoute).
 #pragma once
 
 #include <functional>
@@ -14,7 +14,7 @@ class FakeTransport : public Transport {
 public:
     // One request at a time: a pass sends several at once, and neither the
     // list nor a test's answer function need guard themselves.
-    TransportResponse Execute(const TransportRequest& request, const TransportLimits&) override {
+    TransportResponse Execute(const TransportRequest& request, const TransportLimits&, const StopToken*) override {
         std::lock_guard<std::mutex> lock(mutex_);
         requests.push_back(request);
         TransportResponse response;
@@ -42,8 +42,8 @@ public:
     std::function<std::string(const TransportRequest&)> fail;
     std::vector<TransportRequest> requests;
 
-    // Limits that send through this transport.
-    TransportLimits Limits() { return {.transport = this}; }
+    // The route that sends through this transport.
+    VisitRoute Route() { return {.transport = this}; }
 
 private:
     std::mutex mutex_;

@@ -58,11 +58,11 @@ public:
 class NetTest : public ::testing::Test {
 protected:
     Bytes Visit(const Text& url, WebVisitParams params = {}) {
-        if (!params.limits) params.limits = &via;
+        if (!params.route) params.route = &via;
         return WebVisit(url, params);
     }
     const std::unique_ptr<Transport> platform = MakePlatformTransport();
-    const TransportLimits via{.transport = platform.get()};
+    const VisitRoute via{.transport = platform.get()};
 };
 
 std::vector<std::string> Lines(const Text& block) {
@@ -381,11 +381,11 @@ TEST_F(KeptConnectionTest, RequestsBeyondTheConnectionsWaitForOneWithinTheLimits
     TransportLimits limits;
     limits.connect = std::chrono::milliseconds(300);
     limits.idle = std::chrono::milliseconds(500);
-    limits.transport = platform.get();
+    const VisitRoute route{.transport = platform.get()};
 
     std::vector<PreparedVisit> visits;
     for (int i = 0; i < 16; ++i)
-        visits.push_back(PrepareVisit(site.Url("/slow?i=" + std::to_string(i)), {.limits = &limits}));
+        visits.push_back(PrepareVisit(site.Url("/slow?i=" + std::to_string(i)), {.limits = &limits, .route = &route}));
     VisitPool pool(std::move(visits), 4);
     for (int i = 0; i < 16; ++i) {
         Failure failure;

@@ -470,13 +470,13 @@ TEST(TestPushTest, SendsToEachTargetSetAndReadsTheAnswers) {
         return "{\"code\":0}";
     };
     const OwnWords own = words::OwnMessages();
-    EXPECT_TRUE(SendTestPush({" ", "SECRET", "", {}, services, {}, {}, {}, own}, kT0, transport.Limits()).empty());
+    EXPECT_TRUE(SendTestPush({" ", "SECRET", "", {}, services, {}, {}, {}, own}, kT0, {}, transport.Route()).empty());
     EXPECT_TRUE(transport.requests.empty());
 
     const auto answers =
         SendTestPush({"https://oapi.example/robot/send?access_token=TOKEN123", "SECRET", " SCKEY99 ", {}, services, {},
                       {}, {}, own},
-                     kT0, transport.Limits());
+                     kT0, {}, transport.Route());
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(AnsiToUtf8(answers[0].who), AnsiToUtf8("钉钉 TOKE…"));
     EXPECT_FALSE(answers[0].accepted);

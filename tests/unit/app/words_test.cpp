@@ -25,6 +25,48 @@ TEST(Words, TroubleNamesTheFileAndWhatIsKeptMeanwhile) {
     for (const Case& c : cases) EXPECT_EQ(words::Trouble(c.trouble), c.said) << c.said;
 }
 
+// An option after a bar that cannot be read is told with what was typed and
+// the options its place takes, a keyword's and a push target's each their own.
+TEST(Words, AnUnreadOptionSaysWhatWasTypedAndWhatCanBe) {
+    struct Case {
+        Text keywords;  // read as the keyword box; empty: `target` is read as a line of 更多推送
+        Text target;
+        Text chinese, english;
+    };
+    const Case cases[] = {
+        {"显卡|4090", "", "\"4090\" 应写成 名称=值, 如 最高价格=3000", "\"4090\" is written name=value, as in 最高价格=3000"},
+        {"显卡|最高价格=三千", "", "最高价格 \"三千\" 不是数字", "最高价格 \"三千\" is no number"},
+        {"显卡|排除词=", "", "排除词= 后面没有词", "排除词= names no word"},
+        {"显卡|最低价格=1", "", "不认得 \"最低价格\": 可写 最高价格、必含、排除词",
+         "\"最低价格\" is no option: 最高价格, 必含 or 排除词"},
+        {"|必含=4090", "", "选项前面没有关键词", "options without a keyword before them"},
+        {"", "bark:b|关键词", "\"关键词\" 应写成 名称=值, 如 关键词=奶粉,纸尿裤",
+         "\"关键词\" is written name=value, as in 关键词=奶粉,纸尿裤"},
+        {"", "bark:b|关键词=", "关键词= 后面没有关键词", "关键词= names no keyword"},
+        {"", "bark:b|最高价格=三百", "最高价格 \"三百\" 不是数字", "最高价格 \"三百\" is no number"},
+        {"", "bark:b|免打扰=也许", "免打扰 应写成 是 或 否", "免打扰 is written 是 (yes) or 否 (no)"},
+        {"", "bark:b|价格=3", "不认得 \"价格\": 可写 关键词、最高价格、免打扰", "\"价格\" is no option: 关键词, 最高价格 or 免打扰"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        OptionProblem problem;
+        if (c.target.empty()) {
+            const KeywordList list = ReadKeywords(c.keywords, "#");
+            ASSERT_EQ(list.doubts.size(), 1u);
+            problem = list.doubts[0].problem;
+        } else {
+            const TargetLines lines = ReadTargetLines(c.target);
+            ASSERT_EQ(lines.problems.size(), 1u);
+            problem = lines.problems[0].options;
+        }
+        EXPECT_EQ(words::OptionProblemText(problem), c.chinese);
+        EXPECT_EQ(words::OptionProblemText(problem, Language::English), c.english);
+    }
+    // Where it stands comes first, the address masked.
+    EXPECT_EQ(words::TargetLinesProblem(ReadTargetLines("bark:b|免打扰=也许").problems),
+              "更多推送里有1行不能用, 不会推送:\n第1行 bar…: 免打扰 应写成 是 或 否");
+}
+
 TEST(Words, RefusedNamesTheFolderOnALineOfItsOwn) {
     EXPECT_EQ(words::Refused({"D:\\数据"}), "这个文件夹已有另一个监控在运行，请先停止它：\nD:\\数据");
 }

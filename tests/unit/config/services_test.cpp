@@ -52,7 +52,6 @@ TEST(ReadServiceSection, KeysOfServicesReplaceTheBuiltInsAndEditsAreSeen) {
     EXPECT_EQ(limits.idle, milliseconds(500));
     EXPECT_EQ(limits.total, milliseconds(2000));
     EXPECT_EQ(limits.maxBody, builtIn.maxBody) << "only the three time limits come from the file";
-    EXPECT_EQ(limits.stop, nullptr) << "the stop token is the caller's";
     EXPECT_EQ(services.feed, "http://127.0.0.1:1") << "no \"/\" at the end";
     EXPECT_EQ(services.Base(kServerChan3), "http://{uid}.sc3.test");
     EXPECT_EQ(services.Base(kBark), kBark.builtIn) << "another section's key is none of these";

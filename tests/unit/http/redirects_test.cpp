@@ -130,7 +130,8 @@ TEST(AnswerHeaders, StatusAndLocation) {
 // Answers from a script of raw header blocks, one per exchange.
 class ScriptTransport : public Transport {
 public:
-    TransportResponse Execute(const TransportRequest& request, const TransportLimits& limits) override {
+    TransportResponse Execute(const TransportRequest& request, const TransportLimits& limits,
+                              const StopToken*) override {
         seen.push_back(request);
         totals.push_back(limits.total);
         if (pause.count() > 0) std::this_thread::sleep_for(pause);

@@ -171,7 +171,7 @@ TEST(ComposeRequest, AddressFlagsAndProxy) {
 // Answers every request with a scripted response, or throws.
 class ScriptedTransport : public Transport {
 public:
-    TransportResponse Execute(const TransportRequest& request, const TransportLimits&) override {
+    TransportResponse Execute(const TransportRequest& request, const TransportLimits&, const StopToken*) override {
         last = request;
         if (throws) throw std::runtime_error("down");
         return response;
@@ -190,7 +190,7 @@ protected:
             "HTTP/1.1 200 OK\r\nSet-Cookie: b=9; path=/\r\nSet-Cookie: c=deleted\r\nSet-Cookie: d=4\r\n\r\n";
     }
     ScriptedTransport transport;
-    const TransportLimits via{.transport = &transport};
+    const VisitRoute via{.transport = &transport};
 };
 
 TEST_F(WebVisitAnswer, BodyHeadersAndMergedCookies) {
@@ -198,7 +198,7 @@ TEST_F(WebVisitAnswer, BodyHeadersAndMergedCookies) {
     Bytes body = WebVisit("http://srv/", {.cookies = &cookies,
                                           .returnedCookies = &returned,
                                           .returnedHeaders = &headers,
-                                          .limits = &via});
+                                          .route = &via});
     EXPECT_EQ(body, transport.response.body);
     EXPECT_EQ(headers, transport.response.rawHeaders);
     EXPECT_EQ(returned, "b=9; d=4; a=1");
@@ -209,28 +209,28 @@ TEST_F(WebVisitAnswer, BodyHeadersAndMergedCookies) {
 
 TEST_F(WebVisitAnswer, WithoutMergeOrCookiesTheAnswersCookiesComeBackAsSet) {
     Text cookies = "a=1", returned;
-    WebVisit("http://srv/", {.cookies = &cookies, .returnedCookies = &returned, .mergeCookies = false, .limits = &via});
+    WebVisit("http://srv/", {.cookies = &cookies, .returnedCookies = &returned, .mergeCookies = false, .route = &via});
     EXPECT_EQ(returned, "b=9; c=deleted; d=4");
     EXPECT_EQ(cookies, "a=1");
 
     returned.clear();
-    WebVisit("http://srv/", {.returnedCookies = &returned, .limits = &via});
+    WebVisit("http://srv/", {.returnedCookies = &returned, .route = &via});
     EXPECT_EQ(returned, "b=9; c=deleted; d=4");
 }
 
 TEST_F(WebVisitAnswer, PostBytesWrittenBackOnlyForBodyMethods) {
     Bytes post;
-    WebVisit("http://srv/", {.method = HttpMethod::Put, .postText = "a=1", .postBytes = &post, .limits = &via});
+    WebVisit("http://srv/", {.method = HttpMethod::Put, .postText = "a=1", .postBytes = &post, .route = &via});
     EXPECT_EQ(post, "a=1");
     EXPECT_EQ(transport.last.body, "a=1");
 
     Bytes untouched;
-    WebVisit("http://srv/", {.method = HttpMethod::Get, .postText = "a=1", .postBytes = &untouched, .limits = &via});
+    WebVisit("http://srv/", {.method = HttpMethod::Get, .postText = "a=1", .postBytes = &untouched, .route = &via});
     EXPECT_TRUE(untouched.empty());
     EXPECT_FALSE(transport.last.hasBody);
 
     Bytes kept("zz");
-    WebVisit("http://srv/", {.method = HttpMethod::Post, .postText = "a=1", .postBytes = &kept, .limits = &via});
+    WebVisit("http://srv/", {.method = HttpMethod::Post, .postText = "a=1", .postBytes = &kept, .route = &via});
     EXPECT_EQ(kept, "zz");
     EXPECT_EQ(transport.last.body, "zz");
 }
@@ -241,7 +241,7 @@ TEST_F(WebVisitAnswer, FailedRequestGivesNothingButTheMergeWithNothing) {
     Bytes post;
     Bytes body = WebVisit("http://srv/", {.method = HttpMethod::Post, .postText = "p", .cookies = &cookies,
                                           .returnedCookies = &returned, .returnedHeaders = &headers, .postBytes = &post,
-                                          .limits = &via});
+                                          .route = &via});
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(headers, "");
     EXPECT_EQ(returned, "a=1");
@@ -254,7 +254,7 @@ TEST_F(WebVisitAnswer, HeaderTextEndsAtAZeroByte) {
                                                 "Set-Cookie: hidden=1\r\n\r\n", 70);
     Text cookies, returned, headers;
     WebVisit("http://srv/",
-             {.cookies = &cookies, .returnedCookies = &returned, .returnedHeaders = &headers, .limits = &via});
+             {.cookies = &cookies, .returnedCookies = &returned, .returnedHeaders = &headers, .route = &via});
     EXPECT_EQ(headers, "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nX-Odd: a");
     EXPECT_EQ(returned, "a=1");
     EXPECT_EQ(cookies, "a=1");
@@ -264,7 +264,7 @@ TEST_F(WebVisitAnswer, NothingThrowsOut) {
     transport.throws = true;
     Text headers = "kept";
     Bytes body;
-    EXPECT_NO_THROW(body = WebVisit("http://srv/", {.returnedHeaders = &headers, .limits = &via}));
+    EXPECT_NO_THROW(body = WebVisit("http://srv/", {.returnedHeaders = &headers, .route = &via}));
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(headers, "kept");
 }

@@ -48,12 +48,12 @@ constexpr int64_t kMinute = 60000;
 // and the reports each carried.
 class StandIns : public Transport {
 public:
-    TransportResponse Execute(const TransportRequest& request, const TransportLimits& limits) override {
+    TransportResponse Execute(const TransportRequest& request, const TransportLimits&, const StopToken* stop) override {
         std::lock_guard lock(mutex_);
         ++messages[request.host];
         TransportResponse r;
-        if (beforeAnswer) beforeAnswer(limits);
-        if (limits.stop && limits.stop->Stopped()) return r;  // broken off
+        if (beforeAnswer) beforeAnswer();
+        if (stop && stop->Stopped()) return r;  // broken off
         const auto [status, body] = answer ? answer(request) : std::pair<std::string, std::string>{"200 OK", ""};
         r.sent = true;
         r.rawHeaders = "HTTP/1.1 " + status + "\r\n\r\n";
@@ -67,7 +67,7 @@ public:
     }
     std::map<Text, int> messages;
     std::function<std::pair<std::string, std::string>(const TransportRequest&)> answer;
-    std::function<void(const TransportLimits&)> beforeAnswer;
+    std::function<void()> beforeAnswer;
 
 private:
     std::mutex mutex_;
@@ -108,13 +108,11 @@ struct Rig {
         outbox.Save();
     }
     int Round(const PushSettings& push, RoundKind kind = RoundKind::Pass) {
-        TransportLimits limits;
-        limits.stop = stop;
-        limits.transport = &transport;
+        const VisitRoute route{&transport, stop};
         PushSettings reached = push;
         reached.words = words::OwnMessages();
         reached.services = StandInBases();
-        return deliveries.DeliverDue(kind, reached, limits);
+        return deliveries.DeliverDue(kind, reached, {}, route);
     }
     PaceRecord& PaceOf(TargetKind kind, const Text& token) { return outbox.Pace(kind, KeyPrint(token)); }
 
@@ -292,7 +290,7 @@ std::vector<TestPushAnswer> SendTests(Rig& rig, const testing::TempDirectory& di
         else
             EXPECT_TRUE(PostPaceNotes(OutboxPath(dir.folder()), {note}));
     }};
-    return SendTestPush(reached, fakeNow, {.transport = &services}, &pace);
+    return SendTestPush(reached, fakeNow, {}, {.transport = &services}, &pace);
 }
 
 // A test's note left in the mailbox is taken as it was sent, whatever the
@@ -531,7 +529,7 @@ TEST_F(DeliveriesTest, AStopDuringADeliveryIsNoTry) {
     {
         Rig rig(dir, services);
         rig.Queue(push, 1, 1);
-        services.beforeAnswer = [&](const TransportLimits&) { rig.stopToken.Stop(); };
+        services.beforeAnswer = [&] { rig.stopToken.Stop(); };
         EXPECT_EQ(rig.Round(push), 0);
         ASSERT_EQ(rig.outbox.entries().size(), 1u);
         EXPECT_EQ(rig.outbox.entries()[0].tries, 0);
@@ -568,7 +566,7 @@ TEST_F(DeliveriesTest, AKeyAnOlderVersionKeptInAReasonIsMasked) {
     ReportStore store(StorePath(dir.folder()));
     outbox.Load(OutboxPath(dir.folder()), store, fakeNow);
     Deliveries deliveries(outbox, events, FakeNow);
-    deliveries.DeliverDue(RoundKind::Wait, push, {.transport = &services});
+    deliveries.DeliverDue(RoundKind::Wait, push, {}, {.transport = &services});
     EXPECT_EQ(testing::Settled(dir.path() / u8"待推送.ini").find("SECRETTOKEN1"), std::string::npos) << testing::Settled(dir.path() / u8"待推送.ini");
     EXPECT_NE(outbox.entries().at(0).reason.detail.find("SECR"), Text::npos) << outbox.entries().at(0).reason.detail;
 }

@@ -29,7 +29,7 @@ Row Report(int id) {
 // three more are in flight, and every later one sooner than the one before.
 class OutOfOrderFeed : public Transport {
 public:
-    TransportResponse Execute(const TransportRequest& request, const TransportLimits&) override {
+    TransportResponse Execute(const TransportRequest& request, const TransportLimits&, const StopToken*) override {
         TransportResponse response;
         response.sent = true;
         response.rawHeaders = "HTTP/1.1 200 OK\r\n\r\n";

@@ -58,10 +58,7 @@ TEST(ReadKeywords, BareKeywordsOwnFiltersAndDoubts) {
         for (size_t i = 0; i < c.doubts.size(); ++i) {
             EXPECT_EQ(list.doubts[i].kind, c.doubts[i].kind) << i;
             EXPECT_EQ(list.doubts[i].keyword, c.doubts[i].keyword) << i;
-            if (c.doubts[i].kind == Kind::Option) {
-                EXPECT_FALSE(list.doubts[i].problem.chinese.empty());
-                EXPECT_FALSE(list.doubts[i].problem.english.empty());
-            }
+            if (c.doubts[i].kind == Kind::Option) EXPECT_FALSE(list.doubts[i].problem.empty()) << i;
         }
     }
 }

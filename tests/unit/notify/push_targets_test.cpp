@@ -171,7 +171,10 @@ TEST(TargetLines, OptionsAfterABarRouteKeywordsPriceAndQuiet) {
     ASSERT_EQ(wrong.targets.size(), 1u);
     EXPECT_EQ(wrong.targets[0].token, "b6");
     ASSERT_EQ(wrong.problems.size(), 5u);
-    for (const TargetLineProblem& p : wrong.problems) EXPECT_FALSE(p.kindSays.empty()) << p.number;
+    for (const TargetLineProblem& p : wrong.problems) {
+        EXPECT_EQ(p.why, TargetLineProblem::Why::Options) << p.number;
+        EXPECT_FALSE(p.options.empty()) << p.number;
+    }
 }
 
 FeedItem Report(int n) {

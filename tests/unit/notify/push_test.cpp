@@ -35,7 +35,7 @@ protected:
                               .publish_date_lt = "2020-09-13 20:26:40", .article_pic = "https://i/1.jpg"};
         int accepted = 0;
         for (const TargetAddress& to : {BoxAddress(TargetKind::DingTalk, "TOK", ""), BoxAddress(TargetKind::ServerChan, "SCT1", "")})
-            accepted += SendToTarget(Reached(to, services), {report}, 0, transport.Limits()).kind ==
+            accepted += SendToTarget(Reached(to, services), {report}, 0, {}, transport.Route()).kind ==
                         PushAnswer::Kind::Accepted;
         return accepted;
     }
