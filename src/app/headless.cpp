@@ -52,6 +52,8 @@ void PrintLine(const Text& line, Severity severity = Severity::Plain) {
 class HeadlessPrinter : public MonitorObserver {
 public:
     explicit HeadlessPrinter(Language language) : language_(language) {}
+    // Where the list and the services are reached, for the advice on a failure.
+    void SetServices(Services services) { services_ = std::move(services); }
 
     // Every keyword asked in the last pass failed (the site down, or all
     // keywords refused).
@@ -74,13 +76,14 @@ public:
             waiting_ = e->summary.waiting;
         }
         if (const auto* e = std::get_if<event::OutboxChanged>(&event)) waiting_ = e->waiting;
-        const words::Line line = words::HeadlessLine(event, language_);
+        const words::Line line = words::HeadlessLine(event, language_, &services_);
         if (line.text.empty()) return;
         PrintLine(Now() + " " + line.text, line.tone);
     }
 
 private:
     const Language language_;
+    Services services_;
     PassSummary last_;
     int waiting_ = 0;
     bool unwritable_ = false;
@@ -207,6 +210,7 @@ int RunHeadless(const DataFolders& folders, const HeadlessOptions& options) {
         ~Drop() { DropStopHandler(); }
     } drop;  // before the monitor goes
     const ConfigSettings start = ReadConfigSettings(configPath);
+    printer.SetServices(start.settings.push.services);
     // A run that would ask for nothing, or push nowhere, is no run: said in
     // the first line, with a status of its own that a service manager does
     // not restart on (an untouched config.ini names no target).

@@ -1,5 +1,8 @@
 #include "app/words.h"
 
+#include <cstring>
+#include <string_view>
+
 #include <cstdio>
 #include <ctime>
 
@@ -42,15 +45,25 @@ Text Ago(int64_t ms, Language language) {
     return ToText(minutes / 60) + InLanguage(language, "小时", " h");
 }
 
-// What to do about a refusal, after the line's facts; empty when nothing is known.
-Text Advice(const PushTarget& target, const Failure& reason, Language language) {
+Text GeneralWords(const Failure& f, bool listApi, const Text& host, Language language, bool retried = true);
+
+// What to do about a failed push, after the line's facts: the kind's own
+// advice on its codes and on a denial, else what the failure's cause means;
+// empty when nothing is known.  `host` names where the target is reached,
+// empty: the target's name.  `retried`: false for a message never sent again.
+Text Advice(const PushTarget& target, const Failure& reason, Language language, const Text& host = {},
+            bool retried = true) {
     Text advice = RefusalAdvice(target.kind, reason, language);
-    // A server error is the service's own trouble, whichever the service,
-    // as the window says it (with the host, where the line names one).
-    if (advice.empty() && reason.cause == Failure::Cause::Status && reason.StatusClass(5)) {
-        const Text who = target.host.empty() ? Text(InLanguage(language, "服务", "the service")) : HostOf(target.host);
-        advice = who + InLanguage(language, " 出错了: 服务暂时有问题, 稍后会自动重试",
-                                  " had trouble on its side; it is tried again later");
+    if (advice.empty() && reason.cause == Failure::Cause::Status && (reason.status == 401 || reason.status == 403)) {
+        const TargetKindInfo& info = KindInfo(target.kind);
+        if (const char* denied = language == Language::Chinese ? info.deniedAdvice : info.deniedAdviceEn)
+            advice = denied;
+    }
+    if (advice.empty()) {
+        const Text who = !host.empty()             ? host
+                         : !target.host.empty() ? HostOf(target.host)
+                                                : TargetName(target, language);
+        advice = GeneralWords(reason, false, who, language, retried);
     }
     return advice.empty() ? Text() : " (" + advice + ")";
 }
@@ -433,7 +446,10 @@ Text LocalTime(int64_t unixSeconds, bool withDate) {
     return buf;
 }
 
-Line HeadlessLine(const MonitorEvent& event, Language language) {
+Line HeadlessLine(const MonitorEvent& event, Language language, const Services* services) {
+    const Text listHost = services ? ServiceHost(FailedService{}, *services) : Text();
+    // A push target's host as the window names it; empty: its line's or its name.
+    auto host = [services](const PushTarget& target) { return services ? TargetHost(target, *services) : Text(); };
     using Tone = Line::Tone;
     const bool en = language == Language::English;
     auto say = [language](const char* chinese, const char* english) {
@@ -455,11 +471,12 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
             },
             [&](const event::KeywordFailed& e) {
                 // A server error is the site's own trouble, said as a push service's is.
-                const Text advice = e.reason.cause == Failure::Cause::Status && e.reason.StatusClass(5)
-                                        ? Text(say(" (列表服务器那边出了问题, 下一轮会再查)",
-                                                   " (the list's server had trouble on its side; it is asked again at "
-                                                   "the next pass)"))
-                                        : Text();
+                Text advice;
+                if (e.reason.cause == Failure::Cause::Status && e.reason.StatusClass(5))
+                    advice = say(" (列表服务器那边出了问题, 下一轮会再查)",
+                                 " (the list's server had trouble on its side; it is asked again at the next pass)");
+                else if (const Text general = GeneralWords(e.reason, true, listHost, language); !general.empty())
+                    advice = " (" + general + ")";
                 return Line{say("关键词查询失败: ", "keyword failed: ") + e.keyword + ": " + e.reason.detail + advice,
                             Tone::Warning};
             },
@@ -484,7 +501,7 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
             [&](const event::DeliveryFailed& d) {
                 return Line{say("推送失败: ", "delivery failed: ") + name(d.target) + " " + ReportText(d.item) + ": " +
                                 d.reason.detail + say("; 重试 ", "; retry ") + at(d.retryAtMs) +
-                                Advice(d.target, d.reason, language),
+                                Advice(d.target, d.reason, language, host(d.target)),
                             Tone::Warning};
             },
             [&](const event::Delivered& d) {
@@ -500,17 +517,17 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
                 if (!en)
                     return Line{"已放弃: " + name(d.target) + " " + ReportText(d.item) + " 一天未送达 (试了" +
                                     ToText(d.tries) + "次; 最后: " + d.reason.detail + ")" +
-                                    Advice(d.target, d.reason, language),
+                                    Advice(d.target, d.reason, language, host(d.target)),
                                 Tone::Error};
                 return Line{"given up: " + name(d.target) + " " + ReportText(d.item) +
                                 " not delivered within 24 h (tries: " + ToText(d.tries) + "; last: " + d.reason.detail + ")" +
-                                Advice(d.target, d.reason, language),
+                                Advice(d.target, d.reason, language, host(d.target)),
                             Tone::Error};
             },
             [&](const event::ChannelFailing& e) {
                 if (e.working) return Line{name(e.target) + say(" 又能收消息了", " takes messages again")};
                 return Line{name(e.target) + say(" 一小时里每条消息都拒收: ", " has refused every message for an hour: ") +
-                                e.reason.detail + Advice(e.target, e.reason, language),
+                                e.reason.detail + Advice(e.target, e.reason, language, host(e.target)),
                             Tone::Error};
             },
             [&](const event::Held& e) {
@@ -518,7 +535,7 @@ Line HeadlessLine(const MonitorEvent& event, Language language) {
                     return Line{say("免打扰: ", "quiet hours: holding ") + name(e.target) + say(" 的推送等到 ", " until ") +
                                 AtText(e.untilMs)};
                 return Line{say("暂停 ", "holding ") + name(e.target) + say(" 到 ", " until ") + AtText(e.untilMs) +
-                            ": " + e.reason.detail + Advice(e.target, e.reason, language)};
+                            ": " + e.reason.detail + Advice(e.target, e.reason, language, host(e.target))};
             },
             [](const auto&) { return Line{}; },
         },
@@ -537,7 +554,7 @@ std::vector<Line> TestPushLines(const std::vector<pelko::TestPushAnswer>& answer
             const Text who =
                 TextStartsWith(a.who, name) ? TargetName(a.target, language) + a.who.substr(name.size()) : a.who;
             const Text head = (en ? "test push: " : "测试推送: ") + who;
-            const Failure reason = TestPushReason(a);
+            const Failure reason = TestPushReason(a, language);
             if (a.accepted)
                 lines.push_back({head + (en ? " accepted" : " 已送达")});
             else if (a.messageOnly)
@@ -548,7 +565,7 @@ std::vector<Line> TestPushLines(const std::vector<pelko::TestPushAnswer>& answer
                                     : head + ": " + TestMessageRefused(reason.detail),
                                  Tone::Warning});
             else
-                lines.push_back({head + ": " + reason.detail + Advice(a.target, reason, language), Tone::Error});
+                lines.push_back({head + ": " + reason.detail + Advice(a.target, reason, language, {}, false), Tone::Error});
         }
     }
     return lines;
@@ -639,35 +656,75 @@ namespace {
 
 using Cause = Failure::Cause;
 
-// What a failure of a request means for the user, by its cause; "%h"
-// stands for the host.  Null: the detail alone says it.
-const char* GeneralExplanation(const Failure& f, bool listApi) {
+// What a failure of a request means for the user, by its cause, in Chinese
+// and in English; "%h" stands for the host.  Null: the detail alone says it.
+struct General {
+    const char* chinese;
+    const char* english;
+};
+
+Opt<General> GeneralExplanation(const Failure& f, bool listApi) {
     switch (f.cause) {
-        case Cause::Resolve: return "找不到服务器 %h: 请检查网络连接和 DNS";
-        case Cause::Connect: return "连不上 %h: 请检查网络、代理或防火墙";
-        case Cause::NoAnswer: return "%h 没有回答: 请检查网络、代理或防火墙, 稍后会自动重试";
-        case Cause::Timeout: return "%h 回答太慢: 网络慢或服务忙, 稍后会自动重试";
-        case Cause::Tls: return "与 %h 的安全连接失败: 请检查电脑的时间和代理设置";
+        case Cause::Resolve:
+            return General{"找不到服务器 %h: 请检查网络连接和 DNS", "cannot find the server %h: check the network connection and DNS"};
+        case Cause::Connect:
+            return General{"连不上 %h: 请检查网络、代理或防火墙", "cannot connect to %h: check the network, the proxy or the firewall"};
+        case Cause::NoAnswer:
+            return General{"%h 没有回答: 请检查网络、代理或防火墙, 稍后会自动重试",
+                           "%h does not answer: check the network, the proxy or the firewall; it is tried again later"};
+        case Cause::Timeout:
+            return General{"%h 回答太慢: 网络慢或服务忙, 稍后会自动重试",
+                           "%h answers too slowly: the network is slow or the service busy; it is tried again later"};
+        case Cause::Tls:
+            return General{"与 %h 的安全连接失败: 请检查电脑的时间和代理设置",
+                           "the secure connection to %h failed: check the computer's clock and the proxy settings"};
         case Cause::Status:
-            if (f.StatusClass(5)) return "%h 出错了: 服务暂时有问题, 稍后会自动重试";
-            if (f.status == 429) return "%h 嫌请求太多: 请把间隔调大一些";
-            if (f.StatusClass(4)) return "%h 拒绝了请求: 请检查地址和设置";
-            return nullptr;
-        case Cause::Unexpected: return "%h 的回答不是预期的内容: 可能被网络拦截, 或服务在维护, 稍后会自动重试";
-        case Cause::ListError: return listApi ? "爆料列表报错: 请检查这个关键词, 稍后会自动重试" : nullptr;
-        case Cause::NoRows: return listApi ? "爆料列表的回答里没有列表: 服务可能改了格式" : nullptr;
-        default: return nullptr;
+            if (f.StatusClass(5))
+                return General{"%h 出错了: 服务暂时有问题, 稍后会自动重试", "%h had trouble on its side; it is tried again later"};
+            if (f.status == 429)
+                return General{"%h 嫌请求太多: 请把间隔调大一些", "%h finds the requests too many: make the interval longer"};
+            if (f.StatusClass(4))
+                return General{"%h 拒绝了请求: 请检查地址和设置", "%h refused the request: check the address and the settings"};
+            return {};
+        case Cause::Unexpected:
+            return General{"%h 的回答不是预期的内容: 可能被网络拦截, 或服务在维护, 稍后会自动重试",
+                           "the answer of %h is not what was expected: the network may have blocked it, or the service "
+                           "is being mended; it is tried again later"};
+        case Cause::ListError:
+            if (!listApi) return {};
+            return General{"爆料列表报错: 请检查这个关键词, 稍后会自动重试",
+                           "the list reported an error: check this keyword; it is asked again later"};
+        case Cause::NoRows:
+            if (!listApi) return {};
+            return General{"爆料列表的回答里没有列表: 服务可能改了格式",
+                           "the list's answer holds no list: the service may have changed its format"};
+        default: return {};
     }
+}
+
+// The general words for a failure, the host put in; empty when the detail
+// alone says it.
+Text GeneralWords(const Failure& f, bool listApi, const Text& host, Language language, bool retried) {
+    const Opt<General> g = GeneralExplanation(f, listApi);
+    if (!g) return {};
+    const Text shown = host.empty() ? Text(InLanguage(language, "服务器", "the server")) : host;
+    Text words = ReplaceText(InLanguage(language, g->chinese, g->english), "%h", shown);
+    // A message sent once only (a test) promises no later try.
+    if (!retried)
+        for (const char* promise : {", 稍后会自动重试", "; it is tried again later", "; it is asked again later"})
+            if (std::string_view(words).ends_with(promise)) words.resize(words.size() - std::strlen(promise));
+    return words;
 }
 
 }  // namespace
 
 bool IsCancelled(const Failure& reason) { return reason.cancelled(); }
 
-Failure TestPushReason(const pelko::TestPushAnswer& answer) {
+Failure TestPushReason(const pelko::TestPushAnswer& answer, Language language) {
     Failure reason = answer.reason;
     if (answer.heldUntilMs)
-        reason.detail = "not sent: held until " + LocalTime(answer.heldUntilMs / 1000, true) + " (" + reason.detail + ")";
+        reason.detail = InLanguage(language, "没有发送: 暂停到 ", "not sent: held until ") +
+                        LocalTime(answer.heldUntilMs / 1000, true) + " (" + reason.detail + ")";
     return reason;
 }
 
@@ -680,11 +737,8 @@ Text ExplainFailure(FailedService service, const Failure& reason, const Text& ho
         if (denied && reason.cause == Cause::Status && (reason.status == 401 || reason.status == 403))
             return Text(denied) + " (" + reason.detail + ")";
     }
-    if (const char* text = GeneralExplanation(reason, !service)) {
-        const Text shown = host.empty() ? Text("服务器") : host;
-        return ReplaceText(text, "%h", shown) + " (" + reason.detail + ")";
-    }
-    return reason.detail;
+    const Text general = GeneralWords(reason, !service, host, Language::Chinese);
+    return general.empty() ? reason.detail : general + " (" + reason.detail + ")";
 }
 
 // --- config.ini refused ---------------------------------------------------

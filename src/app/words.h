@@ -29,7 +29,7 @@ Text ExplainFailure(FailedService service, const Failure& reason, const Text& ho
 bool IsCancelled(const Failure& reason);
 // A test push's reason as shown: a target held by its pace or a hold says
 // until when, its hold's reason in brackets.
-Failure TestPushReason(const pelko::TestPushAnswer& answer);
+Failure TestPushReason(const pelko::TestPushAnswer& answer, Language language = Language::Chinese);
 
 // What a trouble with a run's file means and what to do; empty when it is over.
 Text Trouble(const event::Trouble& trouble, Language language = Language::Chinese);
@@ -148,7 +148,8 @@ struct Line {
     Text text;
     Tone tone = Tone::Plain;
 };
-Line HeadlessLine(const MonitorEvent& event, Language language);
+// `services`, when given, names the hosts in the advice on a failure.
+Line HeadlessLine(const MonitorEvent& event, Language language, const Services* services = nullptr);
 // `--test-push`: a line a target, failures first; a target that did not
 // take the message is an error, one that refused the message alone (its
 // address and token are good) a warning.

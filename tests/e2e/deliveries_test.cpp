@@ -683,9 +683,12 @@ TEST_F(Deliveries, FailedKeywordsSayWhy) {
     EXPECT_EQ(lines,
               "keyword failed: a: HTTP 502 (the list's server had trouble on its side; it is asked again at the "
               "next pass)\n"
-              "keyword failed: b: error_code 1 busy\n"
-              "keyword failed: c: not JSON: <html>oops</html>\n"
-              "keyword failed: d: no data.rows list in the answer\n");
+              "keyword failed: b: error_code 1 busy (the list reported an error: check this keyword; it is asked "
+              "again later)\n"
+              "keyword failed: c: not JSON: <html>oops</html> (the answer of 127.0.0.1 is not what was expected: "
+              "the network may have blocked it, or the service is being mended; it is tried again later)\n"
+              "keyword failed: d: no data.rows list in the answer (the list's answer holds no list: the service "
+              "may have changed its format)\n");
     // The one new report reaches the target that takes everything.
     EXPECT_NE(r.out.find("pass: keywords 5 (a, b, c, d, e), failed 4, rows 1, new reports 1, accepted 1, waiting 0"),
               std::string::npos)

@@ -117,5 +117,46 @@ TEST(Words, FoldersInUseNameTheFoldersAndWhyThose) {
     for (const Case& c : cases) EXPECT_EQ(words::FoldersInUse(c.folders, c.language), c.said) << c.said;
 }
 
+// A failed request is told with what its cause means and where, in the
+// run's language: a keyword's query by the list's host, a push by its
+// service's, and a test, which is never sent again, without a later try.
+TEST(Words, AFailureSaysWhatItsCauseMeansInTheRunsLanguage) {
+    using Cause = Failure::Cause;
+    Services services;
+    services.feed = "https://list.example";
+    services.bases["DingTalkBase"] = "http://127.0.0.1:9";
+    struct Case {
+        MonitorEvent told;
+        Language language;
+        Text said;
+    };
+    const Case cases[] = {
+        {event::KeywordFailed{"显卡", FailureOf(Cause::Resolve, "Couldn't resolve host name")}, Language::Chinese,
+         "关键词查询失败: 显卡: Couldn't resolve host name (找不到服务器 list.example: 请检查网络连接和 DNS)"},
+        {event::KeywordFailed{"显卡", FailureOf(Cause::Tls, "SSL peer certificate was not OK")}, Language::English,
+         "keyword failed: 显卡: SSL peer certificate was not OK (the secure connection to list.example failed: check "
+         "the computer's clock and the proxy settings)"},
+        {event::KeywordFailed{"显卡", StatusFailure(429)}, Language::English,
+         "keyword failed: 显卡: HTTP 429 (list.example finds the requests too many: make the interval longer)"},
+        {event::KeywordFailed{"显卡", FailureOf(Cause::Timeout, "no data for 2000 ms")}, Language::Chinese,
+         "关键词查询失败: 显卡: no data for 2000 ms (list.example 回答太慢: 网络慢或服务忙, 稍后会自动重试)"},
+        // A box's service is named by its host, whose 5xx is its own trouble.
+        {event::DeliveryFailed{{kDingTalkBox, {}, StatusFailure(502)}}, Language::Chinese,
+         "推送失败: 钉钉 [] : HTTP 502; 重试 下一轮 (127.0.0.1 出错了: 服务暂时有问题, 稍后会自动重试)"},
+        {event::DeliveryFailed{{kDingTalkBox, {}, FailureOf(Cause::Connect, "Couldn't connect to server")}},
+         Language::English,
+         "delivery failed: DingTalk [] : Couldn't connect to server; retry at the next pass (cannot connect to "
+         "127.0.0.1: check the network, the proxy or the firewall)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(words::HeadlessLine(c.told, c.language, &services).text, c.said);
+
+    // A test is sent once: its words promise no later try.
+    TestPushAnswer slow{kServerChanBox, "Server酱 SCT1…", false, FailureOf(Cause::Timeout, "no data for 2000 ms")};
+    const std::vector<words::Line> lines = words::TestPushLines({slow}, Language::English);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "test push: ServerChan SCT1…: no data for 2000 ms (ServerChan answers too slowly: the "
+                             "network is slow or the service busy)");
+}
+
 }  // namespace
 }  // namespace pelko
