@@ -113,13 +113,16 @@ void CheckDetection(std::string_view bytes, bool detected, ConfigEncoding encodi
         if (encoding == ConfigEncoding::Utf8) FUZZ_CHECK(HasHighByte(body));
         return;
     }
-    FUZZ_CHECK(refusal.kind == Kind::Neither || refusal.kind == Kind::Mixed || refusal.kind == Kind::MixedInLine);
+    FUZZ_CHECK(refusal.kind == Kind::Neither || refusal.kind == Kind::ZeroBytes || refusal.kind == Kind::Mixed ||
+               refusal.kind == Kind::MixedInLine);
     FUZZ_CHECK(refusal.line >= 1 && static_cast<size_t>(refusal.line) <= lines.size());
     const std::string_view line = lines[static_cast<size_t>(refusal.line) - 1];
     // A zero byte is no text of either encoding.
     const bool zero = line.find('\0') != std::string_view::npos;
-    FUZZ_CHECK(HasHighByte(line) || (zero && refusal.kind == Kind::Neither));
-    if (refusal.kind == Kind::Neither) FUZZ_CHECK(zero || !pelko::IsValidUtf8(line));
+    // A line with one is refused for it, before anything else is weighed.
+    FUZZ_CHECK(zero == (refusal.kind == Kind::ZeroBytes));
+    FUZZ_CHECK(HasHighByte(line) || zero);
+    if (refusal.kind == Kind::Neither) FUZZ_CHECK(!pelko::IsValidUtf8(line));
     if (refusal.kind == Kind::Mixed) FUZZ_CHECK(pelko::IsValidUtf8(line) == refusal.lineIsUtf8);
     if (refusal.kind == Kind::Mixed && !refusal.lineIsUtf8 && !mark) {
         // The odd line of code page 936 is the fewer kind: a UTF-8 line comes before or after it.

@@ -753,6 +753,9 @@ Text RefusalForUserOnly(const Text& path, const ConfigRefusal& r) {
             return "无法读取 " + path + "。请关闭锁住它的程序 (如正在打开它的编辑器), 并确认本程序有权读取它。";
         case ConfigRefusal::Kind::Neither:
             return at + "既不是 UTF-8 也不是 GBK 编码的文字。" + save;
+        case ConfigRefusal::Kind::ZeroBytes:
+            return at + "有空字节 (多半是写入时断电或死机留下的), 文件已损坏, 另存也去不掉它们。"
+                        "请在编辑器里删掉这一行和后面的乱码, 重新填写缺少的设置, 再保存。";
         case ConfigRefusal::Kind::Mixed:
             return at + (r.lineIsUtf8 ? "是 UTF-8 编码, 文件其余各行却是 GBK 编码" : "是 GBK 编码, 文件其余各行却是 UTF-8 编码") +
                    " (多半是在另一个编辑器里改过这一行)。请在编辑器里重新输入这一行, 再把整个文件另存为 UTF-8 或 GBK 编码。";
@@ -771,9 +774,14 @@ Text RefusalInEnglishOnly(const Text& path, const ConfigRefusal& r) {
     const Text at = path + " line " + ToText(r.line);
     switch (r.kind) {
         case ConfigRefusal::Kind::Unreadable:
-            return path + " cannot be read";
+            return path + " cannot be read: close the program that holds it (an editor, say) and check that this "
+                          "user may read it";
         case ConfigRefusal::Kind::Neither:
             return at + " is neither UTF-8 nor GBK text; save the file as UTF-8 or GBK";
+        case ConfigRefusal::Kind::ZeroBytes:
+            return at + " holds zero bytes (what a write cut off by a power loss or a crash leaves): the file is "
+                        "damaged and saving it again keeps them; delete that line and any garbage after it in an "
+                        "editor, fill in what is missing and save";
         case ConfigRefusal::Kind::Mixed:
             return at + (r.lineIsUtf8 ? " is UTF-8 while the rest of the file is GBK"
                                       : " is GBK while the rest of the file is UTF-8") +

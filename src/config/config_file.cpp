@@ -231,7 +231,7 @@ bool DetectConfigEncoding(std::string_view bytes, ConfigEncoding& encoding, Conf
         // by a power loss leaves.  Taken as it is, it would end a value or a
         // line early, and a save would put its lines after it unseen.
         if (text.find('\0') != std::string_view::npos) {
-            refusal = {ConfigRefusal::Kind::Neither, line};
+            refusal = {ConfigRefusal::Kind::ZeroBytes, line};
             refused = true;
             return;
         }

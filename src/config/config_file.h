@@ -19,7 +19,8 @@ enum class ConfigEncoding { Gbk, Utf8, Utf8WithMark };
 struct ConfigRefusal {
     enum class Kind {
         Unreadable,  // there, but the system would not give its bytes
-        Neither,     // `line` is neither UTF-8 nor code page 936 (a zero byte is neither)
+        Neither,     // `line` is neither UTF-8 nor code page 936
+        ZeroBytes,   // `line` holds zero bytes: the file is damaged (a write cut off)
         Mixed,       // `line` is in the other encoding than the rest
         MixedInLine, // `line` holds text of both: a part typed in the other encoding
         NotHeld,     // `line`, the value of `key`, holds a character code page 936 lacks

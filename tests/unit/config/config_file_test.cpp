@@ -42,9 +42,9 @@ TEST(DetectConfigEncoding, TellsTheEncodingOrNamesTheOddLine) {
         {"a lead byte with no trail", "[Pelko]\r\n\r\nkey=\xB9\r\n", {}, Kind::Neither, 3},
         // What a write cut off by a power loss leaves: zero bytes, in a
         // value or after the last line.
-        {"a zero byte in a value", "[Pelko]\r\nkey=a" + std::string(1, '\0') + "b\r\n", {}, Kind::Neither, 2},
+        {"a zero byte in a value", "[Pelko]\r\nkey=a" + std::string(1, '\0') + "b\r\n", {}, Kind::ZeroBytes, 2},
         {"zero bytes after the last line of UTF-8", U8(u8"[Pelko]\n关键词=显卡\n") + std::string(2, '\0'), {},
-         Kind::Neither, 3},
+         Kind::ZeroBytes, 3},
         {"code page 936 with one UTF-8 line",
          "[Pelko]\r\n关键词=显卡\r\n" + U8(u8"排除词=二手") + "\r\n扫描数量=5\r\n分割符号=#\r\n间隔时间=3\r\n", {},
          Kind::Mixed, 3, true},
@@ -193,6 +193,18 @@ TEST_F(ConfigFileTest, AFolderThatCannotBeWrittenFailsTheWrite) {
     ConfigRefusal refusal;
     EXPECT_EQ(WriteConfigValues(dir.folder() + "/missing-folder/config.ini", {{"Pelko", "关键词", "显卡"}}, refusal),
               ConfigWriteResult::Failed);
+}
+
+// Zero bytes are damage no second save takes away: said as such, with the
+// line to delete, never as a matter of the encoding.
+TEST(ConfigRefusalWords, ZeroBytesSayTheFileIsDamagedAndWhatToDelete) {
+    const ConfigRefusal refusal{Kind::ZeroBytes, 4};
+    const Text chinese = words::ConfigRefused("config.ini", refusal);
+    const Text english = words::ConfigRefused("config.ini", refusal, Language::English);
+    EXPECT_NE(FindText(chinese, "config.ini 第4行有空字节"), -1) << AnsiToUtf8(chinese);
+    EXPECT_EQ(FindText(chinese, "另存为"), -1) << AnsiToUtf8(chinese);
+    EXPECT_NE(FindText(english, "config.ini line 4 holds zero bytes"), -1) << english;
+    EXPECT_NE(FindText(english, "delete that line"), -1) << english;
 }
 
 }  // namespace
