@@ -61,7 +61,8 @@ PushAnswer Answer(const Text& rawHeaders, const Bytes& body, const Failure& fail
 }
 
 Text Advice(const Failure& reason, Language language) {
-    if (reason.cause == Failure::Cause::Status && reason.StatusClass(4))
+    // Too many requests is no fault of the address: the general words say it.
+    if (reason.cause == Failure::Cause::Status && reason.StatusClass(4) && reason.status != 429)
         return InLanguage(language, "webhook 地址拒收: 检查这一行的地址",
                           "the webhook address refused it: check this line's address");
     if (reason.cause == Failure::Cause::Status && reason.StatusClass(5))

@@ -457,6 +457,7 @@ TEST(PushTargets, AnswersAreSortedIntoAcceptedChannelMessageAndHolds) {
     EXPECT_NE(RefusalAdvice(KindOf("gotify"), ReadStoredFailure("HTTP 401")), "");
     EXPECT_NE(RefusalAdvice(KindOf("pushdeer"), ReadStoredFailure("80403 pushkey invalid")), "");
     EXPECT_NE(RefusalAdvice(KindOf("webhook"), ReadStoredFailure("HTTP 404 no such hook")), "");
+    EXPECT_EQ(RefusalAdvice(KindOf("webhook"), StatusFailure(429)), "");
 }
 
 }  // namespace
