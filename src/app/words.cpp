@@ -45,7 +45,7 @@ Text Ago(int64_t ms, Language language) {
     return ToText(minutes / 60) + InLanguage(language, "小时", " h");
 }
 
-Text GeneralWords(const Failure& f, bool listApi, const Text& host, Language language, bool retried = true);
+Text AdviceOn(FailedService service, const Failure& reason, const Text& host, Language language, bool retried = true);
 
 // What to do about a failed push, after the line's facts: the kind's own
 // advice on its codes and on a denial, else what the failure's cause means;
@@ -53,18 +53,10 @@ Text GeneralWords(const Failure& f, bool listApi, const Text& host, Language lan
 // empty: the target's name.  `retried`: false for a message never sent again.
 Text Advice(const PushTarget& target, const Failure& reason, Language language, const Text& host = {},
             bool retried = true) {
-    Text advice = RefusalAdvice(target.kind, reason, language);
-    if (advice.empty() && reason.cause == Failure::Cause::Status && (reason.status == 401 || reason.status == 403)) {
-        const TargetKindInfo& info = KindInfo(target.kind);
-        if (const char* denied = language == Language::Chinese ? info.deniedAdvice : info.deniedAdviceEn)
-            advice = denied;
-    }
-    if (advice.empty()) {
-        const Text who = !host.empty()             ? host
-                         : !target.host.empty() ? HostOf(target.host)
-                                                : TargetName(target, language);
-        advice = GeneralWords(reason, false, who, language, retried);
-    }
+    const Text who = !host.empty()             ? host
+                     : !target.host.empty() ? HostOf(target.host)
+                                            : TargetName(target, language);
+    const Text advice = AdviceOn(target.kind, reason, who, language, retried);
     return advice.empty() ? Text() : " (" + advice + ")";
 }
 
@@ -475,7 +467,7 @@ Line HeadlessLine(const MonitorEvent& event, Language language, const Services* 
                 if (e.reason.cause == Failure::Cause::Status && e.reason.StatusClass(5))
                     advice = say(" (列表服务器那边出了问题, 下一轮会再查)",
                                  " (the list's server had trouble on its side; it is asked again at the next pass)");
-                else if (const Text general = GeneralWords(e.reason, true, listHost, language); !general.empty())
+                else if (const Text general = AdviceOn(FailedService{}, e.reason, listHost, language); !general.empty())
                     advice = " (" + general + ")";
                 return Line{say("关键词查询失败: ", "keyword failed: ") + e.keyword + ": " + e.reason.detail + advice,
                             Tone::Warning};
@@ -716,6 +708,19 @@ Text GeneralWords(const Failure& f, bool listApi, const Text& host, Language lan
     return words;
 }
 
+// What to do about a failure: a service's own advice on its codes and on a
+// denial, else what the cause means (`service` none: the list's failure);
+// empty when nothing is known.
+Text AdviceOn(FailedService service, const Failure& reason, const Text& host, Language language, bool retried) {
+    if (service) {
+        if (Text advice = RefusalAdvice(*service, reason, language); !advice.empty()) return advice;
+        const TargetKindInfo& info = KindInfo(*service);
+        const char* denied = language == Language::Chinese ? info.deniedAdvice : info.deniedAdviceEn;
+        if (denied && reason.cause == Cause::Status && (reason.status == 401 || reason.status == 403)) return denied;
+    }
+    return GeneralWords(reason, !service, host, language, retried);
+}
+
 }  // namespace
 
 bool IsCancelled(const Failure& reason) { return reason.cancelled(); }
@@ -730,15 +735,8 @@ Failure TestPushReason(const pelko::TestPushAnswer& answer, Language language) {
 
 Text ExplainFailure(FailedService service, const Failure& reason, const Text& host) {
     if (reason.cancelled()) return "因停止而中断, 下次开始时重发";
-    if (service) {
-        const Text advice = RefusalAdvice(*service, reason);
-        if (!advice.empty()) return advice + " (" + reason.detail + ")";
-        const char* denied = KindInfo(*service).deniedAdvice;
-        if (denied && reason.cause == Cause::Status && (reason.status == 401 || reason.status == 403))
-            return Text(denied) + " (" + reason.detail + ")";
-    }
-    const Text general = GeneralWords(reason, !service, host, Language::Chinese);
-    return general.empty() ? reason.detail : general + " (" + reason.detail + ")";
+    const Text advice = AdviceOn(service, reason, host, Language::Chinese);
+    return advice.empty() ? reason.detail : advice + " (" + reason.detail + ")";
 }
 
 // --- config.ini refused ---------------------------------------------------
